@@ -1,0 +1,56 @@
+-- Business database of the suite, PostgreSQL form.
+CREATE OR REPLACE FUNCTION len(text) RETURNS integer AS $$ SELECT length(rtrim($1)) $$ LANGUAGE sql IMMUTABLE;
+CREATE TABLE xxPARAM (
+    ParamID    varchar(30) NOT NULL PRIMARY KEY,
+    ParamValue varchar(255)
+);
+CREATE TABLE SUPP_PO (
+    RNo      serial PRIMARY KEY,
+    PONo     varchar(20),
+    PODateB  timestamp,
+    PODateE  timestamp,
+    SuppNo   varchar(20),
+    STKNo    varchar(30),
+    DeptNo   varchar(10),
+    POPrice  numeric(18, 4),
+    PONum    numeric(18, 4),
+    BestBuy  varchar(1),
+    POFlag   varchar(10),
+    Remark   varchar(255),
+    USERID   varchar(20),
+    FileDate timestamp,
+    UpdDate  timestamp
+);
+CREATE INDEX SUPP_PO_Period ON SUPP_PO (PODateB, PODateE, DeptNo);
+CREATE INDEX SUPP_PO_SuppItem ON SUPP_PO (SuppNo, STKNo, FileDate);
+CREATE INDEX SUPP_PO_Item ON SUPP_PO (STKNo);
+CREATE TABLE STK (
+    STKNo    varchar(30) NOT NULL PRIMARY KEY,
+    STKName  varchar(100),
+    STKDscp  varchar(255),
+    Unit     varchar(10),
+    LTYPE    varchar(60),
+    STKNo_S  varchar(30),
+    buyprice numeric(18, 4),
+    MinBuy   numeric(18, 4),
+    InTax    varchar(1),
+    DUnit    varchar(10)
+);
+CREATE INDEX STK_LTYPE ON STK (LTYPE, STKNo);
+CREATE TABLE Supp (
+    SuppNo    varchar(20) NOT NULL PRIMARY KEY,
+    SuppSName varchar(60),
+    SuppName  varchar(120),
+    taxrate   numeric(9, 4)
+);
+CREATE TABLE Corp (
+    CompNo    varchar(10) NOT NULL PRIMARY KEY,
+    CompSName varchar(60),
+    StockNo   varchar(10)
+);
+CREATE TABLE xxCODE (
+    CodeType varchar(20) NOT NULL,
+    Code     varchar(20) NOT NULL,
+    Dscp     varchar(60),
+    PRIMARY KEY (CodeType, Code)
+);

@@ -1,0 +1,55 @@
+-- Business database of the suite, SQLite form. Dates are text "YYYY/MM/DD HH:MM:SS".
+CREATE TABLE xxPARAM (
+    ParamID    TEXT NOT NULL PRIMARY KEY,
+    ParamValue TEXT
+);
+CREATE TABLE SUPP_PO (
+    RNo      INTEGER PRIMARY KEY AUTOINCREMENT,
+    PONo     TEXT COLLATE NOCASE,
+    PODateB  TEXT,
+    PODateE  TEXT,
+    SuppNo   TEXT COLLATE NOCASE,
+    STKNo    TEXT COLLATE NOCASE,
+    DeptNo   TEXT COLLATE NOCASE,
+    POPrice  NUMERIC,
+    PONum    NUMERIC,
+    BestBuy  TEXT,
+    POFlag   TEXT,
+    Remark   TEXT,
+    USERID   TEXT COLLATE NOCASE,
+    FileDate TEXT,
+    UpdDate  TEXT
+);
+CREATE INDEX SUPP_PO_Period ON SUPP_PO (PODateB, PODateE, DeptNo);
+CREATE INDEX SUPP_PO_SuppItem ON SUPP_PO (SuppNo, STKNo, FileDate);
+CREATE INDEX SUPP_PO_Item ON SUPP_PO (STKNo);
+CREATE TABLE STK (
+    STKNo    TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+    STKName  TEXT,
+    STKDscp  TEXT,
+    Unit     TEXT,
+    LTYPE    TEXT COLLATE NOCASE,
+    STKNo_S  TEXT,
+    buyprice NUMERIC,
+    MinBuy   NUMERIC,
+    InTax    TEXT,
+    DUnit    TEXT
+);
+CREATE INDEX STK_LTYPE ON STK (LTYPE, STKNo);
+CREATE TABLE Supp (
+    SuppNo    TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+    SuppSName TEXT,
+    SuppName  TEXT,
+    taxrate   NUMERIC
+);
+CREATE TABLE Corp (
+    CompNo    TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+    CompSName TEXT,
+    StockNo   TEXT COLLATE NOCASE
+);
+CREATE TABLE xxCODE (
+    CodeType TEXT COLLATE NOCASE NOT NULL,
+    Code     TEXT COLLATE NOCASE NOT NULL,
+    Dscp     TEXT,
+    PRIMARY KEY (CodeType, Code)
+);

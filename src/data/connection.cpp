@@ -1,0 +1,155 @@
+#include "data/connection.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "data/conversions.h"
+#include "platform/errorlog.h"
+#include "platform/inifile.h"
+#include "platform/msgbox.h"
+#include "platform/settingsstore.h"
+
+Dialect dialectForCode(const QString& code) {
+    if (code == "SQLOLED") return {"MS_SQL", "getDate()", "'", "%", " SELECT @@IDENTITY AS 'NewRNo' "};
+    if (code == "MSDAORA") return {"ORACLE", "SYSDATE", "TO_DATE", "%", " SELECT @@IDENTITY AS 'NewRNo' "};
+    if (code == "MSDASQL") return {"PG_SQL", "now()", "'", "%", " SELECT lastval() AS NewRNo "};
+    if (code == "MICROSO") return {"ACCESS", "now()", "#", "%", " SELECT @@IDENTITY AS 'NewRNo' "};
+    if (code == "POSTGRE") return {"PG_SQL", "now()", "'", "%", " SELECT lastval() AS NewRNo "};
+    if (code == "SQLITE")
+        return {"SQLITE", "strftime('%Y/%m/%d %H:%M:%S','now','localtime')", "'", "%",
+                " SELECT last_insert_rowid() AS NewRNo "};
+    return {"SQL_DB", "getDate()", "'", "%", " SELECT @@IDENTITY AS 'NewRNo' "};
+}
+
+QString providerCode(const QString& providerName, const QString& connectionString) {
+    if (connectionString.indexOf("PostgreSQL", 1, Qt::CaseInsensitive) >= 1) return "POSTGRE";
+    return providerName.left(7).toUpper();
+}
+
+bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::unique_ptr<DbConnection>& out) {
+    out = std::make_unique<DbConnection>();
+    try {
+        OdbcDriverNames names;
+        names.sqlServer = readIniValue(ctx.gvParamFile, "PARAM", "SQLServerODBC");
+        names.oracle = readIniValue(ctx.gvParamFile, "PARAM", "OracleODBC");
+        out->open(connectionString, names);
+        return true;
+    } catch (...) {
+        errorlog::write(ctx.gvErrFile, "ConnectADO", errorlog::fromException(std::current_exception()));
+        return false;
+    }
+}
+
+void SetDBType(DataContext& ctx, const DbConnection* conn, const QString& overrideCode) {
+    try {
+        const DbConnection* c = conn ? conn : ctx.gvConn.get();
+        if (!c) throw AppError(91, "Object variable or With block variable not set");
+        QString code = providerCode(c->provider(), c->connectionString());
+        if (!overrideCode.isEmpty()) code = overrideCode;
+        const Dialect d = dialectForCode(code);
+        ctx.gvDBType = d.dbType;
+        ctx.gvDBNow = d.dbNow;
+        ctx.gvDateQuote = d.dateQuote;
+        ctx.gvLikeChar = d.likeChar;
+        ctx.gvIdentitySQL = d.identitySQL;
+    } catch (...) {
+        errorlog::show(ctx.gvErrFile, ctx.programTitle, "basADODB_SetDBType",
+                       errorlog::fromException(std::current_exception()));
+    }
+}
+
+bool InitGCNT(DataContext& ctx, const QString& keyArg) {
+    try {
+        const QString key = keyArg.isEmpty() ? settings::get("SYS", "VX", "APID") : keyArg;
+        ctx.gvCntStr = settings::get("VEXOR", "ADOCntStr", key);
+        const QString stored = settings::get("VEXOR", "DBPWD", key);
+        if (ctx.gvCntStr.isEmpty()) {
+            ctx.gvMsg = QString("未設定連線字串!\r\n請系統管理人員檢查主選單系統設定");
+            msgbox::show(ctx.programTitle, ctx.gvMsg.toString(), msgbox::Icon::Error);
+            throw StopProgram{2};
+        }
+        if (!stored.isEmpty()) {
+            // The key that deciphers the stored password is a setting of the installation.
+            const QString pwdKey = readIniValue(ctx.gvParamFile, "PARAM", "PwdKey");
+            if (pwdKey.isEmpty()) {
+                ctx.gvMsg = QString("未設定密碼金鑰!\r\n請系統管理人員檢查參數檔 " + ctx.gvParamFile +
+                                    " 的 [PARAM] PwdKey");
+                msgbox::show(ctx.programTitle, ctx.gvMsg.toString(), msgbox::Icon::Error);
+                throw StopProgram{2};
+            }
+            ctx.gvDBPwd = Encrypt(stored, pwdKey);
+        } else {
+            ctx.gvDBPwd.clear();
+        }
+        if (!ctx.gvCntStr.contains("Password=", Qt::CaseInsensitive)) {
+            if (ctx.gvCntStr.indexOf(".Jet.", 1, Qt::CaseInsensitive) >= 1)
+                ctx.gvCntStr += ";Jet OLEDB:Database Password=" + ctx.gvDBPwd + ";";
+            else
+                ctx.gvCntStr += ";Password=" + ctx.gvDBPwd + ";";
+        }
+        if (!ConnectADO(ctx, ctx.gvCntStr, ctx.gvConn)) {
+            // The password never shows in the box.
+            ctx.gvMsg = QString("連線失敗!\r\n" + maskPassword(ctx.gvCntStr) + "\r\n");
+            msgbox::show(ctx.programTitle, ctx.gvMsg.toString(), msgbox::Icon::Error);
+            throw StopProgram{2};
+        }
+        SetDBType(ctx);
+        return true;
+    } catch (const StopProgram&) {
+        throw;
+    } catch (...) {
+        errorlog::show(ctx.gvErrFile, ctx.programTitle, "basADODB_InitGCNT",
+                       errorlog::fromException(std::current_exception()));
+        return false;
+    }
+}
+
+namespace {
+// The character's code in the Traditional-Chinese code page (Big5): one byte for ASCII, two otherwise.
+uint codeOf(QChar c) {
+    if (c.unicode() < 0x80) return c.unicode();
+    QStringEncoder enc("Big5");
+    if (enc.isValid()) {
+        const QByteArray b = enc.encode(QString(c));
+        if (!enc.hasError() && b.size() == 2) return (uchar(b[0]) << 8) | uchar(b[1]);
+    }
+    return c.unicode();
+}
+
+QChar charOf(uint code) {
+    if (code >= 0x8140 && code <= 0xFEFE) {
+        QStringDecoder dec("Big5");
+        if (dec.isValid()) {
+            const char b[2] = {char(code >> 8), char(code & 0xFF)};
+            const QString s = dec.decode(QByteArrayView(b, 2));
+            if (!dec.hasError() && s.size() == 1 && s.at(0) != QChar::ReplacementCharacter) return s.at(0);
+        }
+    }
+    return QChar(char16_t(code & 0xFFFF));
+}
+}  // namespace
+
+QString Encrypt(const QString& text, const QString& key) {
+    if (text.isEmpty() || key.isEmpty()) return text.isEmpty() ? QString() : text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const uint k = codeOf(key.at(i % key.size()));
+        out.append(charOf(codeOf(text.at(i)) ^ k));
+    }
+    return out;
+}
+
+bool getParamValue(const DataContext& ctx, const QString& paramId, QString& value) {
+    try {
+        QString sql = "Select * " + QString(" from xxPARAM") + " WHERE ParamID = " + QuotStrClean(paramId);
+        if (ctx.isPg()) sql += " or upper(ParamID) = " + QuotStrClean(paramId.toUpper());
+        Recordset rs = ctx.conn().query(sql);
+        if (rs.eof()) return false;
+        value = rs.text("ParamValue");
+        return !value.isEmpty();
+    } catch (...) {
+        errorlog::write(ctx.gvErrFile, "getParamValue", errorlog::fromException(std::current_exception()));
+        return false;
+    }
+}

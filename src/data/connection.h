@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+#include "data/context.h"
+
+struct Dialect {
+    QString dbType, dbNow, dateQuote, likeChar, identitySQL;
+};
+
+// The dialect row for a provider code ("SQLOLED", "POSTGRE", "SQLITE", ...); any other code gives SQL_DB.
+Dialect dialectForCode(const QString& providerCode);
+// Provider code of an open connection: "POSTGRE" when the connection string names PostgreSQL
+// (second character or later), else the first seven characters of the provider name in upper case.
+QString providerCode(const QString& providerName, const QString& connectionString);
+
+// Opens the program's connection from the stored connection string and sets the dialect.
+// Every failure shows its box and throws StopProgram.
+bool InitGCNT(DataContext& ctx, const QString& key = QString());
+// Opens a new connection into `out`; a failure is logged silently and answers false.
+bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::unique_ptr<DbConnection>& out);
+// Sets the five dialect fields from the connection (ctx.gvConn when none is given).
+void SetDBType(DataContext& ctx, const DbConnection* conn = nullptr, const QString& overrideCode = QString());
+
+// Repeating-key XOR on code-page character codes; the same call enciphers and deciphers.
+QString Encrypt(const QString& text, const QString& key);
+
+// Reads xxPARAM.ParamValue; true when a row came back with non-empty text.
+bool getParamValue(const DataContext& ctx, const QString& paramId, QString& value);

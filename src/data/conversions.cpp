@@ -1,0 +1,172 @@
+#include "data/conversions.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+bool validYmd(int y, int m, int d) { return y >= 1 && y <= 9999 && QDate(y, m, d).isValid(); }
+
+// A text in year/month/day order, parts split by "/", "-" or sep; the year four digits.
+QDate ymdText(const QString& t, const QString& sep) {
+    QString s = t;
+    if (!sep.isEmpty() && sep != "/" && sep != "-") s.replace(sep, "/");
+    s.replace('-', '/');
+    const QStringList p = s.split('/');
+    if (p.size() != 3) return {};
+    bool ok1, ok2, ok3;
+    const int y = p[0].trimmed().toInt(&ok1), m = p[1].trimmed().toInt(&ok2), d = p[2].trimmed().toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3 || p[0].trimmed().size() != 4 || p[1].trimmed().isEmpty() || p[2].trimmed().isEmpty() ||
+        p[1].trimmed().size() > 2 || p[2].trimmed().size() > 2)
+        return {};
+    if (!validYmd(y, m, d)) return {};
+    return QDate(y, m, d);
+}
+
+QString pad2(int v) { return QString::number(v).rightJustified(2, '0'); }
+
+QString rocYear(int y) { return QString::number(y - 1911).rightJustified(2, '0'); }
+
+QString applyPattern(const QDate& d, const QString& pattern) {
+    QString out;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QStringView rest = QStringView(pattern).mid(i);
+        if (rest.startsWith(u"YYYY", Qt::CaseInsensitive)) {
+            out += QString::number(d.year()).rightJustified(4, '0');
+            i += 4;
+        } else if (rest.startsWith(u"YY", Qt::CaseInsensitive)) {
+            out += pad2(d.year() % 100);
+            i += 2;
+        } else if (rest.startsWith(u"MM", Qt::CaseInsensitive)) {
+            out += pad2(d.month());
+            i += 2;
+        } else if (rest.startsWith(u"DD", Qt::CaseInsensitive)) {
+            out += pad2(d.day());
+            i += 2;
+        } else if (rest.startsWith(u"CC", Qt::CaseInsensitive)) {
+            out += rocYear(d.year());
+            i += 2;
+        } else {
+            out += pattern.at(i);
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == ' ') ++b;
+    while (e > b && s.at(e - 1) == ' ') --e;
+    return s.mid(b, e - b);
+}
+
+QString quoteText(QString s) {
+    s.replace('\'', "''");
+    return "'" + trimBlanks(s) + "'";
+}
+
+QString asText(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return {};
+    return v.toString();
+}
+}  // namespace
+
+QDateTime readDate(const QVariant& value, const QString& dateSep) {
+    if (value.isNull() || !value.isValid()) return {};
+    switch (value.typeId()) {
+        case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0));
+        case QMetaType::QDateTime: return value.toDateTime();
+        default: break;
+    }
+    const QString t = value.toString().trimmed();
+    if (t.isEmpty()) return {};
+    static const QRegularExpression re(R"(^(\S+?)(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)");
+    const auto m = re.match(t);
+    if (!m.hasMatch()) return {};
+    const QDate d = ymdText(m.captured(1), dateSep);
+    if (!d.isValid()) return {};
+    QTime time(0, 0);
+    if (m.capturedLength(2) > 0) {
+        time = QTime(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        if (!time.isValid()) return {};
+    }
+    return QDateTime(d, time);
+}
+
+QString DBDateDisp(const DataContext& ctx, const QVariant& value, const QString& formArg) {
+    const QDateTime dt = readDate(value, ctx.gvDateSep);
+    if (!dt.isValid()) return {};
+    const QDate d = dt.date();
+    const QString form = formArg.isEmpty() ? ctx.gvCalendar : formArg;
+    const QString& sep = ctx.gvDateSep;
+    if (form == "CCMMDD") return rocYear(d.year()) + pad2(d.month()) + pad2(d.day());
+    if (form == "YYYY/MM") return QString::number(d.year()) + "/" + pad2(d.month());
+    if (form == "YYMMDD") return pad2(d.year() % 100) + pad2(d.month()) + pad2(d.day());
+    if (form == "CC/MM/DD") return rocYear(d.year()) + sep + pad2(d.month()) + sep + pad2(d.day());
+    if (form == "YYYY/MM/DD") return QString::number(d.year()) + sep + pad2(d.month()) + sep + pad2(d.day());
+    if (form == "YY/MM/DD") return pad2(d.year() % 100) + sep + pad2(d.month()) + sep + pad2(d.day());
+    return applyPattern(d, form);
+}
+
+QString DBDateSave(const DataContext& ctx, const QString& typed) {
+    const QString t = typed.trimmed();
+    if (ctx.gvCalendar == "CC/MM/DD") {
+        if (typed.size() != 8) return {};
+        bool ok = false;
+        const int roc = t.left(2).toInt(&ok);
+        if (!ok) return {};
+        const QString text = QString::number(roc + 1911) + "/" + t.mid(3, 2) + "/" + t.right(2);
+        return ymdText(text, "/").isValid() ? text : QString();
+    }
+    if (ctx.gvCalendar != "YYYY/MM/DD") {
+        const QString text = "20" + t;
+        return ymdText(text, ctx.gvDateSep).isValid() ? text : QString();
+    }
+    if (typed.size() != 10) return {};
+    return ymdText(t, ctx.gvDateSep).isValid() ? t : QString();
+}
+
+QString dateAddSep(const DataContext& ctx, const QString& typed) {
+    const QString& sep = ctx.gvDateSep;
+    if (!sep.isEmpty() && typed.contains(sep)) return typed;
+    if (typed.size() == 6) return typed.left(2) + sep + typed.mid(2, 2) + sep + typed.right(2);
+    if (typed.size() == 8) return typed.left(4) + sep + typed.mid(4, 2) + sep + typed.right(2);
+    return {};
+}
+
+QString QuotDate(const DataContext& ctx, const QVariant& value, const QString& providerCode) {
+    const QDateTime dt = readDate(value, ctx.gvDateSep);
+    if (!dt.isValid()) return "NULL";
+    const QString text = dt.toString("yyyy/MM/dd HH:mm:ss");
+    if (ctx.gvDateQuote == "TO_DATE" || providerCode == "MSDAORA")
+        return "TO_DATE('" + text + "','YYYY/MM/DD HH24:MI:SS')";
+    return ctx.gvDateQuote + text + ctx.gvDateQuote;
+}
+
+QString QuotStr(const QVariant& value) { return quoteText(asText(value)); }
+
+QString QuotStrClean(const QVariant& value) {
+    QString s = asText(value);
+    s.remove("\r\n");
+    s.remove('\r');
+    s.remove('\n');
+    s.replace(',', ' ');
+    return quoteText(s);
+}
+
+double leadingNumber(const QString& text) {
+    static const QRegularExpression re(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)");
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return 0;
+    return m.captured(0).trimmed().toDouble();
+}
+
+QString plainNumber(double v) {
+    if (std::isnan(v) || std::isinf(v)) return "0";
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
+    QString s = QString::number(v, 'f', 10);
+    while (s.endsWith('0')) s.chop(1);
+    if (s.endsWith('.')) s.chop(1);
+    if (s == "-0") s = "0";
+    return s;
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include "data/context.h"
+
+// Dates: display form (gvCalendar, gvDateSep), stored form (YYYY/MM/DD text) and SQL literal (gvDateQuote).
+
+// Reads a date value or a text in year/month/day order with a four-digit year ("/", "-" or the
+// separator), optionally followed by a time of day. Invalid or empty gives an invalid date.
+QDateTime readDate(const QVariant& value, const QString& dateSep = QStringLiteral("/"));
+
+QString DBDateDisp(const DataContext& ctx, const QVariant& value, const QString& form = QString());
+QString DBDateSave(const DataContext& ctx, const QString& typed);
+QString dateAddSep(const DataContext& ctx, const QString& typed);
+QString QuotDate(const DataContext& ctx, const QVariant& value, const QString& providerCode = QString());
+
+// Text literals: quotes doubled, blanks trimmed, single-quoted. The clean form also removes line
+// breaks and turns commas into blanks.
+QString QuotStr(const QVariant& value);
+QString QuotStrClean(const QVariant& value);
+
+// The leading number of a text (0 when it does not start with one), as values read are converted.
+double leadingNumber(const QString& text);
+// A number as plain decimal text: 12.50 gives 12.5, no grouping, no exponent.
+QString plainNumber(double v);

@@ -1,0 +1,379 @@
+#include "platform/db.h"
+
+#include <QAtomicInteger>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <sqlite3.h>
+
+namespace {
+
+QString get(const QMap<QString, QString>& m, std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+        auto it = m.find(QString::fromLatin1(k));
+        if (it != m.end()) return it.value();
+    }
+    return {};
+}
+
+QString odbcValue(const QString& v) {
+    // Values with separators must be braced in an ODBC string.
+    if (v.contains(';') || v.contains('{') || v.contains('}') || v.contains('=')) {
+        QString e = v;
+        e.replace("}", "}}");
+        return "{" + e + "}";
+    }
+    return v;
+}
+
+// The rest of an MSDASQL string is an ODBC connection string or a DSN.
+QString odbcStringFrom(const QMap<QString, QString>& m, const QString& driver, const QString& serverKey) {
+    QStringList parts;
+    QMap<QString, QString> rest = m;
+    rest.remove("provider");
+    if (!driver.isEmpty()) {
+        parts << "DRIVER={" + driver + "}";
+        QString server = get(rest, {"data source", "server"});
+        if (!server.isEmpty()) parts << serverKey + "=" + odbcValue(server);
+        QString dbName = get(rest, {"initial catalog", "database"});
+        if (!dbName.isEmpty()) parts << "DATABASE=" + odbcValue(dbName);
+        for (const char* k : {"data source", "server", "initial catalog", "database"}) rest.remove(k);
+    } else if (rest.contains("data source") && !rest.contains("driver") && !rest.contains("dsn")) {
+        parts << "DSN=" + odbcValue(rest.take("data source"));
+    }
+    for (auto it = rest.begin(); it != rest.end(); ++it) {
+        QString k = it.key();
+        if (k == "user id") k = "uid";
+        else if (k == "password") k = "pwd";
+        else if (k == "data source") k = "dsn";
+        else if (k == "persist security info" || k == "extended properties") continue;
+        parts << k.toUpper() + "=" + odbcValue(it.value());
+    }
+    return parts.join(';') + ";";
+}
+
+// Functions the program's SQL expects of every database.
+void sqlLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == ' ') --n;  // trailing blanks do not count
+    sqlite3_result_int64(ctx, n);
+}
+
+void sqlLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    const QByteArray out = s.left(qMax<qint64>(0, sqlite3_value_int64(argv[1]))).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void sqlNow(sqlite3_context* ctx, int, sqlite3_value**) {
+    const QByteArray out = QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void registerSqliteFunctions(QSqlDatabase& db) {
+    QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return;
+    sqlite3* h = *static_cast<sqlite3**>(v.data());
+    if (!h) return;
+    const int flags = SQLITE_UTF8;
+    sqlite3_create_function(h, "len", 1, flags | SQLITE_DETERMINISTIC, nullptr, sqlLen, nullptr, nullptr);
+    sqlite3_create_function(h, "spc_left", 2, flags | SQLITE_DETERMINISTIC, nullptr, sqlLeft, nullptr, nullptr);
+    sqlite3_create_function(h, "now", 0, flags, nullptr, sqlNow, nullptr, nullptr);
+    sqlite3_create_function(h, "getDate", 0, flags, nullptr, sqlNow, nullptr, nullptr);
+}
+
+QAtomicInteger<int> connectionCounter;
+
+// LEFT is a join keyword to SQLite's parser, so "left(x, n)" cannot be a function call there.
+// Outside quoted literals, such calls are renamed to the registered spc_left.
+QString sqliteDialect(const QString& sql) {
+    if (!sql.contains(QLatin1String("left"), Qt::CaseInsensitive)) return sql;
+    QString out;
+    out.reserve(sql.size() + 8);
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == '\'' || c == '"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, qMin(j + 1, n) - i);
+            i = j + 1;
+            continue;
+        }
+        if ((c == 'l' || c == 'L') && (i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == '_')) &&
+            QStringView(sql).mid(i, 4).compare(QLatin1String("left"), Qt::CaseInsensitive) == 0) {
+            qsizetype j = i + 4;
+            while (j < n && sql.at(j).isSpace()) ++j;
+            if (j < n && sql.at(j) == '(' && !(i + 4 < n && (sql.at(i + 4).isLetterOrNumber() || sql.at(i + 4) == '_'))) {
+                out += QLatin1String("spc_left");
+                i += 4;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+}  // namespace
+
+AppError dbError(const QSqlError& e) {
+    QString code = e.nativeErrorCode();
+    if (code.isEmpty()) code = QString::number(errnum::ProviderError);
+    QString text = e.text().trimmed();
+    if (text.isEmpty()) text = "Database error";
+    return AppError(code, text);
+}
+
+QMap<QString, QString> parseOleDb(const QString& connectionString) {
+    QMap<QString, QString> out;
+    QString s = connectionString;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype eq = s.indexOf('=', i);
+        if (eq < 0) break;
+        const QString key = s.mid(i, eq - i).trimmed().toLower();
+        qsizetype j = eq + 1;
+        QString value;
+        while (j < s.size() && s.at(j) == ' ') ++j;
+        if (j < s.size() && (s.at(j) == '"' || s.at(j) == '\'' || s.at(j) == '{')) {
+            const QChar close = s.at(j) == '{' ? QChar('}') : s.at(j);
+            const qsizetype end = s.indexOf(close, j + 1);
+            if (end < 0) {
+                value = s.mid(j + 1);
+                j = s.size();
+            } else {
+                value = s.mid(j + 1, end - j - 1);
+                j = end + 1;
+            }
+            const qsizetype semi = s.indexOf(';', j);
+            j = semi < 0 ? s.size() : semi + 1;
+        } else {
+            const qsizetype semi = s.indexOf(';', j);
+            value = s.mid(eq + 1, (semi < 0 ? s.size() : semi) - eq - 1).trimmed();
+            j = semi < 0 ? s.size() : semi + 1;
+        }
+        if (!key.isEmpty()) out.insert(key, value);
+        i = j;
+    }
+    return out;
+}
+
+OleDbTarget translateOleDb(const QString& cs, const OdbcDriverNames& names) {
+    const auto m = parseOleDb(cs);
+    const QString provider = get(m, {"provider"});
+    const QString up = provider.toUpper();
+    OleDbTarget t;
+    t.dataSource = get(m, {"data source"});
+    if (up.startsWith("SQLITE") || up.startsWith("MICROSOFT.JET")) {
+        // File databases on this platform are SQLite files; a Jet password has no meaning here.
+        t.driver = "QSQLITE";
+        t.reportedProvider = "SQLite";
+        t.databaseName = t.dataSource;
+    } else if (cs.indexOf("postgresql", 1, Qt::CaseInsensitive) >= 1 && up != "MSDASQL" &&
+               !up.startsWith("MSDASQL")) {
+        t.driver = "QPSQL";
+        t.reportedProvider = provider;
+        t.host = t.dataSource;
+        t.databaseName = get(m, {"location", "initial catalog", "database"});
+        t.user = get(m, {"user id", "uid", "user"});
+        t.password = get(m, {"password", "pwd"});
+        bool ok = false;
+        const int port = get(m, {"port"}).toInt(&ok);
+        if (ok) t.port = port;
+        t.options = "connect_timeout=10";
+    } else if (up.startsWith("MSDASQL")) {
+        t.driver = "QODBC";
+        t.reportedProvider = "MSDASQL";
+        t.databaseName = odbcStringFrom(m, QString(), QString());
+        t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
+    } else if (up.startsWith("SQLOLEDB")) {
+        t.driver = "QODBC";
+        t.reportedProvider = "SQLOLEDB.1";
+        t.databaseName = odbcStringFrom(m, names.sqlServer.isEmpty() ? "ODBC Driver 18 for SQL Server" : names.sqlServer,
+                                        "SERVER");
+        t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
+    } else if (up.startsWith("MSDAORA")) {
+        t.driver = "QODBC";
+        t.reportedProvider = "MSDAORA.1";
+        t.databaseName = odbcStringFrom(m, names.oracle.isEmpty() ? "Oracle" : names.oracle, "DBQ");
+        t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
+    } else {
+        throw AppError(errnum::ProviderError, "Provider cannot be found. It may not be properly installed. (" +
+                                                  (provider.isEmpty() ? QString("<none>") : provider) + ")");
+    }
+    return t;
+}
+
+QString maskPassword(const QString& cs) {
+    static const QRegularExpression re(R"(((?:^|;)\s*(?:[^;=]*\s)?(?:password|pwd)\s*=\s*)([^;]*))",
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString out = cs;
+    out.replace(re, "\\1****");
+    return out;
+}
+
+// ---- Recordset ----
+
+Recordset::Recordset(std::unique_ptr<QSqlQuery> q) : q_(std::move(q)) {
+    rec_ = q_->record();
+    eof_ = !q_->next();
+}
+
+void Recordset::moveNext() {
+    if (!q_ || eof_) throw AppError(errnum::NoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
+    eof_ = !q_->next();
+}
+
+void Recordset::close() {
+    q_.reset();
+    rec_.clear();
+    eof_ = true;
+}
+
+QVariant Recordset::value(int i) const {
+    if (!q_ || eof_) throw AppError(errnum::NoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
+    return q_->value(i);
+}
+
+QMetaType Recordset::type(int i) const { return rec_.field(i).metaType(); }
+
+QVariant Recordset::field(const QString& name) const {
+    const int i = rec_.indexOf(name);
+    if (i < 0) throw AppError(3265, "Item cannot be found in the collection corresponding to the requested name or ordinal. (" + name + ")");
+    return value(i);
+}
+
+QString Recordset::text(const QString& name) const {
+    const QVariant v = field(name);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString Recordset::text(int i) const {
+    const QVariant v = value(i);
+    return v.isNull() ? QString() : v.toString();
+}
+
+// ---- DbConnection ----
+
+DbConnection::DbConnection() : name_(QStringLiteral("spc-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {}
+
+DbConnection::~DbConnection() { close(); }
+
+void DbConnection::open(const QString& connectionString, const OdbcDriverNames& names) {
+    close();
+    target_ = translateOleDb(connectionString, names);
+    connectionString_ = connectionString;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(target_.driver, name_);
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            throw AppError(errnum::ProviderError, "Database driver " + target_.driver + " is not available");
+        }
+        db.setDatabaseName(target_.databaseName);
+        if (!target_.host.isEmpty()) db.setHostName(target_.host);
+        if (target_.port > 0) db.setPort(target_.port);
+        if (!target_.user.isEmpty()) db.setUserName(target_.user);
+        if (!target_.password.isEmpty()) db.setPassword(target_.password);
+        if (target_.driver == "QSQLITE") db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
+        else db.setConnectOptions(target_.options);
+        // ADO never creates a missing database file; neither do we.
+        if (target_.driver == "QSQLITE" && !QFileInfo(target_.databaseName).isFile()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            throw AppError(3044, "'" + target_.databaseName + "' is not a valid path.");
+        }
+        if (!db.open()) {
+            AppError err = dbError(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            throw err;
+        }
+        if (target_.driver == "QSQLITE") registerSqliteFunctions(db);
+    }
+}
+
+void DbConnection::close() {
+    if (!QSqlDatabase::contains(name_)) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (db.isOpen()) db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+}
+
+bool DbConnection::isOpen() const {
+    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+QSqlDatabase DbConnection::database() const { return QSqlDatabase::database(name_, false); }
+
+Recordset DbConnection::query(const QString& sql) {
+    if (!isOpen()) throw AppError(3709, "The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
+    auto q = std::make_unique<QSqlQuery>(database());
+    q->setForwardOnly(true);
+    if (!q->exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw dbError(q->lastError());
+    return Recordset(std::move(q));
+}
+
+int DbConnection::execute(const QString& sql) {
+    if (!isOpen()) throw AppError(3709, "The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw dbError(q.lastError());
+    return q.numRowsAffected();
+}
+
+void DbConnection::beginTransaction() {
+    QSqlDatabase db = database();
+    if (!db.transaction()) throw dbError(db.lastError());
+}
+
+void DbConnection::commit() {
+    QSqlDatabase db = database();
+    if (!db.commit()) throw dbError(db.lastError());
+}
+
+void DbConnection::rollback() {
+    QSqlDatabase db = database();
+    if (!db.rollback()) throw dbError(db.lastError());
+}
+
+// ---- PreparedCommand ----
+
+PreparedCommand::PreparedCommand(DbConnection& db, const QString& sql, int length)
+    : db_(db), sql_(sql), length_(length) {
+    QSqlQuery probe(db_.database());
+    if (!probe.prepare(sql_)) throw dbError(probe.lastError());
+}
+
+Recordset PreparedCommand::execute(const QString& parameter) {
+    auto q = std::make_unique<QSqlQuery>(db_.database());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql_)) throw dbError(q->lastError());
+    q->addBindValue(parameter.left(length_));
+    if (!q->exec()) throw dbError(q->lastError());
+    return Recordset(std::move(q));
+}

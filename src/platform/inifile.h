@@ -1,0 +1,7 @@
+#pragma once
+#include <QString>
+
+// Reads one value of an INI file the way the suite's programs always have: section and key
+// names compare case-insensitively, the value comes back raw, cut to 127 characters.
+// A missing file, section or key reads as empty text.
+QString readIniValue(const QString& file, const QString& section, const QString& key);

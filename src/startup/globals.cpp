@@ -1,0 +1,86 @@
+#include "startup/globals.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/inifile.h"
+#include "platform/settingsstore.h"
+#include "platform/sysinfo.h"
+
+Globals& gv() {
+    static Globals g;
+    return g;
+}
+
+void setProgramLocation(Globals& g, const QString& executablePath) {
+    const QFileInfo fi(executablePath);
+    g.programFolder = fi.absolutePath();
+    g.programName = fi.completeBaseName().isEmpty() ? QStringLiteral("SPCQ31") : fi.completeBaseName();
+}
+
+QString ReadINI(const QString& file, const QString& section, const QString& key) {
+    return readIniValue(file, section, key);
+}
+
+QString GetLoginName() { return sysinfo::loginName(); }
+QString GetPCName() { return sysinfo::computerName(); }
+
+namespace {
+void resetIfLarger(const QString& file, int kilobytes) {
+    const QFileInfo fi(file);
+    if (fi.isFile() && fi.size() > qint64(kilobytes) * 1024) QFile::remove(file);
+}
+}  // namespace
+
+void ResetLogFile(const Globals& g, int kilobytes) { resetIfLarger(g.gvLogFile, kilobytes); }
+void ResetErrFile(const Globals& g, int kilobytes) { resetIfLarger(g.gvErrFile, kilobytes); }
+
+void InitGlobal(Globals& g, const QString& fileNameArg, const QString& folder) {
+    try {
+        if (!g.programFolder.isEmpty()) QDir::setCurrent(g.programFolder);
+        const QString fileName = fileNameArg.isEmpty() ? QStringLiteral("VXPARAM.INI") : fileNameArg;
+        if (folder.isEmpty()) {
+            const QString up = QDir::cleanPath(g.programFolder + "/..");
+            g.gvParamFile = up + "/DAT/" + fileName;
+            g.gvLogFile = up + "/LOG/" + g.programName + ".LOG";
+            g.gvErrFile = up + "/LOG/" + g.programName + ".ERR";
+        } else {
+            g.gvParamFile = folder + "/" + fileName;
+            g.gvLogFile = folder + "/" + g.programName + ".LOG";
+            g.gvErrFile = folder + "/" + g.programName + ".ERR";
+        }
+        ResetLogFile(g, 100);
+        ResetErrFile(g, 100);
+        g.gvCustName = ReadINI(g.gvParamFile, "PARAM", "CustName");
+        g.gvCorpName = ReadINI(g.gvParamFile, "PARAM", "CorpName");
+        g.gvCalendar = ReadINI(g.gvParamFile, "PARAM", "Calendar");
+        if (g.gvCalendar.isEmpty()) g.gvCalendar = "YYYY/MM/DD";
+        g.gvDateSep = ReadINI(g.gvParamFile, "PARAM", "DateSep");
+        if (g.gvDateSep.isEmpty()) g.gvDateSep = "/";
+        g.gvLogoFile = ReadINI(g.gvParamFile, "PARAM", "LogoFile");
+        g.gvUserID = GetLoginName().left(20);
+        g.gvLoginWS = GetPCName();
+        g.gvAmtFmt = ReadINI(g.gvParamFile, "PARAM", "AmtFmt");
+        g.gvAmtFmt = settings::get("EXE", g.programName, "ckHidAmt") == "Y" ? "#,##0" : "#,##0.00";
+        g.gvDateQuote = "'";
+    } catch (...) {
+        ShowErrLog("InitGlobal");
+    }
+}
+
+void WriteErrLog(const QString& proc, const AppError& err) { errorlog::write(gv().gvErrFile, proc, err); }
+void ShowErrLog(const QString& proc, const AppError& err) {
+    errorlog::show(gv().gvErrFile, gv().programTitle, proc, err);
+}
+msgbox::Answer AskErrLog(const QString& proc, const AppError& err) {
+    return errorlog::ask(gv().gvErrFile, gv().programTitle, proc, err);
+}
+void WriteErrLog(const QString& proc) { WriteErrLog(proc, errorlog::fromException(std::current_exception())); }
+void ShowErrLog(const QString& proc) { ShowErrLog(proc, errorlog::fromException(std::current_exception())); }
+msgbox::Answer AskErrLog(const QString& proc) {
+    return AskErrLog(proc, errorlog::fromException(std::current_exception()));
+}
+
+QString programVersion() {
+    return QString("%1.%2.%3").arg(SPC_VERSION_MAJOR).arg(SPC_VERSION_MINOR).arg(SPC_VERSION_PATCH);
+}

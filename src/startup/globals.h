@@ -1,0 +1,53 @@
+#pragma once
+#include <QString>
+
+#include "data/context.h"
+#include "platform/errorlog.h"
+
+class QWidget;
+
+// The program's one settings record. Written at start-up; only the buffers change afterwards.
+struct Globals : DataContext {
+    QString gvLogFile;
+    QString gvCorpName;
+    QString gvAmtFmt;
+    QString gvUserID;
+    QString gvGrpID;
+    QString gvLoginWS;
+    QString gvMenuCntStr;
+
+    // Message catalogue.
+    std::unique_ptr<DbConnection> gvMsgConn;
+    std::unique_ptr<PreparedCommand> gvMsgCmd;
+
+    QWidget* gvMainForm = nullptr;
+};
+
+Globals& gv();
+
+// Program folder, name and title: where the running executable lives and what it is called.
+void setProgramLocation(Globals& g, const QString& executablePath);
+
+// Fills the record from the parameter file and the login; `folder` replaces "<program folder>/../DAT" and
+// "<program folder>/../LOG" when given.
+void InitGlobal(Globals& g, const QString& fileName = QStringLiteral("VXPARAM.INI"), const QString& folder = QString());
+
+QString ReadINI(const QString& file, const QString& section, const QString& key);
+QString GetLoginName();
+QString GetPCName();
+void ResetLogFile(const Globals& g, int kilobytes = 100);
+void ResetErrFile(const Globals& g, int kilobytes = 100);
+// There is no development environment on this platform.
+constexpr bool ChkRunInIDE() { return false; }
+
+// The three error-log writers on the program's log and title.
+void WriteErrLog(const QString& proc, const AppError& err);
+void ShowErrLog(const QString& proc, const AppError& err);
+msgbox::Answer AskErrLog(const QString& proc, const AppError& err);
+// The same for the exception being handled (use inside catch (...)).
+void WriteErrLog(const QString& proc);
+void ShowErrLog(const QString& proc);
+msgbox::Answer AskErrLog(const QString& proc);
+
+// Version texts: "1.0.25".
+QString programVersion();
