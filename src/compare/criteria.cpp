@@ -1,0 +1,256 @@
+#include "compare/criteria.h"
+
+#include "data/conversions.h"
+#include "platform/errorlog.h"
+
+namespace {
+// Column side of a code comparison: upper case on PostgreSQL, whose comparisons see letter case.
+QString codeCol(const DataContext& ctx, const QString& column) {
+    return ctx.isPg() ? "UPPER(" + column + ")" : column;
+}
+QString codeVal(const DataContext& ctx, const QString& value) {
+    return ctx.isPg() ? value.toUpper() : value;
+}
+
+void logError(const DataContext& ctx, const QString& proc) {
+    errorlog::write(ctx.gvErrFile, proc, errorlog::fromException(std::current_exception()));
+}
+}  // namespace
+
+namespace criteriasql {
+QString dept(const DataContext& ctx, const QString& deptNo) {
+    return "select CompSName from corp where " + codeCol(ctx, "compno") + " =  " +
+           QuotStrClean(codeVal(ctx, deptNo));
+}
+
+QString stk(const DataContext& ctx, const QString& stkNo) {
+    return QString("Select STKName From STK ") + " Where  " + codeCol(ctx, "STKNO") + " = " +
+           QuotStr(codeVal(ctx, stkNo));
+}
+
+QString supp(const DataContext& ctx, const QString& suppNo) {
+    return QString("Select SuppSName as SuppName from Supp ") + " Where " + codeCol(ctx, "SuppNo") + " = " +
+           QuotStrClean(codeVal(ctx, suppNo));
+}
+
+QString ltypeList(const DataContext& ctx) {
+    return QString("Select  dscp from xxcode ") +
+           (ctx.isPg() ? " Where  UPPER(codetype) = 'LTYPE' " : " Where codetype = 'LTYPE' ") +
+           " Order by Code ";
+}
+
+QString suppFilter(const DataContext& ctx, const QString& start) {
+    QString filter = " where SUPPNO <> '' ";
+    const QString s = start.trimmed();
+    if (!s.isEmpty())
+        filter += " and " + codeCol(ctx, "left ( suppno , " + QString::number(s.size()) + ")") + " = " +
+                  QuotStrClean(codeVal(ctx, s));
+    return filter;
+}
+
+QString suppName(const DataContext& ctx, const QString& suppNo) {
+    return QString(" Select SuppName ,taxrate From Supp ") + " Where " + codeCol(ctx, "SuppNo") + "  = " +
+           QuotStr(codeVal(ctx, suppNo));
+}
+
+QString stkDscp(const DataContext& ctx, const QString& stkNo) {
+    return QString(
+               "Select STKNo_S , STKName , STKDscp , Unit ,buyprice as price, MinBuy , InTax  , DUnit From "
+               "STK ") +
+           " Where " + codeCol(ctx, "STKNo") + " = " + QuotStr(codeVal(ctx, stkNo));
+}
+
+QString deptList() {
+    return QString("Select CompNo , CompSName From Corp ") + " Where len(compno) = 3 " + " Order by CompNo ";
+}
+
+QString stkList() {
+    return " Select Distinct Stkno,Stkname From Stk ";
+}
+}  // namespace criteriasql
+
+void CriteriaChecks::log(const QString& proc) {
+    logError(ctx_, proc);
+}
+
+CheckOutcome CriteriaChecks::checkField(CriteriaField field, int index, CriteriaTexts& t) {
+    switch (field) {
+        case CriteriaField::PODateB:
+            return checkDate(t.poDateB, "txtPODateB_Validate");
+        case CriteriaField::PODateE:
+            return checkDate(t.poDateE, "txtPODateE_Validate");
+        case CriteriaField::DeptNo:
+            return checkDept(t.deptNo, t.deptName);
+        case CriteriaField::STKNoB:
+            return checkStk(field, t.stkNoB, t.stkNameB);
+        case CriteriaField::STKNoE:
+            return checkStk(field, t.stkNoE, t.stkNameE);
+        case CriteriaField::SuppNo:
+            return checkSupp(index, t);
+    }
+    return {};
+}
+
+CheckOutcome CriteriaChecks::checkDate(QString& text, const QString& proc) {
+    try {
+        if (text.trimmed().isEmpty()) return {};
+        const QString withSep = dateAddSep(ctx_, text);
+        if (!DBDateSave(ctx_, withSep).isEmpty()) {
+            text = withSep;
+            return {};
+        }
+        return {false, "日期格式錯誤"};
+    } catch (...) {
+        log(proc);
+        return {};
+    }
+}
+
+CheckOutcome CriteriaChecks::checkDept(QString& deptNo, QString& deptName) {
+    try {
+        if (deptNo.trimmed().isEmpty()) return {};
+        deptNo = deptNo.toUpper();
+        const QString d = deptNo.trimmed();
+        if (d.size() == 2 && d.at(0) == 'S') {
+            deptName = "倉庫別:" + d.mid(1, 1);
+            return {};
+        }
+        if (deptNo.size() != 3) return {false, "部門別代碼一定要三碼"};
+        ctx_.gvSQL = criteriasql::dept(ctx_, d);
+        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
+        if (rs.eof()) return {false, "無此部門代號"};
+        deptName = rs.text("CompSName");
+        return {};
+    } catch (...) {
+        log("txtDeptNo_Validate");
+        return {};
+    }
+}
+
+CheckOutcome CriteriaChecks::checkStk(CriteriaField field, const QString& stkNo, QString& stkName) {
+    const bool from = field == CriteriaField::STKNoB;
+    try {
+        if (stkNo.trimmed().isEmpty()) return {};
+        ctx_.gvSQL = criteriasql::stk(ctx_, stkNo);
+        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
+        if (rs.eof()) return {false, from ? "無此無此物料代號" : "無此物料代號"};
+        stkName = rs.text("STKName");
+        return {};
+    } catch (...) {
+        log(from ? "txtSTKNoB_Validate" : "txtSTKNoE_Validate");
+        return {};
+    }
+}
+
+CheckOutcome CriteriaChecks::checkSupp(int index, CriteriaTexts& t) {
+    try {
+        const QString& code = t.suppNo.at(index);
+        if (code.trimmed().isEmpty()) {
+            t.suppName.at(index).clear();
+            return {};
+        }
+        const CheckOutcome unique = CheckSupp(index, code, t.suppNo);
+        if (!unique.pass) return unique;
+        ctx_.gvSQL = criteriasql::supp(ctx_, code);
+        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
+        if (rs.eof()) {
+            t.suppName.at(index).clear();
+            return {false, "廠商代號錯誤"};
+        }
+        t.suppName.at(index) = rs.text("SuppName");
+        return {};
+    } catch (...) {
+        log("txtSuppNo_Validate");
+        return {};
+    }
+}
+
+CheckOutcome CriteriaChecks::CheckSupp(int index, const QString& code, const std::array<QString, 5>& suppNo) {
+    for (int j = 0; j < static_cast<int>(suppNo.size()); ++j) {
+        if (j == index) continue;
+        const QString other = suppNo[j].trimmed();
+        if (!other.isEmpty() && other == code) return {false, "此廠商已選擇,不可以重複選擇廠商"};
+    }
+    return {};
+}
+
+CheckOutcome CriteriaChecks::DataCheck(const QString& poDateB, const QString& poDateE) {
+    if (poDateB.trimmed().isEmpty()) return {false, "請指定報價有效日期起日"};
+    if (poDateE.trimmed().isEmpty()) return {false, "請指定報價有效日期迄日"};
+    return {};
+}
+
+QString CriteriaChecks::GetLTYPE(const PickOne& pick) {
+    try {
+        ctx_.gvSQL = criteriasql::ltypeList(ctx_);
+        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
+        if (rs.eof()) return {};
+        QString item;
+        return pick && pick(rs, item) ? item : QString();
+    } catch (...) {
+        log("GetLTYPE");
+        return {};
+    }
+}
+
+bool CriteriaChecks::GetSupp(QString& code, QString& name, const PickTwo& pick) {
+    try {
+        const QString filter = criteriasql::suppFilter(ctx_, code);
+        ctx_.gvSQL = "Select Count(*) as RecCount from supp " + filter;
+        const int count = ctx_.conn().query(ctx_.gvSQL.toString()).text("RecCount").toInt();
+        if (count == 0) return false;
+        ctx_.gvSQL = "Select suppno , suppsname as SuppName from supp " + filter + " Order by suppno ";
+        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
+        if (rs.eof()) return false;
+        if (count == 1) {
+            code = rs.text("SuppNo");
+            name = rs.text("SuppName");
+            return true;
+        }
+        QString c, n;
+        if (!pick || !pick(rs, "廠商代號", "廠商名稱", c, n)) return false;
+        code = c;
+        name = n;
+        return true;
+    } catch (...) {
+        log("GetSupp");
+        return false;
+    }
+}
+
+bool GetSuppName(DataContext& ctx, const QString& suppNo, QString& name) {
+    try {
+        ctx.gvSQL = criteriasql::suppName(ctx, suppNo);
+        Recordset rs = ctx.conn().query(ctx.gvSQL.toString());
+        if (rs.eof()) return false;
+        name = rs.text("SuppName");
+        return true;
+    } catch (...) {
+        logError(ctx, "GetSuppName");
+        return false;
+    }
+}
+
+bool GetSTKDscp(DataContext& ctx, const QString& stkNo, StkDscp& out) {
+    try {
+        ctx.gvSQL = criteriasql::stkDscp(ctx, stkNo);
+        Recordset rs = ctx.conn().query(ctx.gvSQL.toString());
+        if (rs.eof()) {
+            out = StkDscp{};
+            out.price = out.inTax = out.dUnit = "0";
+            return true;
+        }
+        out.name = rs.text("STKName");
+        out.spec = rs.text("STKDscp");
+        out.code2 = rs.text("STKNo_S");
+        out.dUnit = rs.text("DUnit");
+        out.unit = rs.text("Unit");
+        out.minBuy = leadingNumber(rs.text("MinBuy"));
+        out.inTax = rs.text("InTax");
+        out.price = rs.text("price");
+        return true;
+    } catch (...) {
+        logError(ctx, "GetSTKDscp");
+        return false;
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+#include <QString>
+#include <array>
+#include <functional>
+
+#include "data/context.h"
+
+// The criteria of a comparison as the main window's fields hold them.
+struct CriteriaTexts {
+    QString poDateB, poDateE;
+    QString deptNo, deptName;
+    QString stkNoB, stkNameB, stkNoE, stkNameE;
+    QString lType;
+    std::array<QString, 5> suppNo, suppName;
+    QString stockNo;
+};
+
+// The fields that are checked when the user leaves them.
+enum class CriteriaField { PODateB, PODateE, DeptNo, STKNoB, STKNoE, SuppNo };
+
+// A check's answer: whether the focus may move on, and the status-line message when it may not.
+struct CheckOutcome {
+    bool pass = true;
+    QString message;
+};
+
+// SQL of the criteria look-ups. On PostgreSQL codes compare in upper case.
+namespace criteriasql {
+QString dept(const DataContext& ctx, const QString& deptNo);
+QString stk(const DataContext& ctx, const QString& stkNo);
+QString supp(const DataContext& ctx, const QString& suppNo);
+QString ltypeList(const DataContext& ctx);
+// The WHERE clause of the supplier list: every supplier, or those whose code begins with `start`.
+QString suppFilter(const DataContext& ctx, const QString& start);
+QString suppName(const DataContext& ctx, const QString& suppNo);
+QString stkDscp(const DataContext& ctx, const QString& stkNo);
+// The department list and the item code list of the pick windows.
+QString deptList();
+QString stkList();
+}  // namespace criteriasql
+
+// The checks of the criteria fields and the look-ups behind their pick lists. Errors are logged under
+// the procedure's name; a check that fails by an error lets the focus move on.
+class CriteriaChecks {
+  public:
+    // Shows a record set in the one-column list; true with the chosen text.
+    using PickOne = std::function<bool(Recordset& rs, QString& item)>;
+    // Shows a record set in the two-column list under two heads; true with the chosen code and name.
+    using PickTwo = std::function<bool(Recordset& rs, const QString& head1, const QString& head2,
+                                       QString& code, QString& name)>;
+
+    explicit CriteriaChecks(DataContext& ctx) : ctx_(ctx) {}
+
+    // The check of a field being left (`index` picks the supplier field); may rewrite the field's text
+    // and fill the name field beside it.
+    CheckOutcome checkField(CriteriaField field, int index, CriteriaTexts& t);
+    CheckOutcome checkDate(QString& text, const QString& proc);
+    CheckOutcome checkDept(QString& deptNo, QString& deptName);
+    CheckOutcome checkStk(CriteriaField field, const QString& stkNo, QString& stkName);
+    CheckOutcome checkSupp(int index, CriteriaTexts& t);
+
+    // True when no supplier field other than `index` holds `code`.
+    CheckOutcome CheckSupp(int index, const QString& code, const std::array<QString, 5>& suppNo);
+    // Both validity dates given.
+    CheckOutcome DataCheck(const QString& poDateB, const QString& poDateE);
+    // The picked item class description, or "".
+    QString GetLTYPE(const PickOne& pick);
+    // `code` in: start text; out: the supplier found or picked.
+    bool GetSupp(QString& code, QString& name, const PickTwo& pick);
+
+  private:
+    void log(const QString& proc);
+    DataContext& ctx_;
+};
+
+// The supplier's full name; false (name unchanged) when there is no such supplier or on an error.
+bool GetSuppName(DataContext& ctx, const QString& suppNo, QString& name);
+
+// An item of the item master. Without a row the texts are empty and price, minBuy, inTax and dUnit 0.
+struct StkDscp {
+    QString name, spec, code2, unit;
+    QString price;  // the price column as text
+    double minBuy = 0;
+    QString inTax, dUnit;
+};
+// False only on an error (logged); an unknown item answers true with empty texts.
+bool GetSTKDscp(DataContext& ctx, const QString& stkNo, StkDscp& out);
