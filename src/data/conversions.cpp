@@ -4,7 +4,9 @@
 #include <cmath>
 
 namespace {
-bool validYmd(int y, int m, int d) { return y >= 1 && y <= 9999 && QDate(y, m, d).isValid(); }
+bool validYmd(int y, int m, int d) {
+    return y >= 1 && y <= 9999 && QDate(y, m, d).isValid();
+}
 
 // A text in year/month/day order, parts split by "/", "-" or sep; the year four digits.
 QDate ymdText(const QString& t, const QString& sep) {
@@ -15,16 +17,20 @@ QDate ymdText(const QString& t, const QString& sep) {
     if (p.size() != 3) return {};
     bool ok1, ok2, ok3;
     const int y = p[0].trimmed().toInt(&ok1), m = p[1].trimmed().toInt(&ok2), d = p[2].trimmed().toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3 || p[0].trimmed().size() != 4 || p[1].trimmed().isEmpty() || p[2].trimmed().isEmpty() ||
-        p[1].trimmed().size() > 2 || p[2].trimmed().size() > 2)
+    if (!ok1 || !ok2 || !ok3 || p[0].trimmed().size() != 4 || p[1].trimmed().isEmpty() ||
+        p[2].trimmed().isEmpty() || p[1].trimmed().size() > 2 || p[2].trimmed().size() > 2)
         return {};
     if (!validYmd(y, m, d)) return {};
     return QDate(y, m, d);
 }
 
-QString pad2(int v) { return QString::number(v).rightJustified(2, '0'); }
+QString pad2(int v) {
+    return QString::number(v).rightJustified(2, '0');
+}
 
-QString rocYear(int y) { return QString::number(y - 1911).rightJustified(2, '0'); }
+QString rocYear(int y) {
+    return QString::number(y - 1911).rightJustified(2, '0');
+}
 
 QString applyPattern(const QDate& d, const QString& pattern) {
     QString out;
@@ -66,17 +72,19 @@ QString quoteText(QString s) {
 }
 
 QString asText(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return {};
-    return v.toString();
+    return fieldText(v);
 }
 }  // namespace
 
 QDateTime readDate(const QVariant& value, const QString& dateSep) {
     if (value.isNull() || !value.isValid()) return {};
     switch (value.typeId()) {
-        case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0));
-        case QMetaType::QDateTime: return value.toDateTime();
-        default: break;
+        case QMetaType::QDate:
+            return QDateTime(value.toDate(), QTime(0, 0));
+        case QMetaType::QDateTime:
+            return value.toDateTime();
+        default:
+            break;
     }
     const QString t = value.toString().trimmed();
     if (t.isEmpty()) return {};
@@ -109,7 +117,7 @@ QString DBDateDisp(const DataContext& ctx, const QVariant& value, const QString&
 }
 
 QString DBDateSave(const DataContext& ctx, const QString& typed) {
-    const QString t = typed.trimmed();
+    const QString t = trimBlanks(typed);
     if (ctx.gvCalendar == "CC/MM/DD") {
         if (typed.size() != 8) return {};
         bool ok = false;
@@ -143,7 +151,9 @@ QString QuotDate(const DataContext& ctx, const QVariant& value, const QString& p
     return ctx.gvDateQuote + text + ctx.gvDateQuote;
 }
 
-QString QuotStr(const QVariant& value) { return quoteText(asText(value)); }
+QString QuotStr(const QVariant& value) {
+    return quoteText(asText(value));
+}
 
 QString QuotStrClean(const QVariant& value) {
     QString s = asText(value);
@@ -159,6 +169,31 @@ double leadingNumber(const QString& text) {
     const auto m = re.match(text);
     if (!m.hasMatch()) return 0;
     return m.captured(0).trimmed().toDouble();
+}
+
+double numericValue(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return 0;
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            return v.toDouble();
+        case QMetaType::Bool:
+            return v.toBool() ? -1 : 0;
+        default:
+            return leadingNumber(fieldText(v));
+    }
+}
+
+double fieldNumber(const Recordset& rs, const QString& name) {
+    return numericValue(rs.field(name));
 }
 
 QString plainNumber(double v) {

@@ -23,5 +23,9 @@ QString QuotStrClean(const QVariant& value);
 
 // The leading number of a text (0 when it does not start with one), as values read are converted.
 double leadingNumber(const QString& text);
+// The numeric value of a field or record value: numbers as they are, NULL 0, text by its leading number.
+double numericValue(const QVariant& v);
+// A record-set field as a number (a price, a quantity): NULL and non-numeric text read as 0.
+double fieldNumber(const Recordset& rs, const QString& name);
 // A number as plain decimal text: 12.50 gives 12.5, no grouping, no exponent.
 QString plainNumber(double v);

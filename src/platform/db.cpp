@@ -1,5 +1,6 @@
 #include "platform/db.h"
 
+#include <sqlite3.h>
 #include <QAtomicInteger>
 #include <QDateTime>
 #include <QFileInfo>
@@ -7,7 +8,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
-#include <sqlite3.h>
 
 namespace {
 
@@ -29,27 +29,44 @@ QString odbcValue(const QString& v) {
     return v;
 }
 
-// The rest of an MSDASQL string is an ODBC connection string or a DSN.
+// The rest of an MSDASQL string is an ODBC connection string or a DSN; SQLOLEDB and MSDAORA
+// name their ODBC driver here and give the server under `serverKey`.
 QString odbcStringFrom(const QMap<QString, QString>& m, const QString& driver, const QString& serverKey) {
     QStringList parts;
     QMap<QString, QString> rest = m;
     rest.remove("provider");
+    rest.remove("persist security info");
+    // ADO also accepts the whole ODBC string inside Extended Properties.
+    const QString extended = rest.take("extended properties");
+    if (!extended.isEmpty()) {
+        const auto inner = parseOleDb(extended);
+        for (auto it = inner.begin(); it != inner.end(); ++it)
+            if (!rest.contains(it.key())) rest.insert(it.key(), it.value());
+    }
     if (!driver.isEmpty()) {
         parts << "DRIVER={" + driver + "}";
-        QString server = get(rest, {"data source", "server"});
+        const QString server = get(rest, {"data source", "server"});
         if (!server.isEmpty()) parts << serverKey + "=" + odbcValue(server);
-        QString dbName = get(rest, {"initial catalog", "database"});
+        const QString dbName = get(rest, {"initial catalog", "database"});
         if (!dbName.isEmpty()) parts << "DATABASE=" + odbcValue(dbName);
-        for (const char* k : {"data source", "server", "initial catalog", "database"}) rest.remove(k);
-    } else if (rest.contains("data source") && !rest.contains("driver") && !rest.contains("dsn")) {
-        parts << "DSN=" + odbcValue(rest.take("data source"));
+        for (const char* k : {"data source", "server", "initial catalog", "database", "driver"})
+            rest.remove(k);
+    } else if (rest.contains("driver")) {
+        parts << "DRIVER={" + rest.take("driver") + "}";
+    } else {
+        // The DSN goes first: the ODBC layer reads it before the attributes that override it.
+        const QString dsn = rest.contains("dsn") ? rest.take("dsn") : rest.take("data source");
+        rest.remove("data source");
+        if (!dsn.isEmpty()) parts << "DSN=" + odbcValue(dsn);
     }
     for (auto it = rest.begin(); it != rest.end(); ++it) {
         QString k = it.key();
-        if (k == "user id") k = "uid";
-        else if (k == "password") k = "pwd";
-        else if (k == "data source") k = "dsn";
-        else if (k == "persist security info" || k == "extended properties") continue;
+        if (k == "user id")
+            k = "uid";
+        else if (k == "password")
+            k = "pwd";
+        else if (k == "data source")
+            k = "dsn";
         parts << k.toUpper() + "=" + odbcValue(it.value());
     }
     return parts.join(';') + ";";
@@ -89,7 +106,8 @@ void registerSqliteFunctions(QSqlDatabase& db) {
     if (!h) return;
     const int flags = SQLITE_UTF8;
     sqlite3_create_function(h, "len", 1, flags | SQLITE_DETERMINISTIC, nullptr, sqlLen, nullptr, nullptr);
-    sqlite3_create_function(h, "spc_left", 2, flags | SQLITE_DETERMINISTIC, nullptr, sqlLeft, nullptr, nullptr);
+    sqlite3_create_function(h, "spc_left", 2, flags | SQLITE_DETERMINISTIC, nullptr, sqlLeft, nullptr,
+                            nullptr);
     sqlite3_create_function(h, "now", 0, flags, nullptr, sqlNow, nullptr, nullptr);
     sqlite3_create_function(h, "getDate", 0, flags, nullptr, sqlNow, nullptr, nullptr);
 }
@@ -121,11 +139,13 @@ QString sqliteDialect(const QString& sql) {
             i = j + 1;
             continue;
         }
-        if ((c == 'l' || c == 'L') && (i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == '_')) &&
+        if ((c == 'l' || c == 'L') &&
+            (i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == '_')) &&
             QStringView(sql).mid(i, 4).compare(QLatin1String("left"), Qt::CaseInsensitive) == 0) {
             qsizetype j = i + 4;
             while (j < n && sql.at(j).isSpace()) ++j;
-            if (j < n && sql.at(j) == '(' && !(i + 4 < n && (sql.at(i + 4).isLetterOrNumber() || sql.at(i + 4) == '_'))) {
+            if (j < n && sql.at(j) == '(' &&
+                !(i + 4 < n && (sql.at(i + 4).isLetterOrNumber() || sql.at(i + 4) == '_'))) {
                 out += QLatin1String("spc_left");
                 i += 4;
                 continue;
@@ -148,11 +168,19 @@ AppError dbError(const QSqlError& e) {
 
 QMap<QString, QString> parseOleDb(const QString& connectionString) {
     QMap<QString, QString> out;
-    QString s = connectionString;
+    const QString& s = connectionString;
     qsizetype i = 0;
     while (i < s.size()) {
+        // Empty segments (";;", a leading ";") are skipped, as OLE DB does.
+        while (i < s.size() && (s.at(i) == ';' || s.at(i).isSpace())) ++i;
+        if (i >= s.size()) break;
         const qsizetype eq = s.indexOf('=', i);
+        const qsizetype semi0 = s.indexOf(';', i);
         if (eq < 0) break;
+        if (semi0 >= 0 && semi0 < eq) {  // a segment without "=": ignored
+            i = semi0 + 1;
+            continue;
+        }
         const QString key = s.mid(i, eq - i).trimmed().toLower();
         qsizetype j = eq + 1;
         QString value;
@@ -202,17 +230,19 @@ OleDbTarget translateOleDb(const QString& cs, const OdbcDriverNames& names) {
         bool ok = false;
         const int port = get(m, {"port"}).toInt(&ok);
         if (ok) t.port = port;
-        t.options = "connect_timeout=10";
+        // Doubled quotes must stay the only escape in literals.
+        t.options = "connect_timeout=10;options='-c standard_conforming_strings=on'";
     } else if (up.startsWith("MSDASQL")) {
         t.driver = "QODBC";
         t.reportedProvider = "MSDASQL";
         t.databaseName = odbcStringFrom(m, QString(), QString());
+        if (t.dataSource.isEmpty()) t.dataSource = get(m, {"dsn", "server", "servername"});
         t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
     } else if (up.startsWith("SQLOLEDB")) {
         t.driver = "QODBC";
         t.reportedProvider = "SQLOLEDB.1";
-        t.databaseName = odbcStringFrom(m, names.sqlServer.isEmpty() ? "ODBC Driver 18 for SQL Server" : names.sqlServer,
-                                        "SERVER");
+        t.databaseName = odbcStringFrom(
+            m, names.sqlServer.isEmpty() ? "ODBC Driver 18 for SQL Server" : names.sqlServer, "SERVER");
         t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
     } else if (up.startsWith("MSDAORA")) {
         t.driver = "QODBC";
@@ -220,15 +250,17 @@ OleDbTarget translateOleDb(const QString& cs, const OdbcDriverNames& names) {
         t.databaseName = odbcStringFrom(m, names.oracle.isEmpty() ? "Oracle" : names.oracle, "DBQ");
         t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
     } else {
-        throw AppError(errnum::ProviderError, "Provider cannot be found. It may not be properly installed. (" +
-                                                  (provider.isEmpty() ? QString("<none>") : provider) + ")");
+        throw AppError(errnum::ProviderError,
+                       "Provider cannot be found. It may not be properly installed. (" +
+                           (provider.isEmpty() ? QString("<none>") : provider) + ")");
     }
     return t;
 }
 
 QString maskPassword(const QString& cs) {
-    static const QRegularExpression re(R"(((?:^|;)\s*(?:[^;=]*\s)?(?:password|pwd)\s*=\s*)([^;]*))",
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        R"(((?:^|;)\s*(?:[^;=]*\s)?(?:password|pwd)\s*=\s*)(\{[^}]*\}?|"[^"]*"?|'[^']*'?|[^;]*))",
+        QRegularExpression::CaseInsensitiveOption);
     QString out = cs;
     out.replace(re, "\\1****");
     return out;
@@ -242,7 +274,9 @@ Recordset::Recordset(std::unique_ptr<QSqlQuery> q) : q_(std::move(q)) {
 }
 
 void Recordset::moveNext() {
-    if (!q_ || eof_) throw AppError(errnum::NoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
+    if (!q_ || eof_)
+        throw AppError(errnum::NoCurrentRecord,
+                       "Either BOF or EOF is True, or the current record has been deleted.");
     eof_ = !q_->next();
 }
 
@@ -253,33 +287,53 @@ void Recordset::close() {
 }
 
 QVariant Recordset::value(int i) const {
-    if (!q_ || eof_) throw AppError(errnum::NoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
+    if (!q_ || eof_)
+        throw AppError(errnum::NoCurrentRecord,
+                       "Either BOF or EOF is True, or the current record has been deleted.");
     return q_->value(i);
 }
 
-QMetaType Recordset::type(int i) const { return rec_.field(i).metaType(); }
+QMetaType Recordset::type(int i) const {
+    return rec_.field(i).metaType();
+}
 
 QVariant Recordset::field(const QString& name) const {
     const int i = rec_.indexOf(name);
-    if (i < 0) throw AppError(3265, "Item cannot be found in the collection corresponding to the requested name or ordinal. (" + name + ")");
+    if (i < 0)
+        throw AppError(
+            3265, "Item cannot be found in the collection corresponding to the requested name or ordinal. (" +
+                      name + ")");
     return value(i);
 }
 
 QString Recordset::text(const QString& name) const {
-    const QVariant v = field(name);
-    return v.isNull() ? QString() : v.toString();
+    return fieldText(field(name));
 }
 
 QString Recordset::text(int i) const {
-    const QVariant v = value(i);
-    return v.isNull() ? QString() : v.toString();
+    return fieldText(value(i));
+}
+
+QString fieldText(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return {};
+    // Dates read the same on every backend: the stored text form of SQLite.
+    switch (v.typeId()) {
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString("yyyy/MM/dd HH:mm:ss");
+        case QMetaType::QDate:
+            return v.toDate().toString("yyyy/MM/dd");
+        default:
+            return v.toString();
+    }
 }
 
 // ---- DbConnection ----
 
 DbConnection::DbConnection() : name_(QStringLiteral("spc-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {}
 
-DbConnection::~DbConnection() { close(); }
+DbConnection::~DbConnection() {
+    close();
+}
 
 void DbConnection::open(const QString& connectionString, const OdbcDriverNames& names) {
     close();
@@ -292,13 +346,21 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
             QSqlDatabase::removeDatabase(name_);
             throw AppError(errnum::ProviderError, "Database driver " + target_.driver + " is not available");
         }
-        db.setDatabaseName(target_.databaseName);
+        QString dbName = target_.databaseName;
+        // Qt's ODBC driver puts "DSN=" before a string that names neither a driver nor a server.
+        if (target_.driver == "QODBC" && !dbName.contains("DRIVER=", Qt::CaseInsensitive) &&
+            !dbName.contains("SERVER=", Qt::CaseInsensitive) &&
+            dbName.startsWith("DSN=", Qt::CaseInsensitive))
+            dbName = dbName.mid(4);
+        db.setDatabaseName(dbName);
         if (!target_.host.isEmpty()) db.setHostName(target_.host);
         if (target_.port > 0) db.setPort(target_.port);
         if (!target_.user.isEmpty()) db.setUserName(target_.user);
         if (!target_.password.isEmpty()) db.setPassword(target_.password);
-        if (target_.driver == "QSQLITE") db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
-        else db.setConnectOptions(target_.options);
+        if (target_.driver == "QSQLITE")
+            db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
+        else
+            db.setConnectOptions(target_.options);
         // ADO never creates a missing database file; neither do we.
         if (target_.driver == "QSQLITE" && !QFileInfo(target_.databaseName).isFile()) {
             db = QSqlDatabase();
@@ -328,10 +390,15 @@ bool DbConnection::isOpen() const {
     return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
 }
 
-QSqlDatabase DbConnection::database() const { return QSqlDatabase::database(name_, false); }
+QSqlDatabase DbConnection::database() const {
+    return QSqlDatabase::database(name_, false);
+}
 
 Recordset DbConnection::query(const QString& sql) {
-    if (!isOpen()) throw AppError(3709, "The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
+    if (!isOpen())
+        throw AppError(3709,
+                       "The connection cannot be used to perform this operation. It is either closed or "
+                       "invalid in this context.");
     auto q = std::make_unique<QSqlQuery>(database());
     q->setForwardOnly(true);
     if (!q->exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw dbError(q->lastError());
@@ -339,7 +406,10 @@ Recordset DbConnection::query(const QString& sql) {
 }
 
 int DbConnection::execute(const QString& sql) {
-    if (!isOpen()) throw AppError(3709, "The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
+    if (!isOpen())
+        throw AppError(3709,
+                       "The connection cannot be used to perform this operation. It is either closed or "
+                       "invalid in this context.");
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw dbError(q.lastError());
@@ -366,13 +436,15 @@ void DbConnection::rollback() {
 PreparedCommand::PreparedCommand(DbConnection& db, const QString& sql, int length)
     : db_(db), sql_(sql), length_(length) {
     QSqlQuery probe(db_.database());
-    if (!probe.prepare(sql_)) throw dbError(probe.lastError());
+    if (!probe.prepare(db_.driverName() == "QSQLITE" ? sqliteDialect(sql_) : sql_))
+        throw dbError(probe.lastError());
 }
 
 Recordset PreparedCommand::execute(const QString& parameter) {
     auto q = std::make_unique<QSqlQuery>(db_.database());
     q->setForwardOnly(true);
-    if (!q->prepare(sql_)) throw dbError(q->lastError());
+    if (!q->prepare(db_.driverName() == "QSQLITE" ? sqliteDialect(sql_) : sql_))
+        throw dbError(q->lastError());
     q->addBindValue(parameter.left(length_));
     if (!q->exec()) throw dbError(q->lastError());
     return Recordset(std::move(q));

@@ -39,9 +39,13 @@ QString maskPassword(const QString& connectionString);
 
 class DbConnection;
 
+// A value as text the way record-set fields are read: NULL gives "", a date and time
+// "YYYY/MM/DD HH:MM:SS", a date "YYYY/MM/DD", anything else its plain text.
+QString fieldText(const QVariant& v);
+
 // A forward-only record set. Field look-up by name ignores case; NULL stays distinct from "".
 class Recordset {
-public:
+  public:
     Recordset() = default;
     Recordset(Recordset&&) noexcept = default;
     Recordset& operator=(Recordset&&) noexcept = default;
@@ -58,11 +62,11 @@ public:
     // Throws AppError when the record set has no such column or no current row.
     QVariant field(const QString& name) const;
     int indexOf(const QString& name) const { return rec_.indexOf(name); }
-    // The field joined to empty text: NULL reads as "".
+    // The field joined to empty text: NULL reads as "", dates as "YYYY/MM/DD HH:MM:SS".
     QString text(const QString& name) const;
     QString text(int i) const;
 
-private:
+  private:
     friend class DbConnection;
     friend class PreparedCommand;
     explicit Recordset(std::unique_ptr<QSqlQuery> q);
@@ -73,7 +77,7 @@ private:
 };
 
 class DbConnection {
-public:
+  public:
     DbConnection();
     ~DbConnection();
     DbConnection(const DbConnection&) = delete;
@@ -100,7 +104,7 @@ public:
     QSqlDatabase database() const;
     const QString& name() const { return name_; }
 
-private:
+  private:
     QString name_;
     QString connectionString_;
     OleDbTarget target_;
@@ -108,7 +112,7 @@ private:
 
 // Scope guard: rolls back unless committed.
 class DbTransaction {
-public:
+  public:
     explicit DbTransaction(DbConnection& db) : db_(db) { db_.beginTransaction(); }
     ~DbTransaction() {
         if (!done_) {
@@ -123,18 +127,18 @@ public:
         done_ = true;
     }
 
-private:
+  private:
     DbConnection& db_;
     bool done_ = false;
 };
 
 // The one prepared command: a query with one "?" holding a text parameter of at most `length` characters.
 class PreparedCommand {
-public:
+  public:
     PreparedCommand(DbConnection& db, const QString& sql, int length);
     Recordset execute(const QString& parameter);
 
-private:
+  private:
     DbConnection& db_;
     QString sql_;
     int length_;

@@ -17,14 +17,20 @@ QString stampLine(const QDateTime& when) {
 }
 
 void append(const QString& file, const QString& proc, const AppError& err) {
-    const QByteArray bytes = (stampLine(QDateTime::currentDateTime()) + recordBody(proc, err)).toUtf8();
+    append(file, proc, err, QDateTime::currentDateTime());
+}
+
+void append(const QString& file, const QString& proc, const AppError& err, const QDateTime& when) {
+    const QByteArray bytes = (stampLine(when) + recordBody(proc, err)).toUtf8();
     QFile f(file);
     if (file.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
     f.write(bytes);
     f.close();
 }
 
-void write(const QString& file, const QString& proc, const AppError& err) { append(file, proc, err); }
+void write(const QString& file, const QString& proc, const AppError& err) {
+    append(file, proc, err);
+}
 
 void show(const QString& file, const QString& title, const QString& proc, const AppError& err) {
     sysinfo::beep();

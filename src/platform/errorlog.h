@@ -9,10 +9,12 @@
 namespace errorlog {
 // Lines 2 to 6 of a record (what the boxes show).
 QString recordBody(const QString& proc, const AppError& err);
-// Line 1: "**記錄時間 - YY/MM/DD, HH:MM:SS ".
+// Line 1 with its CR LF: "**記錄時間 - YY/MM/DD, HH:MM:SS ".
 QString stampLine(const QDateTime& when);
 // Appends a whole record; never fails (a missing folder or locked file writes nothing).
 void append(const QString& file, const QString& proc, const AppError& err);
+// The same with the time stamp given.
+void append(const QString& file, const QString& proc, const AppError& err, const QDateTime& when);
 
 // The three writers, with the log file and box title given.
 void write(const QString& file, const QString& proc, const AppError& err);

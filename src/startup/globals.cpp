@@ -22,8 +22,12 @@ QString ReadINI(const QString& file, const QString& section, const QString& key)
     return readIniValue(file, section, key);
 }
 
-QString GetLoginName() { return sysinfo::loginName(); }
-QString GetPCName() { return sysinfo::computerName(); }
+QString GetLoginName() {
+    return sysinfo::loginName();
+}
+QString GetPCName() {
+    return sysinfo::computerName();
+}
 
 namespace {
 void resetIfLarger(const QString& file, int kilobytes) {
@@ -32,10 +36,22 @@ void resetIfLarger(const QString& file, int kilobytes) {
 }
 }  // namespace
 
-void ResetLogFile(const Globals& g, int kilobytes) { resetIfLarger(g.gvLogFile, kilobytes); }
-void ResetErrFile(const Globals& g, int kilobytes) { resetIfLarger(g.gvErrFile, kilobytes); }
+void ResetLogFile(const Globals& g, int kilobytes) {
+    resetIfLarger(g.gvLogFile, kilobytes);
+}
+void ResetErrFile(const Globals& g, int kilobytes) {
+    resetIfLarger(g.gvErrFile, kilobytes);
+}
 
-void InitGlobal(Globals& g, const QString& fileNameArg, const QString& folder) {
+HostIdentity HostIdentity::current() {
+    return {GetLoginName(), GetPCName()};
+}
+
+void InitGlobal(Globals& g, const QString& fileName, const QString& folder) {
+    InitGlobal(g, fileName, folder, HostIdentity::current());
+}
+
+void InitGlobal(Globals& g, const QString& fileNameArg, const QString& folder, const HostIdentity& host) {
     try {
         if (!g.programFolder.isEmpty()) QDir::setCurrent(g.programFolder);
         const QString fileName = fileNameArg.isEmpty() ? QStringLiteral("VXPARAM.INI") : fileNameArg;
@@ -58,25 +74,32 @@ void InitGlobal(Globals& g, const QString& fileNameArg, const QString& folder) {
         g.gvDateSep = ReadINI(g.gvParamFile, "PARAM", "DateSep");
         if (g.gvDateSep.isEmpty()) g.gvDateSep = "/";
         g.gvLogoFile = ReadINI(g.gvParamFile, "PARAM", "LogoFile");
-        g.gvUserID = GetLoginName().left(20);
-        g.gvLoginWS = GetPCName();
+        g.gvUserID = host.loginName.left(20);
+        g.gvLoginWS = host.computerName;
         g.gvAmtFmt = ReadINI(g.gvParamFile, "PARAM", "AmtFmt");
         g.gvAmtFmt = settings::get("EXE", g.programName, "ckHidAmt") == "Y" ? "#,##0" : "#,##0.00";
         g.gvDateQuote = "'";
     } catch (...) {
-        ShowErrLog("InitGlobal");
+        errorlog::show(g.gvErrFile, g.programTitle, "InitGlobal",
+                       errorlog::fromException(std::current_exception()));
     }
 }
 
-void WriteErrLog(const QString& proc, const AppError& err) { errorlog::write(gv().gvErrFile, proc, err); }
+void WriteErrLog(const QString& proc, const AppError& err) {
+    errorlog::write(gv().gvErrFile, proc, err);
+}
 void ShowErrLog(const QString& proc, const AppError& err) {
     errorlog::show(gv().gvErrFile, gv().programTitle, proc, err);
 }
 msgbox::Answer AskErrLog(const QString& proc, const AppError& err) {
     return errorlog::ask(gv().gvErrFile, gv().programTitle, proc, err);
 }
-void WriteErrLog(const QString& proc) { WriteErrLog(proc, errorlog::fromException(std::current_exception())); }
-void ShowErrLog(const QString& proc) { ShowErrLog(proc, errorlog::fromException(std::current_exception())); }
+void WriteErrLog(const QString& proc) {
+    WriteErrLog(proc, errorlog::fromException(std::current_exception()));
+}
+void ShowErrLog(const QString& proc) {
+    ShowErrLog(proc, errorlog::fromException(std::current_exception()));
+}
 msgbox::Answer AskErrLog(const QString& proc) {
     return AskErrLog(proc, errorlog::fromException(std::current_exception()));
 }

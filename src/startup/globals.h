@@ -28,9 +28,18 @@ Globals& gv();
 // Program folder, name and title: where the running executable lives and what it is called.
 void setProgramLocation(Globals& g, const QString& executablePath);
 
+// Who and where the program runs: the login and computer names as the system gives them.
+struct HostIdentity {
+    QString loginName;
+    QString computerName;
+    static HostIdentity current();
+};
+
 // Fills the record from the parameter file and the login; `folder` replaces "<program folder>/../DAT" and
 // "<program folder>/../LOG" when given.
-void InitGlobal(Globals& g, const QString& fileName = QStringLiteral("VXPARAM.INI"), const QString& folder = QString());
+void InitGlobal(Globals& g, const QString& fileName = QStringLiteral("VXPARAM.INI"),
+                const QString& folder = QString());
+void InitGlobal(Globals& g, const QString& fileName, const QString& folder, const HostIdentity& host);
 
 QString ReadINI(const QString& file, const QString& section, const QString& key);
 QString GetLoginName();
@@ -38,7 +47,9 @@ QString GetPCName();
 void ResetLogFile(const Globals& g, int kilobytes = 100);
 void ResetErrFile(const Globals& g, int kilobytes = 100);
 // There is no development environment on this platform.
-constexpr bool ChkRunInIDE() { return false; }
+constexpr bool ChkRunInIDE() {
+    return false;
+}
 
 // The three error-log writers on the program's log and title.
 void WriteErrLog(const QString& proc, const AppError& err);
