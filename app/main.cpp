@@ -1,0 +1,9 @@
+#include "compare/fmspcq31.h"
+#include "platform/twips.h"
+#include "startup/bmmain.h"
+#include "startup/globals.h"
+
+int main(int argc, char** argv) {
+    installFontSubstitutions();
+    return Main(argc, argv, [] { return new fmSPCQ31(gv()); });
+}

@@ -1,0 +1,366 @@
+#include "compare/fmspcq31.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "data/conversions.h"
+#include "dialogs/statusline.h"
+#include "platform/elasticpanel.h"
+#include "platform/msgbox.h"
+#include "platform/settingsstore.h"
+#include "platform/switchtab.h"
+#include "platform/twips.h"
+#include "platform/wrapbutton.h"
+#include "startup/formhelpers.h"
+#include "startup/globals.h"
+
+std::pair<QDate, QDate> defaultPeriod(const QDate& today) {
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(1);
+    return {first, first.addMonths(1).addDays(-1)};
+}
+
+namespace {
+const QString kUMing = QStringLiteral("新細明體");
+const QColor kWindowBack = bgr(0x00DEFEFD);
+const QColor kLightCyan = bgr(0x00FFFFC0);
+const QColor kLightYellow = bgr(0x00C0FFFF);
+const QColor kGrey = bgr(0x00E0E0E0);
+const QColor kWhite = bgr(0x00FFFFFF);
+const QColor kDarkBlue = bgr(0x00C00000);
+const QColor kButtonBack = bgr(0x00C0FFE0);
+
+void setBack(QWidget* w, QPalette::ColorRole role, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(role, c);
+    w->setPalette(p);
+}
+
+QLabel* caption(QWidget* parent, const QString& text, int left, int top) {
+    auto* l = new QLabel(text, parent);
+    l->move(tw(left), tw(top));
+    l->adjustSize();
+    return l;
+}
+
+QLineEdit* field(QWidget* parent, const QString& name, const QRect& r, const QColor& back,
+                 bool locked = false) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(r);
+    setBack(e, QPalette::Base, back);
+    if (locked) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+    }
+    return e;
+}
+
+WrapButton* button(QWidget* parent, const QString& name, const QString& text, const QRect& r,
+                   const QColor& back, double points) {
+    auto* b = new WrapButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(r);
+    b->setBackColor(back);
+    b->setFont(layoutFont(kUMing, points));
+    return b;
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, const QRect& r) {
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(name);
+    c->setGeometry(r);
+    c->setAutoFillBackground(true);
+    setBack(c, QPalette::Window, kWindowBack);
+    return c;
+}
+}  // namespace
+
+fmSPCQ31::fmSPCQ31(Globals& g, QWidget* parent) : QWidget(parent), g_(g) {
+    setObjectName("fmSPCQ31");
+    setWindowTitle("fmSPCQ31");
+    endProgram = [] { QCoreApplication::exit(0); };
+    setFont(layoutFont(kUMing, 12));
+    setAutoFillBackground(true);
+    setBack(this, QPalette::Window, kWindowBack);
+    resize(tw(16830), tw(8745));
+
+    buildHeader();
+    buildPages();
+    buildStatusBar();
+    connectHandlers();
+    setupGrid();
+    setupCriteria();
+}
+
+fmSPCQ31::~fmSPCQ31() = default;
+
+void fmSPCQ31::buildHeader() {
+    elaHead = new ElasticPanel(this);
+    elaHead->setObjectName("elaHead");
+    elaHead->setGeometry(twRect(0, 0, 16830, 495));
+    const QRect places[3] = {twRect(105, 60, 2790, 330), twRect(3900, 30, 8805, 405),
+                             twRect(12735, 60, 3975, 330)};
+    const QFont fonts[3] = {layoutFont("Times New Roman", 15.75), layoutFont("MS Sans Serif", 18),
+                            layoutFont("Times New Roman", 15.75)};
+    const QString texts[3] = {"SPCQ31", g_.programTitle, QString()};
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new QLabel(texts[i], elaHead);
+        l->setObjectName(QString("lblHead%1").arg(i));
+        l->setProperty("index", i);
+        l->setGeometry(places[i]);
+        l->setFont(fonts[i]);
+        l->setAlignment(Qt::AlignCenter);
+        setBack(l, QPalette::WindowText, kDarkBlue);
+        lblHead[i] = l;
+    }
+}
+
+void fmSPCQ31::buildStatusBar() {
+    elaSBar = new ElasticPanel(this);
+    elaSBar->setObjectName("elaSBar");
+    elaSBar->setGeometry(twRect(0, 8190, 16830, 555));
+
+    lblMode = new QLabel("作業模式", elaSBar);
+    lblMode->setObjectName("lblMode");
+    lblMode->setGeometry(twRect(120, 105, 2055, 360));
+    lblMode->setFrameShape(QFrame::Box);
+    lblMode->setAlignment(Qt::AlignCenter);
+
+    elaMsg = new ElasticPanel(elaSBar);
+    elaMsg->setObjectName("elaMsg");
+    elaMsg->setGeometry(twRect(2415, 105, 10005, 360));
+    elaMsg->setBackColor(kLightYellow);
+    elaMsg->setForeColor(kDarkBlue);
+    elaMsg->setFloodColor(bgr(0x000040C0));
+    elaMsg->setFont(layoutFont(kUMing, 12));
+    elaMsg->setFrameShape(QFrame::Panel);
+    elaMsg->setFrameShadow(QFrame::Sunken);
+
+    lblStatus = new QLabel("連線狀態", elaSBar);
+    lblStatus->setObjectName("lblStatus");
+    lblStatus->setGeometry(twRect(12495, 195, 2415, 330));
+    lblStatus->setFont(layoutFont("MS Sans Serif", 9.75, false, true));
+
+    cmdExit = button(elaSBar, "cmdExit", "&Z結束", twRect(14985, 60, 1725, 450), bgr(0x00C0FFF0), 12);
+}
+
+void fmSPCQ31::buildPages() {
+    tabPage = new SwitchTabWidget(this);
+    tabPage->setObjectName("tabPage");
+    tabPage->setGeometry(twRect(0, 495, 16830, 7695));
+    tabPage->setTabBarHeight(tw(7695 - 7275));
+    const QString captions[3] = {"查詢&1", "設定報價&2", "選項"};
+    for (int i = 0; i < 3; ++i) {
+        auto* p = new QWidget;
+        p->setObjectName(QString("page%1").arg(i));
+        p->setAutoFillBackground(true);
+        setBack(p, QPalette::Window, kWindowBack);
+        pages[i] = p;
+        tabPage->addPage(p, captions[i]);
+    }
+    buildCriteriaPage(pages[0]);
+    buildGridPage(pages[1]);
+}
+
+void fmSPCQ31::buildCriteriaPage(QWidget* page) {
+    auto* panel = new QFrame(page);
+    panel->setObjectName("vsElastic4");
+    panel->setGeometry(twRect(1320, 180, 14955, 6135));
+    panel->setFrameShape(QFrame::StyledPanel);
+    vsElastic4 = panel;
+
+    // Created in tab order: dates, department, item range, class, suppliers, warehouse.
+    caption(panel, "報價有效日期", 1290, 375);
+    txtPODateB = field(panel, "txtPODateB", twRect(3705, 300, 2670, 375), kLightCyan);
+    txtPODateB->setAlignment(Qt::AlignCenter);
+    caption(panel, "-至-", 6570, 375);
+    txtPODateE = field(panel, "txtPODateE", twRect(7260, 300, 2625, 375), kLightCyan);
+    txtPODateE->setAlignment(Qt::AlignCenter);
+
+    caption(panel, "部門別", 2385, 945);
+    txtDeptNo = field(panel, "txtDeptNo", twRect(3705, 885, 2670, 375), kLightCyan);
+    txtDeptName = field(panel, "txtDeptName", twRect(6435, 885, 5895, 375), kGrey, true);
+
+    caption(panel, "物料代號", 2055, 1515);
+    txtSTKNoB = field(panel, "txtSTKNoB", twRect(3705, 1425, 1200, 405), kLightYellow);
+    txtStkNameB = field(panel, "txtStkNameB", twRect(4980, 1410, 2625, 405), kWhite);
+    txtStkNameB->setFocusPolicy(Qt::ClickFocus);
+    caption(panel, "-至-", 7650, 1455);
+    txtSTKNoE = field(panel, "txtSTKNoE", twRect(8130, 1440, 1305, 375), kLightYellow);
+    txtStkNameE = field(panel, "txtStkNameE", twRect(9480, 1440, 2895, 405), kWhite);
+    txtStkNameE->setFocusPolicy(Qt::ClickFocus);
+
+    lblLType = new ClickLabel("物料大類別", panel);
+    lblLType->setObjectName("lblLType");
+    lblLType->setFont(layoutFont(kUMing, 12, false, true));
+    lblLType->move(tw(1710), tw(2100));
+    lblLType->adjustSize();
+    txtLType = field(panel, "txtLType", twRect(3705, 2025, 2670, 390), kLightCyan);
+
+    const int labelTops[5] = {2670, 3255, 3825, 4395, 4965};
+    const int codeTops[5] = {2580, 3180, 3750, 4335, 4905};
+    const int nameTops[5] = {2610, 3180, 3720, 4335, 4905};
+    for (int i = 0; i < 5; ++i) {
+        lblSupp[i] = caption(panel, QString("廠商代號%1").arg(i + 1), 1845, labelTops[i]);
+        lblSupp[i]->setObjectName(QString("lblSupp%1").arg(i));
+        lblSupp[i]->setProperty("index", i);
+        txtSuppNo[i] =
+            field(panel, QString("txtSuppNo%1").arg(i), twRect(3705, codeTops[i], 2670, 375), kLightCyan);
+        txtSuppNo[i]->setProperty("index", i);
+        txtSuppName[i] =
+            field(panel, QString("txtSuppName%1").arg(i), twRect(6435, nameTops[i], 5895, 375), kGrey, true);
+        txtSuppName[i]->setProperty("index", i);
+    }
+
+    caption(panel, "倉庫別", 2040, 5520);
+    txtStockNo = field(panel, "txtStockNo", twRect(3690, 5430, 1200, 405), kLightYellow);
+
+    cmdPrintE = button(page, "cmdPrintE", "選擇該廠商,依期間列印最後報價 ", twRect(690, 6540, 2640, 570),
+                       kButtonBack, 9.75);
+    cmdPrintD = button(page, "cmdPrintD", "選擇該廠商,依期間列印所有報價 ", twRect(3570, 6540, 2640, 570),
+                       kButtonBack, 9.75);
+    cmdPrintC = button(page, "cmdPrintC", "依物料類別或代號選取期間所有報價廠商",
+                       twRect(6390, 6540, 2640, 570), kButtonBack, 9.75);
+    cmdPrintB = button(page, "cmdPrintB", "廠商決價表", twRect(9360, 6540, 1920, 570), kButtonBack, 12);
+    cmdPrintF =
+        button(page, "cmdPrintF", "依期間列印最後報價 ", twRect(11400, 6540, 2640, 570), kButtonBack, 9.75);
+    cmdExportByStock = button(page, "cmdExportByStock", "展開倉庫別報價單", twRect(14220, 6540, 2250, 570),
+                              kButtonBack, 9.75);
+}
+
+void fmSPCQ31::buildGridPage(QWidget* page) {
+    fgList = new QTableView(page);
+    fgList->setObjectName("fgList");
+    fgList->setGeometry(twRect(150, 120, 16440, 5505));
+
+    cmdAutoSelect = button(page, "cmdAutoSelect", "自動決價", twRect(360, 5880, 2220, 570), kButtonBack, 12);
+    chkDispSupp = checkBox(page, "chkDispSupp", "顯示所有的廠商", twRect(2670, 6008, 2025, 315));
+    chkDispSupp->setChecked(true);
+    cmdPrintA = button(page, "cmdPrintA", "廠商比價表", twRect(4800, 5880, 1710, 570), kButtonBack, 12);
+    chkIncludeSupp = checkBox(page, "chkIncludeSupp", "含決標廠商", twRect(6600, 6008, 1605, 315));
+    chkIncludeSupp->setChecked(true);
+    cmdClear = button(page, "cmdClear", "清除設定", twRect(8280, 5880, 1740, 570), kButtonBack, 12);
+    cmdSave = button(page, "cmdSave", "存檔", twRect(10500, 5880, 1740, 570), kButtonBack, 12);
+}
+
+void fmSPCQ31::connectHandlers() {
+    connect(cmdExit, &QPushButton::clicked, this, &fmSPCQ31::cmdExit_Click);
+    connect(elaMsg, &ElasticPanel::clicked, this, &fmSPCQ31::elaMsg_Click);
+    connect(lblLType, &ClickLabel::clicked, this, &fmSPCQ31::lblLType_Click);
+    connect(txtStockNo, &QLineEdit::textChanged, this, &fmSPCQ31::txtStockNo_Change);
+    // A state set by the program runs the click handler like the user's click.
+    connect(chkIncludeSupp, &QCheckBox::toggled, this, &fmSPCQ31::chkIncludeSupp_Click);
+    connect(chkDispSupp, &QCheckBox::toggled, this, &fmSPCQ31::chkDispSupp_Click);
+    tabPage->setSwitchHandler([this](int oldPage, int newPage) { return tabPage_Switch(oldPage, newPage); });
+
+    connect(cmdAutoSelect, &QPushButton::clicked, this, &fmSPCQ31::cmdAutoSelect_Click);
+    connect(cmdClear, &QPushButton::clicked, this, &fmSPCQ31::cmdClear_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &fmSPCQ31::cmdSave_Click);
+    connect(cmdExportByStock, &QPushButton::clicked, this, &fmSPCQ31::cmdExportByStock_Click);
+    connect(cmdPrintA, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintA_Click);
+    connect(cmdPrintB, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintB_Click);
+    connect(cmdPrintC, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintC_Click);
+    connect(cmdPrintD, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintD_Click);
+    connect(cmdPrintE, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintE_Click);
+    connect(cmdPrintF, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintF_Click);
+}
+
+void fmSPCQ31::showStatus(const QString& msg) {
+    DispElaMsg(elaMsg, msg);
+}
+
+void fmSPCQ31::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (loaded_) return;
+    loaded_ = true;
+    formLoad();
+}
+
+void fmSPCQ31::formLoad() {
+    try {
+        const QString programFile = g_.programFolder + "/" + g_.programName;
+        if (ChkFileExist(programFile))
+            lblHead[0]->setToolTip("檔案日期:" +
+                                   QFileInfo(programFile).lastModified().toString("yyyy/MM/dd HH:mm:ss"));
+        lblHead[1]->setToolTip("V" + programVersion());
+        lblHead[2]->setText(DBDateDisp(g_, QDateTime(today(), QTime())));
+        lblStatus->setText(g_.gvUserID);
+        lblStatus->setToolTip(g_.gvConn ? g_.gvConn->dataSource() : QString());
+        lblMode->setText(QString());
+        elaMsg->setCaption("V." + programVersion());
+        // Painted once before the rest of the set-up.
+        QCoreApplication::processEvents();
+        initForm();
+        CenterForm(this);
+    } catch (...) {
+        errorlog::show(g_.gvErrFile, g_.programTitle, "Form_Load",
+                       errorlog::fromException(std::current_exception()));
+    }
+}
+
+void fmSPCQ31::initForm() {
+    try {
+        ClearFormText(this);
+        const auto [first, last] = defaultPeriod(today());
+        txtPODateB->setText(DBDateDisp(g_, QDateTime(first, QTime())));
+        txtPODateE->setText(DBDateDisp(g_, QDateTime(last, QTime())));
+        initWorkingTables();
+        const bool include = settings::get("LUMA", g_.programName, "chkIncludeSupp").toUpper() == "Y";
+        chkIncludeSupp->setChecked(include);
+        tabPage->setCurrentIndex(0);
+        txtPODateB->setFocus();
+    } catch (...) {
+        errorlog::show(g_.gvErrFile, g_.programTitle, "InitForm",
+                       errorlog::fromException(std::current_exception()));
+    }
+}
+
+void fmSPCQ31::closeEvent(QCloseEvent* e) {
+    try {
+        elaMsg->setCaption(QString());
+    } catch (...) {
+    }
+    if (cmdExit->isEnabled()) {
+        cmdExit_Click();
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void fmSPCQ31::cmdExit_Click() {
+    try {
+        elaMsg->setCaption(QString());
+    } catch (...) {
+    }
+    if (msgbox::show(g_.programTitle, "確定要離開嗎?", msgbox::Icon::Information, msgbox::Buttons::YesNo,
+                     this) == msgbox::Answer::Yes) {
+        if (endProgram) endProgram();
+    }
+}
+
+void fmSPCQ31::chkIncludeSupp_Click() {
+    try {
+        settings::set("LUMA", g_.programName, "chkIncludeSupp", chkIncludeSupp->isChecked() ? "Y" : "N");
+    } catch (...) {
+        errorlog::show(g_.gvErrFile, g_.programTitle, "chkIncludeSupp_Click",
+                       errorlog::fromException(std::current_exception()));
+    }
+}
+
+void fmSPCQ31::elaMsg_Click() {
+    elaMsg->setCaption(QString());
+}
+
+void fmSPCQ31::lblLType_Click() {
+    txtLType->setText(QString());
+}
+
+void fmSPCQ31::txtStockNo_Change() {
+    txtDeptNo->setText("S" + txtStockNo->text());
+}

@@ -1,0 +1,144 @@
+#pragma once
+#include <QDate>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <utility>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class ClickLabel;
+class ElasticPanel;
+class SwitchTabWidget;
+class WrapButton;
+struct Globals;
+
+// The whole next month after `today`: its first and its last day.
+std::pair<QDate, QDate> defaultPeriod(const QDate& today);
+
+// The program's working window "供應商比價作業": criteria (page 0), the comparison grid (page 1)
+// and the hidden working tables (page 2). Object names are the control names.
+class fmSPCQ31 : public QWidget {
+    Q_OBJECT
+  public:
+    explicit fmSPCQ31(Globals& g, QWidget* parent = nullptr);
+    ~fmSPCQ31() override;
+
+    // Shows `msg` on the status line (flood, two beeps, short pause).
+    void showStatus(const QString& msg);
+    Globals& globals() const { return g_; }
+
+    // Where "today" comes from (the header date and the default period) and how the program ends
+    // after the exit question; both replaceable so the window can be driven on its own.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    std::function<void()> endProgram;
+
+    // Header strip.
+    ElasticPanel* elaHead = nullptr;
+    std::array<QLabel*, 3> lblHead{};
+
+    // Status strip.
+    ElasticPanel* elaSBar = nullptr;
+    QLabel* lblMode = nullptr;
+    ElasticPanel* elaMsg = nullptr;
+    QLabel* lblStatus = nullptr;
+    WrapButton* cmdExit = nullptr;
+
+    // Pages.
+    SwitchTabWidget* tabPage = nullptr;
+    std::array<QWidget*, 3> pages{};
+
+    // Page 0: criteria.
+    QWidget* vsElastic4 = nullptr;
+    QLineEdit* txtPODateB = nullptr;
+    QLineEdit* txtPODateE = nullptr;
+    QLineEdit* txtDeptNo = nullptr;
+    QLineEdit* txtDeptName = nullptr;
+    QLineEdit* txtSTKNoB = nullptr;
+    QLineEdit* txtStkNameB = nullptr;
+    QLineEdit* txtSTKNoE = nullptr;
+    QLineEdit* txtStkNameE = nullptr;
+    QLineEdit* txtLType = nullptr;
+    ClickLabel* lblLType = nullptr;
+    std::array<QLabel*, 5> lblSupp{};
+    std::array<QLineEdit*, 5> txtSuppNo{};
+    std::array<QLineEdit*, 5> txtSuppName{};
+    QLineEdit* txtStockNo = nullptr;
+    WrapButton* cmdPrintE = nullptr;
+    WrapButton* cmdPrintD = nullptr;
+    WrapButton* cmdPrintC = nullptr;
+    WrapButton* cmdPrintB = nullptr;
+    WrapButton* cmdPrintF = nullptr;
+    WrapButton* cmdExportByStock = nullptr;
+
+    // Page 1: comparison grid and decision.
+    QTableView* fgList = nullptr;
+    WrapButton* cmdAutoSelect = nullptr;
+    QCheckBox* chkDispSupp = nullptr;
+    WrapButton* cmdPrintA = nullptr;
+    QCheckBox* chkIncludeSupp = nullptr;
+    WrapButton* cmdClear = nullptr;
+    WrapButton* cmdSave = nullptr;
+
+    // Event handlers of the window itself.
+    void cmdExit_Click();
+    void chkIncludeSupp_Click();
+    void elaMsg_Click();
+    void lblLType_Click();
+    void txtStockNo_Change();
+
+    // ---- criteria (fmspcq31_criteria.cpp) ----
+    // Field keys, pick lists and the checks run when a field is left; called at the end of construction.
+    void setupCriteria();
+    // Both dates given; otherwise the status line says which is missing.
+    bool DataCheck();
+
+    // ---- grid (fmspcq31_grid.cpp) ----
+    void setupGrid();
+    // Initialisation step 3: the working tables with their heads.
+    void initWorkingTables();
+    // Runs before another page comes to the front; returns true to stay on the old page.
+    bool tabPage_Switch(int oldPage, int newPage);
+    void chkDispSupp_Click();
+    void cmdAutoSelect_Click();
+    void cmdClear_Click();
+    void cmdSave_Click();
+
+    // ---- export (fmspcq31_export.cpp) ----
+    void cmdExportByStock_Click();
+
+    // ---- reports (fmspcq31_reports.cpp) ----
+    void cmdPrintA_Click();
+    void cmdPrintB_Click();
+    void cmdPrintC_Click();
+    void cmdPrintD_Click();
+    void cmdPrintE_Click();
+    void cmdPrintF_Click();
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void buildHeader();
+    void buildStatusBar();
+    void buildPages();
+    void buildCriteriaPage(QWidget* page);
+    void buildGridPage(QWidget* page);
+    void connectHandlers();
+    void formLoad();
+    void initForm();
+
+    Globals& g_;
+    bool loaded_ = false;
+
+    // criteria: private members of fmspcq31_criteria.cpp
+
+    // grid: private members of fmspcq31_grid.cpp
+
+    // export: private members of fmspcq31_export.cpp
+
+    // reports: private members of fmspcq31_reports.cpp
+};

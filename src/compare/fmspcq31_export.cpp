@@ -1,0 +1,3 @@
+#include "compare/fmspcq31.h"
+
+void fmSPCQ31::cmdExportByStock_Click() {}

@@ -1,0 +1,78 @@
+#include "startup/bmmain.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include "data/connection.h"
+#include "platform/msgbox.h"
+#include "startup/globals.h"
+#include "startup/msgcatalogue.h"
+#include "startup/rights.h"
+
+QString runningCopyLockFile(const QString& executablePath) {
+    const QString abs = QFileInfo(executablePath).absoluteFilePath();
+    const QByteArray key = QCryptographicHash::hash(abs.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty()) dir = QDir::tempPath();
+    return dir + "/" + QFileInfo(abs).completeBaseName() + "-" + QString::fromLatin1(key) + ".lock";
+}
+
+StartResult startProgram(Globals& g, const QString& executablePath,
+                         const std::function<QWidget*()>& createMainWindow) {
+    StartResult r;
+    std::unique_ptr<QWidget> window;
+    try {
+        r.lock = std::make_unique<QLockFile>(runningCopyLockFile(executablePath));
+        r.lock->setStaleLockTime(0);
+        if (!r.lock->tryLock(0)) {
+            r.lock.reset();
+            r.exitCode = exitcode::SecondCopy;
+            return r;
+        }
+        setProgramLocation(g, executablePath);
+        QDir::setCurrent(g.programFolder);
+        InitGlobal(g, "VXPARAM.INI");
+        InitMsgDB(g);
+        InitGCNT(g);
+        window.reset(createMainWindow());
+        g.gvMainForm = window.get();
+        if (!SetRight(g, g.programName, g.gvMsg, g.gvMainForm)) {
+            g.gvMsg = QString(g.gvMsg.toString() + "\r\n" + LocalMsg(g, "ProgStopRun"));
+            msgbox::show(g.programTitle, g.gvMsg.toString(), msgbox::Icon::Error);
+            g.gvMainForm = nullptr;
+            r.exitCode = exitcode::Refused;
+            return r;
+        }
+        window->show();
+        r.window = window.release();
+        return r;
+    } catch (const StopProgram& stop) {
+        r.exitCode = stop.exitCode ? stop.exitCode : exitcode::Failed;
+    } catch (...) {
+        errorlog::show(g.gvErrFile, g.programTitle, "sub_Main",
+                       errorlog::fromException(std::current_exception()));
+        if (window && window->isVisible()) {
+            r.window = window.release();
+            return r;
+        }
+        r.exitCode = exitcode::Failed;
+    }
+    g.gvMainForm = nullptr;
+    return r;
+}
+
+int Main(int argc, char** argv, std::function<QWidget*()> createMainWindow) {
+    std::unique_ptr<QApplication> ownApp;
+    if (!QCoreApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
+    const QString exe = QCoreApplication::applicationFilePath();
+    StartResult r = startProgram(gv(), exe, createMainWindow);
+    if (r.exitCode != 0) return r.exitCode;
+    std::unique_ptr<QWidget> window(r.window);
+    const int rc = QCoreApplication::exec();
+    gv().gvMainForm = nullptr;
+    return rc;
+}
