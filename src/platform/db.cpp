@@ -236,7 +236,8 @@ OleDbTarget translateOleDb(const QString& cs, const OdbcDriverNames& names) {
         t.driver = "QODBC";
         t.reportedProvider = "MSDASQL";
         t.databaseName = odbcStringFrom(m, QString(), QString());
-        if (t.dataSource.isEmpty()) t.dataSource = get(m, {"dsn", "server", "servername"});
+        if (t.dataSource.isEmpty())
+            t.dataSource = get(parseOleDb(t.databaseName), {"dsn", "server", "servername"});
         t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
     } else if (up.startsWith("SQLOLEDB")) {
         t.driver = "QODBC";

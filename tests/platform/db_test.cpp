@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "data/connection.h"
+#include "testenv.h"
+
+namespace {
+class Db : public testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override {
+        SPC_REQUIRE_BACKEND(GetParam());
+        t = std::make_unique<TestContext>(GetParam());
+        t->exec(
+            "INSERT INTO Supp (SuppNo, SuppSName, SuppName, taxrate) VALUES ('S01', '', NULL, 5);\n"
+            "INSERT INTO Supp (SuppNo, SuppSName, SuppName, taxrate) VALUES ('S02', '大同', "
+            "'大同股份有限公司', 0);");
+    }
+    std::unique_ptr<TestContext> t;
+};
+}  // namespace
+
+TEST_P(Db, RecordsetReadsForwardKeepingNullApartFromEmpty) {
+    Recordset rs = t->conn().query("SELECT SuppNo, SuppSName, SuppName, taxrate FROM Supp ORDER BY SuppNo");
+    ASSERT_TRUE(rs.isOpen());
+    ASSERT_EQ(rs.fieldCount(), 4);
+    EXPECT_EQ(rs.fieldName(0).toLower(), "suppno");
+    EXPECT_EQ(rs.indexOf("SUPPNAME"), 2);
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.text("suppno"), "S01");
+    EXPECT_FALSE(rs.field("SuppSName").isNull());
+    EXPECT_EQ(rs.text("SuppSName"), "");
+    EXPECT_TRUE(rs.field("SUPPNAME").isNull());
+    EXPECT_EQ(rs.text("SuppName"), "");
+    EXPECT_DOUBLE_EQ(rs.value(3).toDouble(), 5);
+    rs.moveNext();
+    EXPECT_EQ(rs.text(2), "大同股份有限公司");
+    EXPECT_EQ(rs.type(0).id(), QMetaType::QString);
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_THROW(rs.moveNext(), AppError);
+    try {
+        (void)rs.field("SuppNo");
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), "3021");
+    }
+    rs.close();
+    EXPECT_FALSE(rs.isOpen());
+
+    Recordset rs2 = t->conn().query("SELECT SuppNo FROM Supp");
+    try {
+        (void)rs2.field("NoSuchColumn");
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), "3265");
+    }
+}
+
+TEST_P(Db, DatesReadAsStoredText) {
+    t->exec("INSERT INTO SUPP_PO (PONo, PODateB) VALUES ('P1', '2024/05/17 00:00:00')");
+    Recordset rs = t->conn().query("SELECT PODateB, PODateE FROM SUPP_PO");
+    EXPECT_EQ(rs.text("PODateB"), "2024/05/17 00:00:00");
+    EXPECT_EQ(rs.text("PODateE"), "");
+}
+
+TEST_P(Db, PreparedCommandTakesAThirtyCharacterTextParameter) {
+    t->exec("CREATE TABLE Msg (MsgID varchar(40), MsgText varchar(100))");
+    const QString id30 = QString(29, 'M') + "'";  // a quote in the value is data, not SQL
+    t->conn().execute("INSERT INTO Msg VALUES ('" + QString(id30).replace("'", "''") + "', '找到')");
+    t->exec("INSERT INTO Msg VALUES ('ProgStopRun', '程式停止執行')");
+    PreparedCommand cmd(t->conn(), "SELECT MsgText FROM Msg WHERE MsgID = ?", 30);
+    struct Case {
+        QString param;
+        QString found;
+    } cases[] = {{"ProgStopRun", "程式停止執行"}, {id30 + "overflow", "找到"}, {"none' OR '1'='1", ""}};
+    for (const auto& c : cases) {
+        Recordset rs = cmd.execute(c.param);
+        EXPECT_EQ(rs.eof() ? QString() : rs.text(0), c.found) << c.param.toStdString();
+    }
+}
+
+TEST_P(Db, ErrorsCarryTheDriversCodeAndText) {
+    try {
+        t->conn().query("SELECT * FROM NoSuchTable");
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), GetParam() == Backend::Pg ? "42P01" : "1");
+        EXPECT_TRUE(e.description().contains("nosuchtable", Qt::CaseInsensitive))
+            << e.description().toStdString();
+    }
+    try {
+        t->conn().execute("INSERT INTO Supp (SuppNo) VALUES ('S01')");
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_FALSE(e.number().isEmpty());
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+}
+
+TEST_P(Db, TransactionGuardRollsBackUnlessCommitted) {
+    {
+        DbTransaction tx(t->conn());
+        t->conn().execute("DELETE FROM Supp");
+    }
+    EXPECT_EQ(t->scalar("SELECT count(*) FROM Supp"), "2");
+    {
+        DbTransaction tx(t->conn());
+        EXPECT_EQ(t->conn().execute("DELETE FROM Supp WHERE SuppNo = 'S01'"), 1);
+        tx.commit();
+    }
+    EXPECT_EQ(t->scalar("SELECT count(*) FROM Supp"), "1");
+}
+
+TEST_P(Db, OpenFailuresAreErrors) {
+    DbConnection db;
+    const QString bad = GetParam() == Backend::Sqlite
+                            ? QString("Provider=SQLite;Data Source=/no/such/dir/x.db;")
+                            : QString(pgAdminConnectionString()).replace("Password=", "Password=wrong");
+    EXPECT_THROW(db.open(bad), AppError);
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_THROW(db.query("SELECT 1"), AppError);
+}
+
+SPC_INSTANTIATE_BACKENDS(Db);
+
+// The PostgreSQL server reached through ODBC (psqlODBC), as a MSDASQL connection string names it.
+class OdbcPg : public testing::Test {
+  protected:
+    void SetUp() override {
+        SPC_REQUIRE_BACKEND(Backend::Pg);
+        t = std::make_unique<TestContext>(Backend::Pg);
+        database = t->scalar("SELECT current_database()");
+    }
+    QString driverString(const QString& driver) const {
+        return QString("Provider=MSDASQL;Driver={%1};Server=%2;Port=%3;Database=%4;Uid=%5;Pwd=%6;")
+            .arg(driver, qEnvironmentVariable("SPC_PG_HOST"), qEnvironmentVariable("SPC_PG_PORT", "5432"),
+                 database, qEnvironmentVariable("SPC_PG_USER", "postgres"),
+                 qEnvironmentVariable("SPC_PG_PASSWORD"));
+    }
+    void checkConnection(const QString& cs) {
+        DataContext ctx;
+        ctx.gvErrFile = t->ctx.gvErrFile;
+        ASSERT_TRUE(ConnectADO(ctx, cs, ctx.gvConn)) << t->errLog().toStdString();
+        EXPECT_EQ(ctx.gvConn->provider(), "MSDASQL");
+        SetDBType(ctx);
+        EXPECT_EQ(ctx.gvDBType, "PG_SQL");
+        ctx.conn().execute("INSERT INTO Supp (SuppNo, SuppSName) VALUES ('S9', '供應商')");
+        ctx.conn().execute("INSERT INTO SUPP_PO (PONo, Remark) VALUES ('P1', '中文''備註')");
+        Recordset id = ctx.conn().query(ctx.gvIdentitySQL);
+        const QString rno = id.text("NewRNo");
+        EXPECT_EQ(t->scalar("SELECT Remark FROM SUPP_PO WHERE RNo = " + rno), "中文'備註");
+        EXPECT_EQ(ctx.conn().query("SELECT SuppSName FROM Supp WHERE SuppNo = 'S9'").text(0), "供應商");
+    }
+    std::unique_ptr<TestContext> t;
+    QString database;
+};
+
+TEST_F(OdbcPg, DriverStringOpensAsPgDialect) {
+    checkConnection(driverString("PostgreSQL Unicode"));
+}
+
+TEST_F(OdbcPg, DsnStringOpensAsPgDialect) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("odbc.ini");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        QString("[spctest]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\n")
+            .arg(qEnvironmentVariable("SPC_PG_HOST"), qEnvironmentVariable("SPC_PG_PORT", "5432"), database)
+            .toUtf8());
+    f.close();
+    const QByteArray old = qgetenv("ODBCINI");
+    qputenv("ODBCINI", ini.toUtf8());
+    checkConnection(
+        QString("Provider=MSDASQL.1;Data Source=spctest;User ID=%1;Password=%2;")
+            .arg(qEnvironmentVariable("SPC_PG_USER", "postgres"), qEnvironmentVariable("SPC_PG_PASSWORD")));
+    if (old.isNull())
+        qunsetenv("ODBCINI");
+    else
+        qputenv("ODBCINI", old);
+}

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "platform/db.h"
+
+namespace {
+struct Translation {
+    const char* cs;
+    const char* driver;
+    const char* provider;
+    const char* database;
+    const char* host;
+    int port;
+    const char* user;
+    const char* password;
+    const char* dataSource;
+};
+
+void PrintTo(const Translation& t, std::ostream* os) {
+    *os << t.cs;
+}
+
+class OleDbTranslation : public testing::TestWithParam<Translation> {};
+}  // namespace
+
+TEST_P(OleDbTranslation, MapsProviderOntoDriver) {
+    const Translation& c = GetParam();
+    OdbcDriverNames names;
+    names.sqlServer = "ODBC Driver 17 for SQL Server";
+    names.oracle = "Oracle 19 ODBC driver";
+    const OleDbTarget t = translateOleDb(QString::fromUtf8(c.cs), names);
+    EXPECT_EQ(t.driver, c.driver);
+    EXPECT_EQ(t.reportedProvider, c.provider);
+    EXPECT_EQ(t.databaseName, QString::fromUtf8(c.database));
+    EXPECT_EQ(t.host, c.host);
+    EXPECT_EQ(t.port, c.port);
+    EXPECT_EQ(t.user, c.user);
+    EXPECT_EQ(t.password, c.password);
+    EXPECT_EQ(t.dataSource, QString::fromUtf8(c.dataSource));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Providers, OleDbTranslation,
+    testing::Values(
+        Translation{"Provider=SQLite;Data Source=/srv/資料/erp.db;", "QSQLITE", "SQLite", "/srv/資料/erp.db",
+                    "", -1, "", "", "/srv/資料/erp.db"},
+        // A Jet file is an SQLite file here; its database password means nothing.
+        Translation{"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:/VX/BIN/VXMSG.MDB;;Jet OLEDB:Database "
+                    "Password=x;",
+                    "QSQLITE", "SQLite", "C:/VX/BIN/VXMSG.MDB", "", -1, "", "", "C:/VX/BIN/VXMSG.MDB"},
+        Translation{
+            "Provider=PostgreSQL OLE DB Provider;Data Source=db1;Location=erp;User ID=sa;Password=p;w;",
+            "QPSQL", "PostgreSQL OLE DB Provider", "erp", "db1", -1, "sa", "p", "db1"},
+        // The password appended after a string that already ends in ";".
+        Translation{"Provider=PostgreSQL.1;Data Source=10.0.0.5;Initial Catalog=erp;Port=5433;User "
+                    "ID=sa;;Password=pw;",
+                    "QPSQL", "PostgreSQL.1", "erp", "10.0.0.5", 5433, "sa", "pw", "10.0.0.5"},
+        Translation{"Provider=MSDASQL;Data Source=ERPDSN;User ID=sa;Password=pw;", "QODBC", "MSDASQL",
+                    "DSN=ERPDSN;PWD=pw;UID=sa;", "", -1, "", "", "ERPDSN"},
+        Translation{"Provider=MSDASQL.1;Extended Properties=\"DSN=ERPDSN;UID=sa\";", "QODBC", "MSDASQL",
+                    "DSN=ERPDSN;UID=sa;", "", -1, "", "", "ERPDSN"},
+        Translation{"Provider=MSDASQL;Driver={PostgreSQL "
+                    "Unicode};Server=127.0.0.1;Port=5432;Database=erp;Uid=sa;Pwd={a;b};",
+                    "QODBC", "MSDASQL",
+                    "DRIVER={PostgreSQL Unicode};DATABASE=erp;PORT=5432;PWD={a;b};SERVER=127.0.0.1;UID=sa;",
+                    "", -1, "", "", "127.0.0.1"},
+        Translation{"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=ERP;Data "
+                    "Source=SQL1;Password=pw;",
+                    "QODBC", "SQLOLEDB.1",
+                    "DRIVER={ODBC Driver 17 for SQL Server};SERVER=SQL1;DATABASE=ERP;PWD=pw;UID=sa;", "", -1,
+                    "", "", "SQL1"},
+        Translation{"Provider=MSDAORA.1;Data Source=ORCL;User ID=erp;Password=pw;", "QODBC", "MSDAORA.1",
+                    "DRIVER={Oracle 19 ODBC driver};DBQ=ORCL;PWD=pw;UID=erp;", "", -1, "", "", "ORCL"}));
+
+TEST(OleDb, UnknownOrMissingProviderIsAnError) {
+    for (const char* cs : {"Provider=Foo.1;Data Source=x;", "Data Source=x;", ""}) {
+        try {
+            translateOleDb(cs);
+            ADD_FAILURE() << cs;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), "3706") << cs;
+            EXPECT_TRUE(e.description().startsWith("Provider cannot be found")) << cs;
+        }
+    }
+}
+
+TEST(OleDb, MaskPasswordHidesEveryPasswordValueOnly) {
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"Provider=SQLOLEDB;Data Source=s;Password=secret;",
+         "Provider=SQLOLEDB;Data Source=s;Password=****;"},
+        {"Provider=X;User ID=sa;;Password=secret", "Provider=X;User ID=sa;;Password=****"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=secret;",
+         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=****;"},
+        {"Provider=MSDASQL;Driver={PostgreSQL Unicode};PWD={se;cret};Uid=sa;",
+         "Provider=MSDASQL;Driver={PostgreSQL Unicode};PWD=****;Uid=sa;"},
+        {"Provider=X;password = 'se;cret';", "Provider=X;password = ****;"},
+        {"Provider=X;OldPassword=keep;Data Source=pwd;", "Provider=X;OldPassword=keep;Data Source=pwd;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(maskPassword(c.in), c.out);
+        EXPECT_FALSE(maskPassword(c.in).contains("secret"));
+    }
+}
