@@ -1,0 +1,364 @@
+#include "preview/frmprintsign.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "platform/errorlog.h"
+#include "platform/sysinfo.h"
+#include "platform/twips.h"
+#include "preview/reportrender.h"
+
+namespace {
+// The button bar: a click outside its buttons toggles the zoom.
+class ButtonBar : public QWidget {
+  public:
+    std::function<void()> onClick;
+    using QWidget::QWidget;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && onClick) onClick();
+    }
+};
+
+QPushButton* makeButton(QWidget* bar, const char* name, const QString& text, const QRect& geometry,
+                        const QFont& font) {
+    auto* b = new QPushButton(text, bar);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    b->setFont(font);
+    b->setAutoDefault(false);
+    return b;
+}
+
+const QString kSignLine = QStringLiteral("部門主管:") + QString(29, ' ') + QStringLiteral("單位主管:") +
+                          QString(27, ' ') + QStringLiteral("製表人:");
+}  // namespace
+
+frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName("frmPrintSign");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(tw(10335), tw(8460));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, bgr(0x00800000));
+    setPalette(pal);
+
+    auto* bar = new ButtonBar(this);
+    bar->setObjectName("vsFrame");
+    bar->setFixedHeight(tw(600));
+    bar->onClick = [this] { vsFrame_Click(); };
+    vsFrame_ = bar;
+    const QFont textFont = layoutFont("Times New Roman", 11.25);
+    cmdSetupPrinter_ = makeButton(bar, "cmdSetupPrinter", "指定印表機", twRect(90, 90, 1335, 465), textFont);
+    cmdFirst_ = makeButton(bar, "cmdFirst", QString(), twRect(1950, 90, 570, 420), textFont);
+    cmdPrevious_ = makeButton(bar, "cmdPrevious", QString(), twRect(2520, 90, 570, 420), textFont);
+    cmdNext_ = makeButton(bar, "cmdNext", QString(), twRect(3180, 90, 570, 420), textFont);
+    cmdLast_ = makeButton(bar, "cmdLast", QString(), twRect(3750, 90, 570, 420), textFont);
+    cmdSaveDoc_ = makeButton(bar, "cmdSaveDoc", "存檔", twRect(5070, 90, 960, 465), textFont);
+    cmdPrintPage_ = makeButton(bar, "cmdPrintPage", "列印本頁", twRect(6030, 90, 1140, 465), textFont);
+    cmdPrint_ = makeButton(bar, "cmdPrint", "&P 列印", twRect(7170, 90, 1140, 465), textFont);
+    cmdExit_ = makeButton(bar, "cmdExit", "離開", twRect(9150, 90, 1110, 450), layoutFont("細明體", 12));
+    cmdFirst_->setToolTip("第一頁");
+    cmdPrevious_->setToolTip("上一頁");
+    cmdNext_->setToolTip("下一頁");
+    cmdLast_->setToolTip("最後一頁");
+    cmdFirst_->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    cmdPrevious_->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    cmdNext_->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    cmdLast_->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    cmdSaveDoc_->hide();
+
+    elaMin_ = new QScrollArea(this);
+    elaMin_->setObjectName("elaMin");
+    elaMin_->setAlignment(Qt::AlignCenter);
+    elaMin_->setFrameShape(QFrame::NoFrame);
+    elaMin_->setPalette(pal);
+    vspView_ = new QLabel;
+    vspView_->setObjectName("vsp");
+    elaMin_->setWidget(vspView_);
+    elaMin_->setWidgetResizable(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(elaMin_, 1);
+
+    connect(cmdFirst_, &QPushButton::clicked, this, &frmPrintSign::cmdFirst_Click);
+    connect(cmdPrevious_, &QPushButton::clicked, this, &frmPrintSign::cmdPrevious_Click);
+    connect(cmdNext_, &QPushButton::clicked, this, &frmPrintSign::cmdNext_Click);
+    connect(cmdLast_, &QPushButton::clicked, this, &frmPrintSign::cmdLast_Click);
+    connect(cmdPrint_, &QPushButton::clicked, this, &frmPrintSign::cmdPrint_Click);
+    connect(cmdPrintPage_, &QPushButton::clicked, this, &frmPrintSign::cmdPrintPage_Click);
+    connect(cmdSetupPrinter_, &QPushButton::clicked, this, &frmPrintSign::cmdSetupPrinter_Click);
+    connect(cmdSaveDoc_, &QPushButton::clicked, this, &frmPrintSign::cmdSaveDoc_Click);
+    connect(cmdExit_, &QPushButton::clicked, this, &frmPrintSign::cmdExit_Click);
+
+    setWindowState(Qt::WindowMaximized);
+    formLoad();
+}
+
+frmPrintSign::~frmPrintSign() = default;
+
+void frmPrintSign::showErr(const QString& proc) {
+    errorlog::show(ctx_.gvErrFile, ctx_.programTitle, proc,
+                   errorlog::fromException(std::current_exception()));
+}
+
+bool frmPrintSign::askErr(const QString& proc) {
+    return errorlog::ask(ctx_.gvErrFile, ctx_.programTitle, proc,
+                         errorlog::fromException(std::current_exception())) == msgbox::Answer::Yes;
+}
+
+void frmPrintSign::formLoad() {
+    try {
+        setWindowTitle("報表預覽畫面");
+        fvSignLine = kSignLine;
+        // A missing or unreadable logo file silently keeps the built-in picture.
+        logo_ = loadLogo(ctx_.gvLogoFile);
+        doc_.setPaperSize(defaultPaperTwips());
+        doc_.setEndDocHandler([this] { vsp_EndDoc(); });
+        applyDefaults();
+    } catch (...) {
+        showErr("Form_Load");
+    }
+}
+
+void frmPrintSign::applyDefaults() {
+    doc_.reset();
+    page_ = 0;
+    zoom_ = 80;
+    zoomView_ = false;
+    refreshView();
+}
+
+void frmPrintSign::ResetPage(std::optional<int> pvFGCols) {
+    try {
+        applyDefaults();
+        rows_.reset(pvFGCols.value_or(100));
+        cmdSaveDoc_->setVisible(pvFGCols.has_value());
+    } catch (...) {
+        errorlog::write(ctx_.gvErrFile, "ResetPage", errorlog::fromException(std::current_exception()));
+    }
+}
+
+void frmPrintSign::AddFGLine(const QString& pvLine) {
+    try {
+        rows_.addLine(pvLine, doc_.colSeparator(), doc_.rowTerminator());
+    } catch (...) {
+        showErr("AddFGLine");
+    }
+}
+
+void frmPrintSign::vsp_EndDoc() {
+    // The ReportHeader parameter is read once for the whole document; the clock once per page.
+    try {
+        PageFrame frame;
+        frame.logo = logo_;
+        frame.header = pageHeaderLine(ctx_, gvReportHeader);
+        frame.title = fvHeader;
+        frame.signLine = fvSignLine;
+        for (int i = 1; i <= doc_.pageCount(); ++i)
+            decoratePage(doc_, i, frame, QDateTime::currentDateTime());
+    } catch (...) {
+        showErr("vsp_EndDoc");
+    }
+    page_ = 0;
+    showPage(1);
+}
+
+void frmPrintSign::showPage(int number) {
+    if (doc_.pageCount() == 0) {
+        page_ = 0;
+    } else {
+        page_ = std::clamp(number, 1, doc_.pageCount());
+    }
+    refreshView();
+}
+
+void frmPrintSign::refreshView() {
+    if (page_ < 1 || page_ > doc_.pageCount()) {
+        shown_ = QImage();
+        vspView_->clear();
+        vspView_->resize(0, 0);
+        return;
+    }
+    const double dpr = devicePixelRatioF();
+    double scale = zoom_ / 100.0 / 15.0;
+    if (!zoomView_) {
+        const QSize area = elaMin_->viewport()->size() - QSize(tw(120), tw(60));
+        scale = std::min(area.width() / doc_.pageWidth(), area.height() / doc_.pageHeight());
+        if (scale <= 0) scale = zoom_ / 100.0 / 15.0;
+    }
+    shown_ = renderReportPage(doc_, page_, scale * dpr);
+    shown_.setDevicePixelRatio(dpr);
+    vspView_->setPixmap(QPixmap::fromImage(shown_));
+    vspView_->resize(vspView_->sizeHint());
+}
+
+void frmPrintSign::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    if (!zoomView_ && page_ > 0) refreshView();
+}
+
+QPrinter& frmPrintSign::printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void frmPrintSign::cmdFirst_Click() {
+    try {
+        showPage(1);
+    } catch (...) {
+        askErr("cmdFirst_Click");
+    }
+}
+
+void frmPrintSign::cmdPrevious_Click() {
+    try {
+        if (page_ > 1) showPage(page_ - 1);
+    } catch (...) {
+        askErr("cmdPrevious_Click");
+    }
+}
+
+void frmPrintSign::cmdNext_Click() {
+    try {
+        if (page_ < doc_.pageCount()) showPage(page_ + 1);
+    } catch (...) {
+        askErr("cmdNext_Click");
+    }
+}
+
+void frmPrintSign::cmdLast_Click() {
+    try {
+        showPage(doc_.pageCount());
+    } catch (...) {
+        askErr("cmdLast_Click");
+    }
+}
+
+void frmPrintSign::cmdPrint_Click() {
+    cmdPrint_->setEnabled(false);
+    {
+        WaitCursor wait;
+        try {
+            printer().setDocName(fvHeader);
+            printReport(doc_, printer(), 1, doc_.pageCount());
+        } catch (...) {
+            // Yes or No, what is left is giving the button and the pointer back.
+            askErr("cmdPrint_Click");
+        }
+    }
+    cmdPrint_->setEnabled(true);
+    restoreNormalCursor();
+}
+
+void frmPrintSign::cmdPrintPage_Click() {
+    try {
+        if (page_ < 1) return;
+        printer().setDocName(fvHeader);
+        printReport(doc_, printer(), page_, page_);
+    } catch (...) {
+        showErr("cmdPrintPage_Click");
+    }
+}
+
+bool frmPrintSign::choosePrinter(QPrinter& printer, int& from, int& to) {
+    QPrintDialog dlg(&printer, this);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    dlg.setMinMax(from, to);
+    dlg.setFromTo(from, to);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.printRange() == QAbstractPrintDialog::PageRange) {
+        from = dlg.fromPage();
+        to = dlg.toPage();
+    } else if (dlg.printRange() == QAbstractPrintDialog::CurrentPage) {
+        from = to = page_;
+    }
+    return true;
+}
+
+void frmPrintSign::cmdSetupPrinter_Click() {
+    try {
+        if (doc_.pageCount() == 0) return;
+        int from = 1, to = doc_.pageCount();
+        if (!choosePrinter(printer(), from, to)) return;
+        printer().setDocName(fvHeader);
+        printReport(doc_, printer(), from, to);
+    } catch (...) {
+        showErr("cmdSetupPrinter_Click");
+    }
+}
+
+QString frmPrintSign::chooseSaveFileName(const QString& defaultName) {
+    return QFileDialog::getSaveFileName(this, QString(), defaultName, "csv檔案(*.csv);;所有檔案(*)");
+}
+
+void frmPrintSign::cmdSaveDoc_Click() {
+    try {
+        const QString name = fvHeader.isEmpty() ? "報表輸出" + ctx_.programName : fvHeader;
+        const QString path = chooseSaveFileName(name);
+        if (path.isEmpty()) return;
+        rows_.writeCsv(path);
+    } catch (...) {
+        showErr("cmdSaveDoc_Click");
+    }
+}
+
+void frmPrintSign::SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName) {
+    try {
+        if (!QFileInfo(pvPath).isDir()) return;
+        const QString name = pvFileName.value_or(fvHeader);
+        if (name.isEmpty()) return;
+        const QString path = pvPath + (pvPath.endsWith('/') ? "" : "/") + name + ".CSV";
+        rows_.writeCsv(path);
+    } catch (...) {
+        showErr("SaveCSV");
+    }
+}
+
+void frmPrintSign::PrintTXT(const QString& text, const QString& pvPaperType) {
+    try {
+        doc_.reset();
+        doc_.setOrientation(pvPaperType == "Landscape" ? Orientation::Landscape : Orientation::Portrait);
+        zoom_ = 45;
+        doc_.setMarginLeft(1200);
+        doc_.setMarginRight(1200);
+        doc_.setFontSize(9);
+        doc_.startDoc();
+        doc_.addLine(text);
+        doc_.endDoc();
+        show();
+    } catch (...) {
+        showErr("PrintTXT");
+    }
+}
+
+void frmPrintSign::PrintTXT(const QPlainTextEdit* pTxtCtrl, const QString& pvPaperType) {
+    PrintTXT(pTxtCtrl ? pTxtCtrl->toPlainText() : QString(), pvPaperType);
+}
+
+void frmPrintSign::cmdExit_Click() {
+    hide();
+}
+
+void frmPrintSign::vsFrame_Click() {
+    try {
+        zoomView_ = !zoomView_;
+        refreshView();
+    } catch (...) {
+    }
+}

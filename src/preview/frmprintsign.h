@@ -1,0 +1,124 @@
+#pragma once
+#include <QDialog>
+#include <QImage>
+#include <memory>
+#include <optional>
+
+#include "preview/pagedecoration.h"
+#include "preview/reportdocument.h"
+#include "preview/rowbuffer.h"
+#include "startup/globals.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
+class QScrollArea;
+
+// The report preview window "報表預覽畫面". A report creates one, sets fvHeader, calls ResetPage,
+// writes its document through vsp() and copies every printed line with AddFGLine, ends the document
+// (every page is then decorated) and shows it with exec(). The user pages, prints, or saves the row
+// buffer as CSV.
+//
+//   frmPrintSign frm;
+//   frm.fvHeader = "廠商決價表";
+//   frm.ResetPage(7);
+//   ReportDocument& d = frm.vsp();
+//   d.setOrientation(Orientation::Portrait);
+//   d.setSeparators("|", ";");
+//   d.startDoc();
+//   d.setFontSize(12);
+//   d.addLine(line);  frm.AddFGLine(line);
+//   ...
+//   d.endDoc();       // page decoration
+//   frm.exec();       // modal, maximised
+class frmPrintSign : public QDialog {
+    Q_OBJECT
+  public:
+    // `ctx` gives the connection (ReportHeader parameter), customer name, logo file and error log.
+    explicit frmPrintSign(DataContext& ctx = gv(), QWidget* parent = nullptr);
+    ~frmPrintSign() override;
+
+    QString fvHeader;        // report title: on every page, and the default name of the saved CSV
+    QString fvSignLine;      // sign-off line at the foot of every page
+    QString gvReportHeader;  // the ReportHeader parameter in upper case, or empty, after decoration
+
+    // The report document; its endDoc() decorates every page and shows page 1.
+    ReportDocument& vsp() { return doc_; }
+    const RowBuffer& fgList() const { return rows_; }
+
+    // Document defaults (separators "#" ";", margins, 標楷體 10 pt, left, zoom 80 % fitted, page 1)
+    // and an empty row buffer of pvFGCols columns (100 and no "存檔" button when not given).
+    void ResetPage(std::optional<int> pvFGCols = std::nullopt);
+    // One printed line or table row into the row buffer, split at the document's separators.
+    void AddFGLine(const QString& pvLine);
+    // Writes the row buffer to pvPath/name.CSV (name: pvFileName, else fvHeader); nothing when the
+    // folder is missing or the name empty.
+    void SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName = std::nullopt);
+    // Prints a text as a document of its own ("Landscape" or portrait) and shows the window, not modally.
+    void PrintTXT(const QString& text, const QString& pvPaperType = QString());
+    void PrintTXT(const QPlainTextEdit* pTxtCtrl, const QString& pvPaperType = QString());
+
+    // The page shown (1-based; 0 without pages).
+    int currentPage() const { return page_; }
+    void showPage(int number);
+    // True while the view follows the zoom percentage, false in the fitted (whole page) view.
+    bool zoomView() const { return zoomView_; }
+    int zoomPercent() const { return zoom_; }
+    // The printer the print buttons use: the default queue unless set up otherwise.
+    QPrinter& printer();
+    // The logo drawn on every page.
+    const PageLogo& logo() const { return logo_; }
+    // The image of the page shown, as on screen.
+    QImage shownImage() const { return shown_; }
+
+  public Q_SLOTS:
+    void cmdFirst_Click();
+    void cmdPrevious_Click();
+    void cmdNext_Click();
+    void cmdLast_Click();
+    void cmdPrint_Click();
+    void cmdPrintPage_Click();
+    void cmdSetupPrinter_Click();
+    void cmdSaveDoc_Click();
+    void cmdExit_Click();
+    void vsFrame_Click();
+
+  protected:
+    // The save dialog: the chosen path, or empty when cancelled.
+    virtual QString chooseSaveFileName(const QString& defaultName);
+    // The print dialog: printer and page range; false when cancelled.
+    virtual bool choosePrinter(QPrinter& printer, int& from, int& to);
+    void resizeEvent(QResizeEvent* e) override;
+
+  private:
+    void formLoad();
+    void vsp_EndDoc();
+    void refreshView();
+    void applyDefaults();
+    void showErr(const QString& proc);
+    bool askErr(const QString& proc);
+
+    DataContext& ctx_;
+    ReportDocument doc_;
+    RowBuffer rows_;
+    PageLogo logo_;
+    int page_ = 0;
+    int zoom_ = 80;
+    bool zoomView_ = false;
+    QImage shown_;
+    std::unique_ptr<QPrinter> printer_;
+
+    QWidget* vsFrame_ = nullptr;
+    QPushButton* cmdSetupPrinter_ = nullptr;
+    QPushButton* cmdFirst_ = nullptr;
+    QPushButton* cmdPrevious_ = nullptr;
+    QPushButton* cmdNext_ = nullptr;
+    QPushButton* cmdLast_ = nullptr;
+    QPushButton* cmdSaveDoc_ = nullptr;
+    QPushButton* cmdPrintPage_ = nullptr;
+    QPushButton* cmdPrint_ = nullptr;
+    QPushButton* cmdExit_ = nullptr;
+    QScrollArea* elaMin_ = nullptr;
+    QLabel* vspView_ = nullptr;
+};

@@ -1,0 +1,219 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The report document: a flow of lines, gaps and tables laid out once into pages, in twips
+// (1/1440 inch) from the top-left corner of the paper. A renderer (reportrender.h) draws any page
+// onto any painter; the page decoration adds positioned texts and pictures after the end.
+//
+// How a report drives it:
+//   doc.setOrientation(Orientation::Landscape);      // before startDoc, not changed afterwards
+//   doc.setSeparators("|", ";");
+//   doc.startDoc();
+//   doc.setFontSize(12); doc.setAlignment(TextAlign::Left);
+//   doc.addLine("報價有效日期:...");
+//   doc.addGap(200);
+//   doc.setAlignment(TextAlign::Center); doc.setFontSize(10);
+//   doc.addTable("<900|<2500|>900;", "代號|物料名稱|單價;", QColor(255, 255, 0));
+//   doc.addTableRow("A01|螺絲|12.5;");
+//   doc.endDoc();                                     // runs the end-of-document handler
+//
+// Page breaks happen only when the next line or table row does not fit above the bottom margin.
+// A table's title row is repeated at the top of every further page the table runs onto.
+
+enum class Orientation { Portrait, Landscape };
+enum class TextAlign { Left, Center, Right, Justify };
+
+struct FontSpec {
+    QString family = QStringLiteral("標楷體");
+    double points = 10;
+    bool bold = false;
+    bool operator==(const FontSpec&) const = default;
+};
+
+// A QFont for drawing in twip units: its pixel size is the point size in twips.
+QFont twipFont(const FontSpec& spec);
+
+// One column of a table format: "<900", "^800", ">1000~".
+struct ColumnSpec {
+    TextAlign align = TextAlign::Left;
+    double width = 0;
+    bool oneLine = false;  // "~": the cell stays on one line, clipped to the column
+};
+// Parses "<900|^800|>1000~;" with the given separator pair; unknown alignment characters read as left.
+std::vector<ColumnSpec> parseTableFormat(const QString& format, const QString& colSep, const QString& rowSep);
+// Splits a row "a|b|c;" into its cells (a final row terminator is dropped).
+QStringList splitRow(const QString& row, const QString& colSep, const QString& rowSep);
+
+// Widths and line breaks of text, in twips, for the document's fonts. Advances are cached per
+// character so that laying out thousands of pages stays fast.
+class TextMeasurer {
+  public:
+    TextMeasurer();
+    ~TextMeasurer();
+    double width(const FontSpec& font, QStringView text);
+    double lineHeight(const FontSpec& font);
+    double ascent(const FontSpec& font);
+    // Breaks text into lines no wider than maxWidth: at line feeds, else after the last blank that
+    // fits, else between characters (Chinese text has no blanks). Every line holds at least one
+    // character. An empty text gives one empty line.
+    struct Line {
+        int start = 0;
+        int length = 0;
+        double width = 0;
+    };
+    std::vector<Line> wrap(const FontSpec& font, const QString& text, double maxWidth);
+
+  private:
+    struct Face;
+    Face& face(const FontSpec& font);
+    std::vector<std::unique_ptr<Face>> faces_;
+    int last_ = -1;
+};
+
+// What a page holds: texts, filled and framed rectangles, pictures. Items refer to the document's
+// font and picture tables by index so that thousands of pages share them.
+struct PageItem {
+    enum Kind : std::uint8_t { Text, Fill, Frame, Picture };
+    Kind kind = Text;
+    bool clip = false;       // Text: clipped to rect
+    std::uint16_t font = 0;  // Text: index into fonts(); Picture: index into pictures()
+    QRgb color = 0;          // Fill
+    QRectF rect;             // Text: left edge, top of the line, width and height of the box
+    QString text;
+};
+
+struct Page {
+    std::vector<PageItem> items;
+};
+
+class ReportDocument {
+  public:
+    ReportDocument();
+
+    // Back to the defaults: separators "#" and ";", margins top 1200, bottom 1000, left and right
+    // 1440, font 標楷體 10 pt regular, left-aligned, portrait, no pages.
+    void reset();
+
+    // Paper size of the portrait page, in twips (A4 until set).
+    void setPaperSize(QSizeF portraitTwips) { paper_ = portraitTwips; }
+    QSizeF paperSize() const { return paper_; }
+    void setOrientation(Orientation o) { orientation_ = o; }
+    Orientation orientation() const { return orientation_; }
+    double pageWidth() const;
+    double pageHeight() const;
+
+    void setMargins(double top, double bottom, double left, double right);
+    void setMarginTop(double v) { marginTop_ = v; }
+    void setMarginBottom(double v) { marginBottom_ = v; }
+    void setMarginLeft(double v) { marginLeft_ = v; }
+    void setMarginRight(double v) { marginRight_ = v; }
+    double marginTop() const { return marginTop_; }
+    double marginBottom() const { return marginBottom_; }
+    double marginLeft() const { return marginLeft_; }
+    double marginRight() const { return marginRight_; }
+    // Page width minus the left and right margins.
+    double usableWidth() const { return pageWidth() - marginLeft_ - marginRight_; }
+
+    // Column separator and row terminator of table strings and of the row buffer.
+    void setSeparators(const QString& colSep, const QString& rowSep);
+    const QString& colSeparator() const { return colSep_; }
+    const QString& rowTerminator() const { return rowSep_; }
+
+    void setFontName(const QString& family) { font_.family = family; }
+    void setFontSize(double points) { font_.points = points; }
+    void setFontBold(bool bold) { font_.bold = bold; }
+    const FontSpec& font() const { return font_; }
+    void setAlignment(TextAlign a) { align_ = a; }
+    TextAlign alignment() const { return align_; }
+
+    // Begins the document on page 1 at the top margin (the flow elements begin it when needed).
+    void startDoc();
+    // Ends the document: the page count is known from here on; then runs the end handler.
+    void endDoc();
+    bool started() const { return started_; }
+    bool ended() const { return ended_; }
+    // Run by endDoc after the last page is complete (the preview window decorates the pages here).
+    void setEndDocHandler(std::function<void()> handler) { onEndDoc_ = std::move(handler); }
+
+    // Flow elements.
+    void addLine(const QString& text);  // one paragraph, wrapped within the margins
+    void addGap(double twips);
+    void addTable(const QString& format, const QString& titleRow,
+                  std::optional<QColor> titleShade = std::nullopt);
+    void addTableRow(const QString& row);
+    // The current vertical position in twips (top of the next element).
+    double currentY() const { return y_; }
+
+    // Positioned elements on an existing page (1-based), used by the page decoration. Text is one
+    // line at top y: Left starts at `left`, Center is centred between left and right, Right ends at `right`.
+    void addTextAt(int page, const QString& text, const FontSpec& font, TextAlign align, double y,
+                   double left, double right);
+    void addPictureAt(int page, const QRectF& rect, const QImage& picture);
+
+    int pageCount() const { return int(pages_.size()); }
+    const Page& page(int number) const { return pages_.at(number - 1); }
+    const std::vector<FontSpec>& fonts() const { return fonts_; }
+    const std::vector<QImage>& pictures() const { return pictures_; }
+    TextMeasurer& measurer() { return measure_; }
+
+    // Cell padding inside table borders.
+    static constexpr double cellPadX = 60;
+    static constexpr double cellPadY = 30;
+
+  private:
+    struct CellLayout {
+        QString text;
+        std::vector<TextMeasurer::Line> lines;
+    };
+    struct RowLayout {
+        std::vector<CellLayout> cells;
+        double height = 0;
+    };
+    struct OpenTable {
+        std::vector<ColumnSpec> columns;
+        QStringList title;
+        std::optional<QColor> shade;
+        FontSpec font;
+        std::uint16_t fontIndex = 0;
+        double left = 0;
+        RowLayout titleLayout;
+        bool titlePlaced = false;  // placed once; repeated after every page break
+    };
+
+    void ensureStarted();
+    void newPage();
+    Page& current() { return pages_.back(); }
+    std::uint16_t fontIndex(const FontSpec& f);
+    bool fits(double height) const;
+    void closeTable();
+    RowLayout layoutRow(const QStringList& cells);
+    void placeRow(const RowLayout& row, std::optional<QColor> shade);
+    void placeTitle(double nextRowHeight);
+
+    QSizeF paper_;
+    Orientation orientation_ = Orientation::Portrait;
+    double marginTop_ = 1200, marginBottom_ = 1000, marginLeft_ = 1440, marginRight_ = 1440;
+    QString colSep_, rowSep_;
+    FontSpec font_;
+    TextAlign align_ = TextAlign::Left;
+
+    bool started_ = false, ended_ = false;
+    double y_ = 0;
+    std::vector<Page> pages_;
+    std::vector<FontSpec> fonts_;
+    std::vector<QImage> pictures_;
+    std::optional<OpenTable> table_;
+    std::function<void()> onEndDoc_;
+    TextMeasurer measure_;
+};

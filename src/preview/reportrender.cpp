@@ -1,0 +1,103 @@
+#include "preview/reportrender.h"
+
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "platform/apperror.h"
+
+void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
+    const Page& page = doc.page(number);
+    std::vector<QFont> fonts;
+    std::vector<double> ascents;
+    for (const FontSpec& f : doc.fonts()) {
+        fonts.push_back(twipFont(f));
+        ascents.push_back(QFontMetricsF(fonts.back()).ascent());
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QPen pen(Qt::black);
+    pen.setWidthF(10);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    int currentFont = -1;
+    for (const PageItem& it : page.items) {
+        switch (it.kind) {
+            case PageItem::Text: {
+                if (it.font != currentFont) {
+                    currentFont = it.font;
+                    painter.setFont(fonts[currentFont]);
+                }
+                const QPointF base(it.rect.left(), it.rect.top() + ascents[currentFont]);
+                if (it.clip) {
+                    painter.save();
+                    painter.setClipRect(it.rect, Qt::IntersectClip);
+                    painter.drawText(base, it.text);
+                    painter.restore();
+                } else {
+                    painter.drawText(base, it.text);
+                }
+                break;
+            }
+            case PageItem::Fill:
+                painter.fillRect(it.rect, QColor::fromRgb(it.color));
+                break;
+            case PageItem::Frame:
+                painter.drawRect(it.rect);
+                break;
+            case PageItem::Picture:
+                if (it.font < doc.pictures().size()) painter.drawImage(it.rect, doc.pictures()[it.font]);
+                break;
+        }
+    }
+    painter.restore();
+}
+
+QImage renderReportPage(const ReportDocument& doc, int number, double pixelsPerTwip) {
+    const QSize size(std::max(1, int(doc.pageWidth() * pixelsPerTwip + 0.5)),
+                     std::max(1, int(doc.pageHeight() * pixelsPerTwip + 0.5)));
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(pixelsPerTwip, pixelsPerTwip);
+    drawReportPage(p, doc, number);
+    return img;
+}
+
+QSizeF defaultPaperTwips() {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    QPageSize ps = info.isNull() ? QPageSize() : info.defaultPageSize();
+    if (!ps.isValid()) ps = QPageSize(QPageSize::A4);
+    const QSizeF pt = ps.sizePoints();
+    return QSizeF(std::min(pt.width(), pt.height()) * 20, std::max(pt.width(), pt.height()) * 20);
+}
+
+void printReport(const ReportDocument& doc, QPrinter& printer, int from, int to) {
+    from = std::max(1, from);
+    to = std::min(doc.pageCount(), to);
+    if (from > to) return;
+    const QSizeF paper = doc.paperSize();
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(QSizeF(paper.width() / 20, paper.height() / 20), QPageSize::Point,
+                                  QString(), QPageSize::FuzzyMatch));
+    printer.setPageOrientation(doc.orientation() == Orientation::Landscape ? QPageLayout::Landscape
+                                                                           : QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p;
+    if (!p.begin(&printer))
+        throw AppError(errnum::FileAccess,
+                       "Cannot open the printer " + printer.printerName() + printer.outputFileName());
+    const double scaleX = printer.resolution() / 1440.0;
+    for (int i = from; i <= to; ++i) {
+        if (i > from) printer.newPage();
+        p.save();
+        p.scale(scaleX, scaleX);
+        drawReportPage(p, doc, i);
+        p.restore();
+    }
+    p.end();
+}

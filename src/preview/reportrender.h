@@ -1,0 +1,25 @@
+#pragma once
+#include <QImage>
+#include <QSizeF>
+
+#include "preview/reportdocument.h"
+
+class QPainter;
+class QPrinter;
+
+// One renderer for the preview and for printing: a page of the document drawn onto any painter.
+
+// Draws page `number` (1-based). The painter's coordinates must be twips from the paper's top-left
+// corner (scale the painter by device dots per inch / 1440).
+void drawReportPage(QPainter& painter, const ReportDocument& doc, int number);
+
+// The page as an image of `pixelsPerTwip` device pixels per twip (1/15 is 100 % on a 96-dpi screen).
+QImage renderReportPage(const ReportDocument& doc, int number, double pixelsPerTwip);
+
+// Paper of the default printer as a portrait size in twips; A4 when there is no printer.
+QSizeF defaultPaperTwips();
+
+// Prints pages from..to (1-based, clamped to the document) on the printer as it is set up (its
+// destination, file or queue, stays); paper and orientation follow the document.
+// Throws AppError when the printer cannot be opened.
+void printReport(const ReportDocument& doc, QPrinter& printer, int from, int to);

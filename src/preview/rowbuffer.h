@@ -1,0 +1,29 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The copy of every printed line that "存檔" writes: rows of exactly N text cells.
+class RowBuffer {
+  public:
+    // Empties the buffer and sets the column count N.
+    void reset(int columns);
+    int columns() const { return columns_; }
+    int rows() const { return int(rows_.size()); }
+    const QStringList& row(int index) const { return rows_.at(index); }
+
+    // Appends one row: a final row terminator is dropped, the rest split at the column separator;
+    // cells beyond N are dropped and missing ones are empty. An empty line gives an empty row.
+    void addLine(const QString& line, const QString& colSep, const QString& rowSep);
+
+    // UTF-8 with a byte-order mark, CR LF line ends, N fields a line; a cell holding a comma,
+    // a quote or a line break is quoted and its quotes doubled.
+    QByteArray toCsv() const;
+    // Writes toCsv() to the file, replacing it; throws AppError when the file cannot be written.
+    void writeCsv(const QString& path) const;
+
+  private:
+    int columns_ = 100;
+    std::vector<QStringList> rows_;
+};

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "preview/reportdocument.h"
+
+namespace {
+QStringList pageTexts(const Page& p) {
+    QStringList out;
+    for (const PageItem& it : p.items)
+        if (it.kind == PageItem::Text) out << it.text;
+    return out;
+}
+
+// A table of `rows` rows under one heading line, with "|" and ";" as the reports write it.
+void buildTable(ReportDocument& d, int rows, Orientation o = Orientation::Portrait) {
+    d.setOrientation(o);
+    d.setSeparators("|", ";");
+    d.startDoc();
+    d.setFontSize(12);
+    d.addLine("報價有效日期:2024/03/01～2024/03/31");
+    d.addGap(200);
+    d.setAlignment(TextAlign::Center);
+    d.setFontSize(10);
+    d.addTable("<900|<2500|<800|<3000|>900;", "代號|物料名稱|單位|規格|單價;", QColor(255, 255, 0));
+    for (int i = 1; i <= rows; ++i)
+        d.addTableRow(QString("A%1|不鏽鋼螺絲|PCS|M3x10|%2;").arg(i, 4, 10, QChar('0')).arg(i * 1.5));
+    d.endDoc();
+}
+}  // namespace
+
+TEST(TableFormat, ParsesAlignmentWidthAndOneLineFlag) {
+    struct Case {
+        QString format;
+        std::vector<std::tuple<TextAlign, double, bool>> want;
+    } cases[] = {
+        {"<900|<2500|<800|<3000|>900;",
+         {{TextAlign::Left, 900, false},
+          {TextAlign::Left, 2500, false},
+          {TextAlign::Left, 800, false},
+          {TextAlign::Left, 3000, false},
+          {TextAlign::Right, 900, false}}},
+        {"<1000|<2000|^800|>1000~|>1000~;",
+         {{TextAlign::Left, 1000, false},
+          {TextAlign::Left, 2000, false},
+          {TextAlign::Center, 800, false},
+          {TextAlign::Right, 1000, true},
+          {TextAlign::Right, 1000, true}}},
+        {"<1200~|>1000", {{TextAlign::Left, 1200, true}, {TextAlign::Right, 1000, false}}},
+    };
+    for (const Case& c : cases) {
+        const auto cols = parseTableFormat(c.format, "|", ";");
+        ASSERT_EQ(cols.size(), c.want.size()) << c.format.toStdString();
+        for (size_t i = 0; i < cols.size(); ++i) {
+            EXPECT_EQ(cols[i].align, std::get<0>(c.want[i])) << c.format.toStdString() << " col " << i;
+            EXPECT_EQ(cols[i].width, std::get<1>(c.want[i])) << c.format.toStdString() << " col " << i;
+            EXPECT_EQ(cols[i].oneLine, std::get<2>(c.want[i])) << c.format.toStdString() << " col " << i;
+        }
+    }
+}
+
+TEST(TextWrap, BreaksAtLineFeedsBlanksOrBetweenCharacters) {
+    TextMeasurer m;
+    const FontSpec f{"標楷體", 10, false};
+    const double zi = m.width(f, u"字");
+    struct Case {
+        QString text;
+        double maxWidth;
+        QStringList want;
+    } cases[] = {
+        {"", 1000, {""}},
+        {"一二三", zi * 3.5, {"一二三"}},
+        {"一二三四五", zi * 2.5, {"一二", "三四", "五"}},
+        {"a\nb", 5000, {"a", "b"}},
+        {"a\r\n\r\nb", 5000, {"a", "", "b"}},
+        {"alpha beta", m.width(f, u"alpha be"), {"alpha", "beta"}},
+        {"一", 1, {"一"}},  // at least one character a line
+    };
+    for (const Case& c : cases) {
+        QStringList got;
+        for (const auto& l : m.wrap(f, c.text, c.maxWidth)) got << c.text.mid(l.start, l.length);
+        EXPECT_EQ(got, c.want) << c.text.toStdString();
+    }
+}
+
+TEST(ReportLayout, TableBreaksBetweenRowsAndRepeatsItsTitleRow) {
+    ReportDocument d;
+    buildTable(d, 150);
+    ASSERT_GE(d.pageCount(), 3);
+    const double bottom = d.pageHeight() - d.marginBottom();
+    int rowsSeen = 0;
+    for (int p = 1; p <= d.pageCount(); ++p) {
+        const QStringList t = pageTexts(d.page(p));
+        // Every page starts its part of the table with the title row.
+        const int title = int(t.indexOf("代號"));
+        ASSERT_GE(title, 0) << "page " << p;
+        EXPECT_EQ(t.mid(title, 5), QStringList({"代號", "物料名稱", "單位", "規格", "單價"}));
+        EXPECT_EQ(t.count("代號"), 1);
+        rowsSeen += int(t.filter("不鏽鋼螺絲").size());
+        for (const PageItem& it : d.page(p).items) {
+            EXPECT_GE(it.rect.top(), d.marginTop() - 0.5) << "page " << p;
+            EXPECT_LE(it.rect.bottom(), bottom + 0.5) << "page " << p;
+        }
+        // A page ends only because the next row would not have fitted.
+        if (p < d.pageCount()) {
+            double lowest = 0, rowHeight = 0;
+            for (const PageItem& it : d.page(p).items)
+                if (it.kind == PageItem::Frame)
+                    lowest = std::max(lowest, it.rect.bottom()), rowHeight = it.rect.height();
+            EXPECT_GT(lowest + rowHeight, bottom);
+        }
+    }
+    EXPECT_EQ(rowsSeen, 150);
+    // The title row alone is shaded, once per page.
+    int fills = 0;
+    for (int p = 1; p <= d.pageCount(); ++p)
+        for (const PageItem& it : d.page(p).items) fills += it.kind == PageItem::Fill;
+    EXPECT_EQ(fills, 5 * d.pageCount());
+}
+
+TEST(ReportLayout, CentredTableAndColumnAlignment) {
+    ReportDocument d;
+    buildTable(d, 1);
+    const Page& p = d.page(1);
+    double left = 1e9, right = 0;
+    for (const PageItem& it : p.items)
+        if (it.kind == PageItem::Frame)
+            left = std::min(left, it.rect.left()), right = std::max(right, it.rect.right());
+    EXPECT_NEAR(right - left, 8100, 0.5);
+    EXPECT_NEAR(left - d.marginLeft(), d.pageWidth() - d.marginRight() - right, 0.5);
+    // The price column is right-aligned: its text ends at the cell's inner right edge.
+    for (const PageItem& it : p.items)
+        if (it.text == "1.5") {
+            EXPECT_NEAR(it.rect.right(), right - ReportDocument::cellPadX, 0.5);
+        }
+}
+
+TEST(ReportLayout, LongCellsWrapInsideTheirColumnUnlessFlaggedOneLine) {
+    ReportDocument d;
+    d.setSeparators("|", ";");
+    d.startDoc();
+    const QString longText = "這是一段很長很長的物料規格說明文字需要換行";
+    d.addTable("<1200~|<1200;", "廠商|規格;");
+    d.addTableRow(longText + "|" + longText + ";");
+    d.endDoc();
+    int clipped = 0, wrapped = 0;
+    for (const PageItem& it : d.page(1).items) {
+        if (it.kind != PageItem::Text || it.text == "廠商" || it.text == "規格") continue;
+        if (it.clip) {
+            ++clipped;
+            EXPECT_EQ(it.text, longText);
+            EXPECT_NEAR(it.rect.width(), 1200 - 2 * ReportDocument::cellPadX, 0.5);
+        } else {
+            ++wrapped;
+            EXPECT_LE(it.rect.right(), d.marginLeft() + 2400 - ReportDocument::cellPadX + 0.5);
+        }
+    }
+    EXPECT_EQ(clipped, 1);
+    EXPECT_GT(wrapped, 1);
+}
+
+TEST(ReportLayout, LandscapeSwapsThePageAndLinesFollowAlignment) {
+    ReportDocument d;
+    const QSizeF paper = d.paperSize();
+    d.setOrientation(Orientation::Landscape);
+    EXPECT_EQ(d.pageWidth(), paper.height());
+    EXPECT_EQ(d.pageHeight(), paper.width());
+    d.startDoc();
+    struct Case {
+        TextAlign align;
+        QString text;
+    } cases[] = {{TextAlign::Left, "左"},
+                 {TextAlign::Center, "中間"},
+                 {TextAlign::Right, "右邊"},
+                 {TextAlign::Justify, "齊行"}};
+    for (const Case& c : cases) {
+        d.setAlignment(c.align);
+        d.addLine(c.text);
+    }
+    d.endDoc();
+    const double right = d.pageWidth() - d.marginRight();
+    for (const PageItem& it : d.page(1).items) {
+        if (it.text == "左" || it.text == "齊行") {
+            EXPECT_NEAR(it.rect.left(), d.marginLeft(), 0.5);
+        } else if (it.text == "右邊") {
+            EXPECT_NEAR(it.rect.right(), right, 0.5);
+        } else if (it.text == "中間") {
+            EXPECT_NEAR(it.rect.center().x(), (d.marginLeft() + right) / 2, 0.5);
+        }
+    }
+}
+
+TEST(ReportLayout, GapsMoveDownAndAnEmptyDocumentHasOnePage) {
+    ReportDocument d;
+    d.startDoc();
+    d.addLine("一");
+    const double y = d.currentY();
+    d.addGap(200);
+    EXPECT_EQ(d.currentY(), y + 200);
+    d.addLine("二");
+    d.endDoc();
+    EXPECT_EQ(d.page(1).items[1].rect.top(), y + 200);
+
+    ReportDocument empty;
+    empty.startDoc();
+    empty.endDoc();
+    EXPECT_EQ(empty.pageCount(), 1);
+    EXPECT_EQ(ReportDocument().pageCount(), 0);
+}

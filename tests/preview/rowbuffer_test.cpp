@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/apperror.h"
+#include "preview/rowbuffer.h"
+
+TEST(RowBuffer, LinesBecomeRowsOfExactlyNCells) {
+    struct Case {
+        int n;
+        QString line;
+        QStringList want;
+    } cases[] = {
+        {3, "a|b|c;", {"a", "b", "c"}},
+        {3, "a|b|c", {"a", "b", "c"}},
+        {3, "", {"", "", ""}},
+        {5, "1|2|3|4|5|6;", {"1", "2", "3", "4", "5"}},
+        {4, "a;b|c;", {"a;b", "c", "", ""}},
+        {2, "x||;", {"x", ""}},
+    };
+    for (const Case& c : cases) {
+        RowBuffer b;
+        b.reset(c.n);
+        b.addLine(c.line, "|", ";");
+        ASSERT_EQ(b.rows(), 1);
+        EXPECT_EQ(b.row(0), c.want) << c.line.toStdString();
+    }
+}
+
+TEST(RowBuffer, CsvIsUtf8WithBomCrLfAndQuotedSpecialCells) {
+    RowBuffer b;
+    b.reset(6);
+    b.addLine("代號|物料名稱|單位;", "|", ";");
+    b.addLine("", "|", ";");
+    b.addLine("A,1|say \"hi\"|two\nlines|plain|5|6|7;", "|", ";");
+    const QByteArray want = QByteArray("\xEF\xBB\xBF") + QString("代號,物料名稱,單位,,,\r\n").toUtf8() +
+                            ",,,,,\r\n" + "\"A,1\",\"say \"\"hi\"\"\",\"two\nlines\",plain,5,6\r\n";
+    EXPECT_EQ(b.toCsv(), want);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.csv");
+    b.writeCsv(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), want);
+    EXPECT_THROW(b.writeCsv(dir.filePath("missing/out.csv")), AppError);
+}
