@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "data/connection.h"
+#include "platform/msgbox.h"
+#include "platform/settingsstore.h"
+#include "startup/globals.h"
+#include "startup/msgcatalogue.h"
+#include "startup/rights.h"
+#include "support/installation.h"
+
+namespace {
+
+// Small enough to build in a moment, large enough that every count rule is exercised.
+DataSize tinySize(bool twoWarehouses) {
+    return {30, 3, 7, 95, 130, 4, twoWarehouses};
+}
+
+InstallOptions tinyOptions(bool twoWarehouses = true) {
+    InstallOptions o;
+    o.size = tinySize(twoWarehouses);
+    o.sizeName = "T";
+    o.today = QDate(2024, 1, 15);
+    return o;
+}
+
+QString scalar(const QString& cnt, const QString& sql) {
+    DbConnection db;
+    db.open(cnt);
+    Recordset rs = db.query(sql);
+    return rs.eof() ? QString() : rs.text(0);
+}
+
+class DemoInstallation : public testing::Test {
+  protected:
+    void SetUp() override {
+        QDir(settings::folder()).removeRecursively();
+        msgbox::setHandler([](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
+            ADD_FAILURE() << "unexpected box: " << text.toStdString();
+            return msgbox::Answer::Ok;
+        });
+    }
+    void TearDown() override {
+        msgbox::setHandler({});
+        QDir::setCurrent(cwd_);
+    }
+    QString cwd_ = QDir::currentPath();
+    QTemporaryDir dir_;
+    InstallPaths paths_{dir_.path() + "/demo"};
+};
+
+// The program's own start-up steps accept what the demo leaves behind.
+TEST_F(DemoInstallation, StartUpAcceptsTheInstallationAndTheHandOver) {
+    createInstallation(paths_, tinyOptions());
+    writeHandOver(demoHandOver(paths_));
+
+    Globals g;
+    setProgramLocation(g, paths_.program());
+    InitGlobal(g);
+    EXPECT_EQ(installationPwdKey(paths_).size(), 6);
+    ASSERT_TRUE(InitMsgDB(g));
+    for (const char* id : {"ProgStopRun", "ErrorNoUserRec", "ErrorNoRunRight", "Connect_VXMENU_Fail"})
+        EXPECT_NE(LocalMsg(g, id), QString::fromLatin1(id)) << id;
+    ASSERT_TRUE(InitGCNT(g));
+    EXPECT_EQ(g.gvDBPwd, demoDbPassword());
+    EXPECT_EQ(g.gvDBType, "SQLITE");
+    QString header;
+    EXPECT_TRUE(getParamValue(g, "ReportHeader", header));
+
+    QVariant reason;
+    EXPECT_TRUE(SetRight(g, "SPCQ31", reason)) << reason.toString().toStdString();
+    EXPECT_EQ(g.gvUserID, demoUser());
+
+    // Next month's period, as the program presets it, holds quotations with some decisions made.
+    Recordset rs = g.conn().query(
+        "select count(*), sum(case when BestBuy = 'Y' then 1 else 0 end) from SUPP_PO "
+        "where PODateB = '2024/02/01 00:00:00' and PODateE = '2024/02/29 00:00:00'");
+    EXPECT_EQ(rs.value(0).toInt(), tinySize(true).periodRows);
+    EXPECT_GT(rs.value(1).toInt(), 0);
+}
+
+TEST_F(DemoInstallation, OnlyTheBuyersGroupMayRunTheProgram) {
+    createInstallation(paths_, tinyOptions());
+    const struct {
+        const char* user;
+        const char* group;
+        bool allowed;
+    } cases[] = {{"U01", "BUYER", true}, {"U03", "GUEST", false}};
+    for (const auto& c : cases) {
+        HandOver h = demoHandOver(paths_);
+        h.userId = c.user;
+        h.grpId = c.group;
+        writeHandOver(h);
+        Globals g;
+        QVariant reason;
+        EXPECT_EQ(SetRight(g, "SPCQ31", reason), c.allowed) << c.user;
+    }
+}
+
+TEST_F(DemoInstallation, RunningAgainReusesEverything) {
+    createInstallation(paths_, tinyOptions());
+    const QString key = installationPwdKey(paths_);
+    const InstallReport again = createInstallation(paths_, tinyOptions());
+    EXPECT_TRUE(again.created.isEmpty()) << again.created.join(", ").toStdString();
+    EXPECT_TRUE(again.reused.contains(paths_.businessDb()));
+    EXPECT_EQ(installationPwdKey(paths_), key);
+    const DataSize s = tinySize(true);
+    EXPECT_EQ(scalar(paths_.businessCntStr(), "select count(*) from SUPP_PO").toInt(),
+              s.periodRows + s.historyRows);
+    EXPECT_EQ(scalar(paths_.businessCntStr(), "select count(*) from STK").toInt(), s.items);
+    EXPECT_EQ(scalar("Provider=SQLite;Data Source=" + paths_.catalogue(), "select count(*) from Msg").toInt(),
+              4);
+    EXPECT_EQ(scalar(paths_.menuCntStr(), "select count(*) from VX_Right").toInt(), 2);
+}
+
+TEST_F(DemoInstallation, AnotherSizeOrAStalePeriodMakesTheBusinessDataAnew) {
+    createInstallation(paths_, tinyOptions());
+    InstallOptions later = tinyOptions();
+    later.today = QDate(2024, 3, 2);
+    EXPECT_TRUE(createInstallation(paths_, later).created.contains(paths_.businessDb()));
+    EXPECT_EQ(
+        scalar(paths_.businessCntStr(), "select count(*) from SUPP_PO where PODateB = '2024/04/01 00:00:00'")
+            .toInt(),
+        tinySize(true).periodRows);
+}
+
+// The generator's counts, for both department layouts.
+TEST_F(DemoInstallation, GeneratedDataHasTheStatedShape) {
+    for (bool two : {true, false}) {
+        SCOPED_TRACE(two ? "two warehouses" : "one warehouse");
+        QTemporaryDir d;
+        const InstallPaths p(d.path());
+        const InstallOptions o = tinyOptions(two);
+        createInstallation(p, o);
+        const QString cnt = p.businessCntStr();
+        auto count = [&](const QString& sql) { return scalar(cnt, sql).toInt(); };
+        EXPECT_EQ(count("select count(*) from STK"), o.size.items);
+        EXPECT_EQ(count("select count(*) from Supp"), o.size.suppliers);
+        EXPECT_EQ(count("select count(*) from xxCODE where CodeType = 'LTYPE'"), o.size.classes);
+        EXPECT_EQ(count("select count(*) from STK where LTYPE not in (select Dscp from xxCODE)"), 0);
+        EXPECT_EQ(count("select count(*) from Corp where len(CompNo) = 3"), two ? 5 : 3);
+        EXPECT_EQ(count("select count(*) from SUPP_PO where PODateB = '2024/02/01 00:00:00'"),
+                  o.size.periodRows);
+        EXPECT_EQ(count("select count(*) from SUPP_PO where PODateB < '2024/02/01'"), o.size.historyRows);
+        EXPECT_EQ(count("select count(distinct PODateB) from SUPP_PO"), o.size.historyMonths + 1);
+        // Every department a quotation names is a warehouse's own ("S" + StockNo) or one of its departments.
+        EXPECT_EQ(
+            count("select count(*) from SUPP_PO where DeptNo not in (select CompNo from Corp) and DeptNo not "
+                  "in (select 'S' || StockNo from Corp where StockNo is not null)"),
+            0);
+        // One quotation per item, supplier, department and period.
+        EXPECT_EQ(count("select count(*) from (select 1 from SUPP_PO group by STKNo, SuppNo, DeptNo, PODateB "
+                        "having count(*) > 1)"),
+                  0);
+        // Quotations are made before their period starts.
+        EXPECT_EQ(count("select count(*) from SUPP_PO where FileDate >= PODateB"), 0);
+    }
+}
+
+// What the menu leaves in the settings store: exactly these keys, the password enciphered.
+TEST(HandOver, WritesExactlyTheKeysTheProgramReads) {
+    QDir(settings::folder()).removeRecursively();
+    HandOver h;
+    h.apid = "DEMO1";
+    h.cntStr = "Provider=PostgreSQL;Data Source=db;User ID=u";
+    h.password = QString::fromUtf8("s3;cr=ét");
+    h.pwdKey = "K7Q2ZP";
+    h.menuCntStr = "Provider=SQLite;Data Source=/m.db";
+    h.userId = "U09";
+    h.grpId = "G2";
+    writeHandOver(h);
+
+    QSettings sys(settings::folder() + "/SYS.ini", QSettings::IniFormat);
+    QSettings vexor(settings::folder() + "/VEXOR.ini", QSettings::IniFormat);
+    EXPECT_EQ(sys.allKeys(), (QStringList{"VX/APID", "VX/GrpID", "VX/UserID", "VX/VXMENUCNTSTR"}));
+    EXPECT_EQ(vexor.allKeys(), (QStringList{"ADOCntStr/DEMO1", "DBPWD/DEMO1"}));
+    EXPECT_EQ(settings::get("SYS", "VX", "APID"), "DEMO1");
+    EXPECT_EQ(settings::get("VEXOR", "ADOCntStr", "DEMO1"), h.cntStr);
+    EXPECT_EQ(settings::get("SYS", "VX", "VXMENUCNTSTR"), h.menuCntStr);
+    EXPECT_EQ(settings::get("SYS", "VX", "UserID"), "U09");
+    EXPECT_EQ(settings::get("SYS", "VX", "GrpID"), "G2");
+    const QString stored = settings::get("VEXOR", "DBPWD", "DEMO1");
+    EXPECT_NE(stored, h.password);
+    EXPECT_EQ(Encrypt(stored, h.pwdKey), h.password);
+}
+
+TEST(HandOver, PasswordIsTakenOutOfAGivenConnectionString) {
+    const struct {
+        const char* in;
+        const char* rest;
+        const char* password;
+    } cases[] = {
+        {"Provider=PostgreSQL;Data Source=h;Password=p=1;User ID=u;",
+         "Provider=PostgreSQL;Data Source=h;User ID=u", "p=1"},
+        {"Provider=MSDASQL;DSN=x;PWD=abc", "Provider=MSDASQL;DSN=x", "abc"},
+        {"Provider=SQLite;Data Source=/f.db", "Provider=SQLite;Data Source=/f.db", "unchanged"},
+    };
+    for (const auto& c : cases) {
+        QString pw = "unchanged";
+        EXPECT_EQ(splitPassword(c.in, &pw), c.rest);
+        EXPECT_EQ(pw, c.password);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// vxmenu: does what the suite's menu does before it starts a program: stores the program's
+// connection (password enciphered with the installation's PwdKey) and hands over the user.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "support/installation.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("vxmenu");
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Stores the connection of a program and the logged-in user in the per-user settings store, the way "
+        "the suite's menu does, and starts the program.");
+    p.addHelpOption();
+    const QCommandLineOption root(
+        "root", "Installation folder (holds BIN, DAT, LOG); gives the defaults below.", "dir");
+    const QCommandLineOption cnt("cnt",
+                                 "Connection string of the business database (OLE DB form). "
+                                 "Default: the installation's SQLite database.",
+                                 "string");
+    const QCommandLineOption pw("password",
+                                "Database password (stored enciphered). Default: a Password= of "
+                                "--cnt, else the demo's.",
+                                "password");
+    const QCommandLineOption menu("menu-cnt", "Connection string of the menu database (users and rights).",
+                                  "string");
+    const QCommandLineOption user("user", "User to hand over (default U01).", "id", demoUser());
+    const QCommandLineOption group("group", "The user's group (default BUYER).", "id", demoGroup());
+    const QCommandLineOption apid("apid", "Key under which the connection is stored (default SPCQ31).", "key",
+                                  "SPCQ31");
+    const QCommandLineOption key("key", "Six-character PwdKey (default: [PARAM] PwdKey of the installation).",
+                                 "key");
+    const QCommandLineOption program("program", "Program to start (default <root>/BIN/SPCQ31).", "file");
+    const QCommandLineOption noStart("no-start", "Only write the settings; do not start the program.");
+    p.addOptions({root, cnt, pw, menu, user, group, apid, key, program, noStart});
+    p.process(app);
+
+    const bool haveRoot = p.isSet(root);
+    const InstallPaths paths(haveRoot ? p.value(root) : QString("."));
+    if (!haveRoot && (!p.isSet(cnt) || !p.isSet(key) || !p.isSet(menu))) {
+        std::fprintf(stderr, "vxmenu: give --root, or all of --cnt, --menu-cnt and --key\n");
+        return 2;
+    }
+
+    HandOver h;
+    h.apid = p.value(apid);
+    QString password = haveRoot ? demoDbPassword() : QString();
+    h.cntStr = splitPassword(p.isSet(cnt) ? p.value(cnt) : paths.businessCntStr(), &password);
+    h.password = p.isSet(pw) ? p.value(pw) : password;
+    h.pwdKey = p.isSet(key) ? p.value(key) : installationPwdKey(paths);
+    h.menuCntStr = p.isSet(menu) ? p.value(menu) : paths.menuCntStr();
+    h.userId = p.value(user);
+    h.grpId = p.value(group);
+    if (h.pwdKey.size() != 6) {
+        std::fprintf(stderr, "vxmenu: the password key must have six characters (PwdKey of %s)\n",
+                     qPrintable(paths.paramFile()));
+        return 2;
+    }
+    writeHandOver(h);
+    std::printf("vxmenu: user %s (group %s) handed over for %s\n", qPrintable(h.userId), qPrintable(h.grpId),
+                qPrintable(h.apid));
+    if (p.isSet(noStart)) return 0;
+
+    const QString file = p.isSet(program) ? p.value(program) : paths.program();
+    if (!QFileInfo(file).isExecutable()) {
+        std::fprintf(stderr, "vxmenu: no program at %s\n", qPrintable(file));
+        return 1;
+    }
+    if (!displayAvailable()) {
+        std::fprintf(stderr, "vxmenu: %s\n", qPrintable(noDisplayAdvice()));
+        return 3;
+    }
+    if (!startProgram(file)) {
+        std::fprintf(stderr, "vxmenu: could not start %s\n", qPrintable(file));
+        return 1;
+    }
+    std::printf("vxmenu: started %s\n", qPrintable(file));
+    return 0;
+}
