@@ -1,0 +1,18 @@
+#include "dialogs/fgloadrst.h"
+
+#include "dialogs/listmodel.h"
+#include "platform/errorlog.h"
+
+bool FGLoadRST(const DataContext& ctx, PickListModel& grid, Recordset& rs, int* count) {
+    try {
+        if (!rs.isOpen() || rs.eof()) return false;
+        grid.setCols(rs.fieldCount());
+        for (int c = 0; c < rs.fieldCount(); ++c) grid.setHeader(c, rs.fieldName(c));
+        const int n = grid.appendRecords(rs);
+        if (count) *count = n;
+        return true;
+    } catch (...) {
+        errorlog::write(ctx.gvErrFile, "FGLoadRST", errorlog::fromException(std::current_exception()));
+        return false;
+    }
+}

@@ -1,0 +1,153 @@
+#include "dialogs/frmfgdate.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "data/conversions.h"
+#include "platform/errorlog.h"
+#include "platform/twips.h"
+#include "startup/formhelpers.h"
+
+namespace {
+QString css(const char* rule, unsigned int foreBgr, unsigned int backBgr) {
+    return QString(rule).arg(bgr(foreBgr).name(), bgr(backBgr).name());
+}
+}  // namespace
+
+frmFgDate::frmFgDate(const DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName("frmFgDate");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    setWindowTitle("選取日期");
+    setFixedSize(tw(7050), tw(5145));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, bgr(0x00FF0000));
+    setPalette(pal);
+
+    imgPrev = new QToolButton(this);
+    imgPrev->setObjectName("imgPrev");
+    imgPrev->setArrowType(Qt::LeftArrow);
+    imgPrev->setGeometry(twRect(60, 0, 600, 570));
+    imgPrev->setFocusPolicy(Qt::NoFocus);
+    imgNext = new QToolButton(this);
+    imgNext->setObjectName("imgNext");
+    imgNext->setArrowType(Qt::RightArrow);
+    imgNext->setGeometry(twRect(3420, 0, 600, 570));
+    imgNext->setFocusPolicy(Qt::NoFocus);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(twRect(690, 30, 2730, 465));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setFont(layoutFont("Tahoma", 18, true));
+    Label1->setStyleSheet(css("color: %1; background-color: %2;", 0x0000FFFF, 0x00FF0000));
+
+    lblDate = new QLabel(this);
+    lblDate->setObjectName("lblDate");
+    lblDate->setGeometry(twRect(4050, 210, 2100, 345));
+    lblDate->setAlignment(Qt::AlignCenter);
+    lblDate->setFont(layoutFont("Tahoma", 12));
+    lblDate->setStyleSheet(css("color: %1; background-color: %2;", 0x00FF00FF, 0x00FFFF80));
+
+    cmdExit = new QPushButton("離開", this);
+    cmdExit->setObjectName("cmdExit");
+    cmdExit->setGeometry(twRect(6150, 60, 885, 525));
+    cmdExit->setAutoDefault(false);
+    cmdExit->setFocusPolicy(Qt::NoFocus);
+
+    fgCal = new QTableWidget(MonthGrid::weeks, MonthGrid::days, this);
+    fgCal->setObjectName("fgCal");
+    fgCal->setGeometry(twRect(60, 570, 6975, 4455));
+    fgCal->setFont(layoutFont("Times New Roman", 15.75));
+    fgCal->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fgCal->setSelectionMode(QAbstractItemView::SingleSelection);
+    fgCal->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fgCal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fgCal->verticalHeader()->hide();
+    fgCal->horizontalHeader()->setSectionsClickable(false);
+    fgCal->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fgCal->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fgCal->setStyleSheet(QString("QTableWidget { background-color: %1; }").arg(bgr(0x00FFFFC0).name()));
+    QStringList heads = MonthGrid::weekdayHeads().split('|');
+    for (QString& h : heads) h.remove('^');
+    fgCal->setHorizontalHeaderLabels(heads);
+    for (int r = 0; r < MonthGrid::weeks; ++r)
+        for (int c = 0; c < MonthGrid::days; ++c) {
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            fgCal->setItem(r, c, item);
+        }
+
+    connect(fgCal, &QTableWidget::cellClicked, this, &frmFgDate::pickCell);
+    connect(imgNext, &QToolButton::clicked, this, [this] { navigate(1); });
+    connect(imgPrev, &QToolButton::clicked, this, [this] { navigate(-1); });
+    connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
+
+    DoCalendar(QDate::currentDate());
+}
+
+void frmFgDate::DoCalendar(const QDate& date) {
+    try {
+        month_ = MonthGrid(date);
+        lblDate->setText(DBDateDisp(ctx_, month_.date()));
+        fgCal->setProperty("tag", month_.monthKey());
+        for (int r = 0; r < MonthGrid::weeks; ++r)
+            for (int c = 0; c < MonthGrid::days; ++c) fgCal->item(r, c)->setText(month_.cellText(r, c));
+        Label1->setText(month_.heading());
+        const int gridHeight = fgCal->height() - 2 * fgCal->frameWidth();
+        const int gridWidth = fgCal->width() - 2 * fgCal->frameWidth();
+        const int head = fgCal->horizontalHeader()->sizeHint().height();
+        for (int c = 0; c < MonthGrid::days; ++c) fgCal->setColumnWidth(c, gridWidth / MonthGrid::days);
+        for (int r = 0; r < MonthGrid::weeks; ++r) fgCal->setRowHeight(r, month_.rowHeight(gridHeight, head));
+        fgCal->setCurrentCell(month_.selectedWeek(), month_.selectedColumn());
+    } catch (...) {
+        errorlog::write(ctx_.gvErrFile, "DoCalendar", errorlog::fromException(std::current_exception()));
+    }
+}
+
+void frmFgDate::pickCell(int row, int column) {
+    try {
+        const QString text = month_.pickedText(row, column);
+        if (text.isEmpty()) return;
+        lblDate->setText(DBDateDisp(ctx_, text));
+        month_ = MonthGrid(readDate(text).date());
+        picked_ = text;
+        accept();
+    } catch (...) {
+        errorlog::write(ctx_.gvErrFile, "fgCal_Click", errorlog::fromException(std::current_exception()));
+    }
+}
+
+void frmFgDate::navigate(int months) {
+    try {
+        DoCalendar(month_.date().addMonths(months));
+    } catch (...) {
+        errorlog::write(ctx_.gvErrFile, months > 0 ? "imgNext_Click" : "imgPrev_Click",
+                        errorlog::fromException(std::current_exception()));
+    }
+}
+
+bool frmFgDate::PickDate(const std::optional<QVariant>& pvDate) {
+    try {
+        picked_.clear();
+        if (pvDate) {
+            QDateTime d = readDate(*pvDate, ctx_.gvDateSep);
+            if (!d.isValid()) d = readDate(DBDateSave(ctx_, pvDate->toString()));
+            DoCalendar(d.isValid() ? d.date() : QDate::currentDate());
+        }
+        CenterForm(this);
+        exec();
+        if (picked_.isEmpty()) return false;
+        DATEPICKED = DBDateDisp(ctx_, readDate(picked_).date());
+        return true;
+    } catch (...) {
+        errorlog::write(ctx_.gvErrFile, "PickDate", errorlog::fromException(std::current_exception()));
+        return false;
+    }
+}

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "dialogs/frmfgdate.h"
+#include "modal.h"
+
+namespace {
+void clickCell(QTableWidget* grid, int row, int column) {
+    const QRect r = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+QPoint cellOf(QTableWidget* grid, const QString& text) {
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->item(r, c)->text() == text) return {r, c};
+    return {-1, -1};
+}
+
+class Calendar : public testing::Test {
+  protected:
+    void SetUp() override { ctx.gvErrFile = logDir.filePath("SPCQ31.ERR"); }
+    QTemporaryDir logDir;
+    DataContext ctx;
+};
+}  // namespace
+
+TEST_F(Calendar, ClickOnADayPicksItInDisplayForm) {
+    struct Case {
+        QString calendar;
+        QString day;
+        QString picked;
+    };
+    for (const Case& c : {Case{"YYYY/MM/DD", "7", "2004/05/07"}, Case{"CC/MM/DD", "31", "93/05/31"}}) {
+        ctx.gvCalendar = c.calendar;
+        frmFgDate cal(ctx);
+        onShow(&cal, [&] {
+            EXPECT_EQ(cal.Label1->text(), "2004年 5月");
+            EXPECT_EQ(cal.fgCal->property("tag").toString(), "2004/05");
+            const QPoint cell = cellOf(cal.fgCal, c.day);
+            clickCell(cal.fgCal, cell.x(), cell.y());
+        });
+        EXPECT_TRUE(cal.PickDate(QVariant("2004/05/17")));
+        EXPECT_EQ(cal.DATEPICKED, c.picked);
+        EXPECT_EQ(cal.lblDate->text(), c.picked);
+    }
+}
+
+TEST_F(Calendar, EmptyCellsDoNothingAndEscapeCancels) {
+    frmFgDate cal(ctx);
+    cal.DATEPICKED = "before";
+    bool stayedOpen = false;
+    onShow(&cal, [&] {
+        clickCell(cal.fgCal, 0, 0);  // June 2024 begins on a Saturday: Sunday of week one is empty
+        stayedOpen = cal.isVisible();
+        QTest::keyClick(cal.fgCal, Qt::Key_Escape);
+        EXPECT_FALSE(cal.isVisible());
+    });
+    EXPECT_FALSE(cal.PickDate(QVariant(QDate(2024, 6, 12))));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(cal.DATEPICKED, "before");
+}
+
+TEST_F(Calendar, NextMonthFromThe31stSelectsTheLastDayThatExists) {
+    frmFgDate cal(ctx);
+    cal.DoCalendar(QDate(2024, 5, 31));
+    QStringList selected;
+    onShow(&cal, [&] {
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(cal.imgNext, Qt::LeftButton);
+            selected << cal.lblDate->text() + " " + cal.fgCal->currentItem()->text();
+        }
+        QTest::mouseClick(cal.imgPrev, Qt::LeftButton);
+        selected << cal.lblDate->text();
+    });
+    EXPECT_FALSE(cal.PickDate());
+    EXPECT_EQ(selected, QStringList({"2024/06/30 30", "2024/07/30 30", "2024/06/30"}));
+}
+
+TEST_F(Calendar, OpensOnTheMonthLastShownOrOnTheDateGiven) {
+    struct Case {
+        std::optional<QVariant> given;
+        QString heading;
+    };
+    const QDate today = QDate::currentDate();
+    const QString thisMonth = QString::number(today.year()) + "年 " + QString::number(today.month()) + "月";
+    frmFgDate cal(ctx);
+    const Case cases[] = {
+        {std::nullopt, thisMonth},
+        {QVariant("2010/08/09"), "2010年 8月"},
+        {std::nullopt, "2010年 8月"},
+        {QVariant("not a date"), thisMonth},
+        {QVariant(QDate(1999, 12, 31)), "1999年 12月"},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        onShow(&cal, [&] { shown = cal.Label1->text(); });
+        EXPECT_FALSE(cal.PickDate(c.given));
+        EXPECT_EQ(shown, c.heading);
+    }
+}
