@@ -135,6 +135,8 @@ class fmSPCQ31 : public QWidget {
     bool loaded_ = false;
 
     // criteria: private members of fmspcq31_criteria.cpp
+    // Key handling, pick windows and the checks run when a criteria field is left.
+    class CriteriaEntry* criteria_ = nullptr;
 
     // grid: private members of fmspcq31_grid.cpp
 
