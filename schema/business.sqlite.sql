@@ -1,6 +1,6 @@
 -- Business database of the suite, SQLite form. Dates are text "YYYY/MM/DD HH:MM:SS".
 CREATE TABLE xxPARAM (
-    ParamID    TEXT NOT NULL PRIMARY KEY,
+    ParamID    TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
     ParamValue TEXT
 );
 CREATE TABLE SUPP_PO (

@@ -387,6 +387,10 @@ void DbConnection::close() {
     QSqlDatabase::removeDatabase(name_);
 }
 
+bool DbConnection::streamResults() const {
+    return target_.driver != "QPSQL";
+}
+
 bool DbConnection::isOpen() const {
     return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
 }
@@ -401,7 +405,7 @@ Recordset DbConnection::query(const QString& sql) {
                        "The connection cannot be used to perform this operation. It is either closed or "
                        "invalid in this context.");
     auto q = std::make_unique<QSqlQuery>(database());
-    q->setForwardOnly(true);
+    q->setForwardOnly(streamResults());
     if (!q->exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw dbError(q->lastError());
     return Recordset(std::move(q));
 }
@@ -443,7 +447,7 @@ PreparedCommand::PreparedCommand(DbConnection& db, const QString& sql, int lengt
 
 Recordset PreparedCommand::execute(const QString& parameter) {
     auto q = std::make_unique<QSqlQuery>(db_.database());
-    q->setForwardOnly(true);
+    q->setForwardOnly(db_.streamResults());
     if (!q->prepare(db_.driverName() == "QSQLITE" ? sqliteDialect(sql_) : sql_))
         throw dbError(q->lastError());
     q->addBindValue(parameter.left(length_));

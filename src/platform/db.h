@@ -103,6 +103,10 @@ class DbConnection {
 
     QSqlDatabase database() const;
     const QString& name() const { return name_; }
+    // Whether record sets read rows as they come. PostgreSQL results are taken whole instead:
+    // a streamed result there ends as soon as another statement runs on the connection, and
+    // the program runs statements while it walks a record set (the export, the look-ups).
+    bool streamResults() const;
 
   private:
     QString name_;

@@ -112,6 +112,16 @@ TEST_P(Db, TransactionGuardRollsBackUnlessCommitted) {
     EXPECT_EQ(t->scalar("SELECT count(*) FROM Supp"), "1");
 }
 
+TEST_P(Db, StatementsMayRunWhileARecordsetIsWalked) {
+    QStringList seen;
+    for (Recordset rs = t->conn().query("SELECT SuppNo FROM Supp ORDER BY SuppNo"); !rs.eof();
+         rs.moveNext()) {
+        t->conn().execute("UPDATE Supp SET taxrate = taxrate + 1 WHERE SuppNo = '" + rs.text(0) + "'");
+        seen << rs.text(0) + "/" + t->conn().query("SELECT count(*) FROM Supp").text(0);
+    }
+    EXPECT_EQ(seen, QStringList({"S01/2", "S02/2"}));
+}
+
 TEST_P(Db, OpenFailuresAreErrors) {
     DbConnection db;
     const QString bad = GetParam() == Backend::Sqlite

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "data/conversions.h"
+
+namespace {
+DataContext context(const QString& calendar, const QString& sep = "/", const QString& quote = "'") {
+    DataContext c;
+    c.gvCalendar = calendar;
+    c.gvDateSep = sep;
+    c.gvDateQuote = quote;
+    return c;
+}
+const QDate may17(2024, 5, 17);
+}  // namespace
+
+TEST(DBDateDisp, EveryFormShowsTheDateOnly) {
+    struct Case {
+        const char* form;
+        const char* sep;
+        QVariant value;
+        const char* expected;
+    } cases[] = {
+        {"YYYY/MM/DD", "/", may17, "2024/05/17"},
+        {"YYYY/MM/DD", "-", QDateTime(may17, QTime(14, 3, 7)), "2024-05-17"},
+        {"YY/MM/DD", "/", "2024/05/17 23:59:59", "24/05/17"},
+        {"CC/MM/DD", "/", may17, "113/05/17"},
+        {"CC/MM/DD", ".", QDate(1913, 2, 3), "02.02.03"},
+        {"CCMMDD", "/", may17, "1130517"},
+        {"YYMMDD", "/", "2024-05-17", "240517"},
+        {"YYYY/MM", "-", may17, "2024/05"},
+        {"DD.MM.YYYY", "/", may17, "17.05.2024"},
+        {"YYYY/MM/DD", "/", "2024/5/7", "2024/05/07"},
+        {"YYYY/MM/DD", "/", "", ""},
+        {"YYYY/MM/DD", "/", QVariant(), ""},
+        {"YYYY/MM/DD", "/", "2024/02/30", ""},
+        {"YYYY/MM/DD", "/", "not a date", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DBDateDisp(context(c.form, c.sep), c.value), QString::fromUtf8(c.expected))
+            << c.form << " " << c.value.toString().toStdString();
+    // The form argument wins over the setting.
+    EXPECT_EQ(DBDateDisp(context("YYYY/MM/DD"), may17, "CC/MM/DD"), "113/05/17");
+}
+
+TEST(DBDateSave, FollowsTheCalendarWithLengthTestsBeforeTrimming) {
+    struct Case {
+        const char* calendar;
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {"CC/MM/DD", "113/05/17", ""},  // nine characters: three-digit ROC years do not come back
+        {"CC/MM/DD", "99/12/31", "2010/12/31"},
+        {"CC/MM/DD", "02-05-17", "1913/05/17"},
+        {"CC/MM/DD", "02/02/30", ""},
+        {"CC/MM/DD", "2/5/17", ""},
+        {"YY/MM/DD", "24/05/17", "2024/05/17"},
+        {"YY/MM/DD", "24/5/7", "2024/5/7"},
+        {"YY/MM/DD", " 24/05/17 ", "2024/05/17"},  // no length test in this form
+        {"YY/MM/DD", "24/13/01", ""},
+        {"YYYY/MM/DD", "2024/05/17", "2024/05/17"},
+        {"YYYY/MM/DD", "2024/5/17", ""},
+        {"YYYY/MM/DD", " 2024/05/17", ""},
+        {"YYYY/MM/DD", " 2024/5/17", "2024/5/17"},
+        {"YYYY/MM/DD", "2023/02/29", ""},
+        {"YYYY/MM/DD", "2024/02/29", "2024/02/29"},
+        {"YYYY/MM/DD", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DBDateSave(context(c.calendar), c.typed), c.expected)
+            << c.calendar << " [" << c.typed << "]";
+    EXPECT_EQ(DBDateSave(context("YYYY/MM/DD", "-"), "2024-05-17"), "2024-05-17");
+}
+
+TEST(DateAddSep, InsertsTheSeparatorIntoBareDigits) {
+    struct Case {
+        const char *sep, *typed, *expected;
+    } cases[] = {
+        {"/", "20240517", "2024/05/17"},
+        {"/", "130517", "13/05/17"},
+        {"/", "2024517", ""},
+        {"/", "2024/5/17", "2024/5/17"},
+        {"-", "20240517", "2024-05-17"},
+        {"-", "2024/05/17", ""},
+        {"/", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dateAddSep(context("YYYY/MM/DD", c.sep), c.typed), c.expected) << c.typed;
+}
+
+TEST(QuotDate, WritesTheDialectsLiteralOrNull) {
+    struct Case {
+        const char* quote;
+        QVariant value;
+        const char* provider;
+        const char* expected;
+    } cases[] = {
+        {"'", may17, "", "'2024/05/17 00:00:00'"},
+        {"'", "2024/5/17", "", "'2024/05/17 00:00:00'"},
+        {"'", QDateTime(may17, QTime(14, 3, 7)), "", "'2024/05/17 14:03:07'"},
+        {"#", may17, "", "#2024/05/17 00:00:00#"},
+        {"TO_DATE", may17, "", "TO_DATE('2024/05/17 00:00:00','YYYY/MM/DD HH24:MI:SS')"},
+        {"'", may17, "MSDAORA", "TO_DATE('2024/05/17 00:00:00','YYYY/MM/DD HH24:MI:SS')"},
+        {"'", "", "", "NULL"},
+        {"'", QVariant(), "", "NULL"},
+        {"#", "24/05/17", "", "NULL"},
+        {"'", "2024/05/17'; DROP TABLE SUPP_PO; --", "", "NULL"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuotDate(context("YYYY/MM/DD", "/", c.quote), c.value, c.provider), c.expected)
+            << c.quote << " " << c.value.toString().toStdString();
+}
+
+TEST(QuotStr, QuotesDoublesAndTrims) {
+    struct Case {
+        QVariant value;
+        const char *plain, *clean;
+    } cases[] = {
+        {"A001", "'A001'", "'A001'"},
+        {" O'Neil ", "'O''Neil'", "'O''Neil'"},
+        {"1,2", "'1,2'", "'1 2'"},
+        {"line1\r\nline2", "'line1\r\nline2'", "'line1line2'"},
+        {"a\rb\nc", "'a\rb\nc'", "'abc'"},
+        {"   ", "''", "''"},
+        {"", "''", "''"},
+        {QVariant(), "''", "''"},
+        {"'; DELETE FROM SUPP_PO; --", "'''; DELETE FROM SUPP_PO; --'", "'''; DELETE FROM SUPP_PO; --'"},
+        {"供應商", "'供應商'", "'供應商'"},
+        {12.5, "'12.5'", "'12.5'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuotStr(c.value), QString::fromUtf8(c.plain)) << c.value.toString().toStdString();
+        EXPECT_EQ(QuotStrClean(c.value), QString::fromUtf8(c.clean)) << c.value.toString().toStdString();
+    }
+}
+
+TEST(Numbers, ReadLeadingDigitsAndWritePlainDecimals) {
+    struct Read {
+        QVariant value;
+        double expected;
+    } reads[] = {
+        {"12.50", 12.5},
+        {" 7abc", 7},
+        {"abc", 0},
+        {"", 0},
+        {QVariant(), 0},
+        {"-3.25", -3.25},
+        {"1,234", 1},
+        {".5", 0.5},
+        {"1e3", 1000},
+        {42, 42},
+        {qlonglong(9007199254740), 9007199254740.0},
+    };
+    for (const auto& r : reads)
+        EXPECT_DOUBLE_EQ(numericValue(r.value), r.expected) << r.value.toString().toStdString();
+    struct Write {
+        double value;
+        const char* expected;
+    } writes[] = {{12.5, "12.5"},
+                  {100, "100"},
+                  {-0.0, "0"},
+                  {0.1 + 0.2, "0.3"},
+                  {1234567.25, "1234567.25"},
+                  {-7, "-7"},
+                  {1e16, "10000000000000000"}};
+    for (const auto& w : writes) EXPECT_EQ(plainNumber(w.value), w.expected) << w.value;
+}
