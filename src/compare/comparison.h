@@ -1,0 +1,172 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "data/context.h"
+
+// The criteria a comparison is built from, as the window's fields hold them.
+struct ComparisonCriteria {
+    QString poDateB, poDateE;  // display form
+    QString deptNo;
+    QString stkNoB, stkNoE;
+    QString lType;
+    std::array<QString, 5> suppNo;
+    std::array<QString, 5> suppName;
+
+    // Suppliers given and no item criterion: only the entered suppliers are compared.
+    bool supplierLed() const;
+};
+
+// fgSupp: which supplier owns which grid column.
+struct SupplierColumn {
+    QString code;
+    QString name;    // the column head
+    QString listNo;  // the grid column as text
+};
+
+// fgPOData: one quotation placed in the grid, in query order.
+struct Quotation {
+    QString stkNo;
+    int row = 0;
+    int col = 0;
+    double rno = 0;
+    QString suppNo;
+    QString suppName;
+    QString price;
+    QString bestBuy;      // as read, upper case
+    QString bestBuyEdit;  // the current decision
+    QString position() const;
+};
+
+// The cell key of a grid cell: "000012-005" for row 12, column 5.
+QString cellKey(int row, int col);
+
+// The comparison grid and its working tables: items by row, suppliers by column, the quotations
+// behind the cells and the decision. Row 0 is the head row; columns 0-3 describe the item, then one
+// column per supplier, then the winner column. Cells are kept per row and only where a price was
+// placed, so memory follows the quotations, not rows x columns.
+class Comparison {
+  public:
+    enum ItemCol { ColCode = 0, ColName = 1, ColUnit = 2, ColSpec = 3, FirstSuppCol = 4 };
+    // Called now and then in long loops: done so far, and the total when known (0 otherwise).
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    // Messages for the status line.
+    using Status = std::function<void(const QString& msg)>;
+    // Width of a text in twips, for sizing the columns to their contents.
+    using Measure = std::function<int(const QString& text)>;
+
+    explicit Comparison(DataContext& ctx);
+
+    void setProgress(Progress p) { progress_ = std::move(p); }
+    void setStatus(Status s) { status_ = std::move(s); }
+    void setMeasure(Measure m) { measure_ = std::move(m); }
+
+    // ---- the grid as shown ----
+    int rows() const { return int(items_.size()) + 1; }
+    int cols() const { return int(cols_.size()); }
+    QString text(int row, int col) const;
+    QString head(int col) const { return cols_.at(col).head; }
+    bool rowHidden(int row) const { return row > 0 && items_.at(row - 1).hidden; }
+    bool colHidden(int col) const { return cols_.at(col).hidden; }
+    bool rowQuoted(int row) const { return row > 0 && items_.at(row - 1).quoted; }
+    bool colQuoted(int col) const { return cols_.at(col).quoted; }
+    // Display width after the last sizing, in twips; hidden columns keep theirs.
+    int colWidthTwips(int col) const { return cols_.at(col).widthTwips; }
+    bool rightAligned(int col) const { return col >= FirstSuppCol && col <= fvLastSuppCol_; }
+    bool isWinnerCol(int col) const { return col == fvWinnerCol_ && fvWinnerCol_ > 0; }
+
+    int fvSuppCount() const { return fvSuppCount_; }
+    int fvLastSuppCol() const { return fvLastSuppCol_; }
+    int fvWinnerCol() const { return fvWinnerCol_; }
+    const std::vector<SupplierColumn>& fgSupp() const { return supp_; }
+    const std::vector<Quotation>& fgPOData() const { return quotes_; }
+
+    // ---- the build ----
+    // The whole build after the dates were checked. Returns true when the previous page must stay in
+    // front (the cancel flag); the status line got the reason.
+    bool build(const ComparisonCriteria& c, bool showAllSuppliers);
+
+    void Add_fgSupp(const ComparisonCriteria& c);
+    bool GetData(const ComparisonCriteria& c);
+    bool SetSTKList(const ComparisonCriteria& c);
+    bool GetPOData(const ComparisonCriteria& c);
+    int AddPOdata(int row, double rno, const QString& suppNo, const QString& price, const QString& bestBuy,
+                  const QString& stkNo);
+    bool SetGrid();
+    void DataFill();
+    // "顯示所有的廠商": shows or hides the quoted columns after the entered suppliers.
+    void showOtherSuppliers(bool show);
+    // Sizes every column to its head and the texts of the rows shown.
+    void sizeColumns();
+
+    // The statements of the build, for the record.
+    QString dataSql(const ComparisonCriteria& c) const;
+    QString stkListSql(const ComparisonCriteria& c) const;
+    QString poDataSql(const ComparisonCriteria& c) const;
+
+    // ---- the decision ----
+    double GetRNo(int row, int col) const;
+    void Set_BestBuy(int row, int chosenCol);
+    // Head click on column `col` for the rows `selected` answers true for. False: not a supplier column.
+    bool chooseColumn(int col, const std::function<bool(int row)>& selected);
+    // Lowest price per shown row, leftmost column on ties, hidden columns included.
+    void autoSelect();
+    // Takes the decision off the selected shown rows.
+    void clearRows(const std::function<bool(int row)>& selected);
+
+    // ---- the save ----
+    // The statement that writes quotation `i`'s decision, or "" when it did not change.
+    QString saveSql(int i, const ComparisonCriteria& c) const;
+    // Writes every changed decision in one transaction; throws (and changes nothing) on a failure.
+    // Returns the number of statements sent.
+    int save(DbConnection& db, const ComparisonCriteria& c);
+
+  private:
+    struct Cell {
+        int col;
+        int firstQuote;  // the quotation the cell key finds
+        int lastQuote;   // the quotation whose price the cell shows
+    };
+    struct Item {
+        QString code, name, unit, spec;
+        QString winner;
+        std::vector<Cell> cells;  // ordered by column
+        bool hidden = false;
+        bool quoted = false;
+    };
+    struct Column {
+        QString head;
+        bool hidden = false;
+        bool quoted = false;
+        int widthTwips = 0;
+    };
+
+    const Cell* cell(int row, int col) const;
+    void placePrice(int row, int col, int quote);
+    void clearRowsToHead();
+    void pulse(qint64 done, qint64 total = 0);
+    void say(const QString& msg) const;
+    void logError(const QString& proc) const;
+    QString periodWhere(const ComparisonCriteria& c) const;
+    // Item fields for the codes of the new rows, read with one query per batch of codes.
+    void fillItemFields(std::vector<int>& rowsToFill);
+    QString itemKey(const QString& code) const;
+
+    DataContext& ctx_;
+    Progress progress_;
+    Status status_;
+    Measure measure_;
+
+    std::vector<Item> items_;
+    QHash<QString, int> itemRow_;  // item code -> grid row
+    std::vector<Column> cols_;
+    std::vector<SupplierColumn> supp_;
+    QHash<QString, int> suppIndex_;  // supplier code -> fgSupp index
+    std::vector<Quotation> quotes_;
+    int fvSuppCount_ = 0;
+    int fvLastSuppCol_ = 0;
+    int fvWinnerCol_ = 0;
+};

@@ -1,0 +1,98 @@
+#include "compare/comparisongridmodel.h"
+
+#include <QColor>
+
+#include "platform/twips.h"
+
+TextWidthCache::TextWidthCache(const QFont& font) : fm_(font), bmp_(0x10000, qint16(-1)) {}
+
+int TextWidthCache::pixels(const QString& text) {
+    int w = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < n) {
+            w += fm_.horizontalAdvance(text.mid(i, 2));
+            ++i;
+            continue;
+        }
+        qint16& a = bmp_[ch.unicode()];
+        if (a < 0) a = qint16(fm_.horizontalAdvance(ch));
+        w += a;
+    }
+    return w;
+}
+
+int TextWidthCache::cellTwips(const QString& text) {
+    constexpr int kMarginPixels = 8;
+    return text.isEmpty() ? toTwips(kMarginPixels) : toTwips(pixels(text) + kMarginPixels);
+}
+
+ComparisonGridModel::ComparisonGridModel(const Comparison& cmp, QObject* parent)
+    : QAbstractTableModel(parent), cmp_(cmp) {
+    reload();
+}
+
+void ComparisonGridModel::reload() {
+    beginResetModel();
+    rows_.clear();
+    for (int r = 1; r < cmp_.rows(); ++r)
+        if (!cmp_.rowHidden(r)) rows_.push_back(r);
+    rows_.shrink_to_fit();
+    cols_ = cmp_.cols();
+    endResetModel();
+}
+
+void ComparisonGridModel::clear() {
+    beginResetModel();
+    rows_.clear();
+    cols_ = 0;
+    endResetModel();
+}
+
+void ComparisonGridModel::decisionsChanged() {
+    const int c = cmp_.fvWinnerCol();
+    if (rows_.empty() || c <= 0 || c >= cols_) return;
+    Q_EMIT dataChanged(index(0, c), index(int(rows_.size()) - 1, c), {Qt::DisplayRole});
+}
+
+int ComparisonGridModel::viewRow(int gridRow) const {
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), gridRow);
+    return it != rows_.end() && *it == gridRow ? int(it - rows_.begin()) : -1;
+}
+
+int ComparisonGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ComparisonGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : cols_;
+}
+
+QVariant ComparisonGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() >= cols_) return {};
+    const int col = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+            return cmp_.text(rows_[index.row()], col);
+        case Qt::TextAlignmentRole:
+            return int((cmp_.rightAligned(col) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            if (col < Comparison::FirstSuppCol) return bgr(0x00E0E0E0);
+            if (cmp_.isWinnerCol(col)) return bgr(0x00C0FFFF);
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant ComparisonGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= cols_ || section >= cmp_.cols()) return {};
+    if (role == Qt::DisplayRole) return cmp_.head(section);
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+    return {};
+}
+
+Qt::ItemFlags ComparisonGridModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

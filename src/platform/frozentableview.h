@@ -1,0 +1,42 @@
+#pragma once
+#include <QTableView>
+
+// A table view whose first columns stay in place while the rest scroll sideways: a second view
+// over the same model and selection lies on top of the frozen columns. Head clicks never sort;
+// they are reported as headClicked(column) from either view.
+class FrozenTableView : public QTableView {
+    Q_OBJECT
+  public:
+    explicit FrozenTableView(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
+    void setFrozenColumnCount(int n);
+    int frozenColumnCount() const { return frozen_n_; }
+    QTableView* frozenView() const { return frozen_; }
+
+    // Hides or shows a column in both views.
+    void setColumnHiddenBoth(int column, bool hide);
+    // Sets a column's width in both views.
+    void setColumnWidthBoth(int column, int width);
+    // Look shared by both views.
+    void setFontBoth(const QFont& f);
+    void setStyleSheetBoth(const QString& css);
+    void setRowHeight(int pixels);
+
+  Q_SIGNALS:
+    void headClicked(int column);
+
+  protected:
+    void resizeEvent(QResizeEvent* e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void updateGeometries() override;
+
+  private:
+    void syncColumns();
+    void updateFrozenGeometry();
+    int frozenWidth() const;
+
+    QTableView* frozen_;
+    int frozen_n_ = 0;
+};

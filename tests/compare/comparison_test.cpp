@@ -1,0 +1,394 @@
+#include "compare/comparison.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "platform/msgbox.h"
+#include "testenv.h"
+
+// Readable values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+const char* kMaster =
+    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
+    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B01', '乙', '乙公司');\n"
+    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('C01', '丙', '丙公司');\n"
+    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('D01', NULL, '丁公司');\n"
+    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('E01', '戊', '戊公司');\n"
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I01', '螺絲', 'M3', 'PCS', '五金');\n"
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I02', '螺帽', 'M4', 'PCS', '五金');\n"
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I03', '墊片', 'M5', 'PCS', '耗材');\n"
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I04', '彈簧彈簧彈簧彈簧', 'S1', 'PCS', "
+    "'耗材');\n"
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('K01', '鉚釘', 'R2', 'BOX', '五金');";
+
+struct Q {
+    const char* supp;
+    const char* item;
+    const char* price;  // SQL number or NULL
+    const char* bestBuy;
+    const char* dept = "D01";
+    bool inPeriod = true;
+};
+
+ComparisonCriteria period() {
+    ComparisonCriteria c;
+    c.poDateB = "2024/02/01";
+    c.poDateE = "2024/02/29";
+    return c;
+}
+
+ComparisonCriteria suppliers(std::initializer_list<std::pair<int, const char*>> codes) {
+    ComparisonCriteria c = period();
+    for (const auto& [i, code] : codes) c.suppNo[i] = code;
+    return c;
+}
+
+auto rowsWhere(std::initializer_list<int> rows) {
+    std::vector<int> v(rows);
+    return [v](int r) { return std::find(v.begin(), v.end(), r) != v.end(); };
+}
+}  // namespace
+
+class ComparisonTest : public testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override {
+        SPC_REQUIRE_BACKEND(GetParam());
+        t = std::make_unique<TestContext>(GetParam());
+        t->exec(kMaster);
+        msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
+            boxes << text;
+            return msgbox::Answer::Ok;
+        });
+    }
+    void TearDown() override { msgbox::setHandler({}); }
+
+    void quotes(std::initializer_list<Q> qs) {
+        for (const Q& q : qs) {
+            const QString b = q.inPeriod ? "2024/02/01 00:00:00" : "2024/03/01 00:00:00";
+            const QString e = q.inPeriod ? "2024/02/29 00:00:00" : "2024/03/31 00:00:00";
+            t->conn().execute(
+                QString("INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, "
+                        "BestBuy) VALUES ('P1', '%1', '%2', '%3', '%4', '%5', %6, '%7')")
+                    .arg(b, e, q.supp, q.item, q.dept, q.price, q.bestBuy));
+        }
+    }
+    // Builds and keeps the status messages.
+    bool build(Comparison& cmp, const ComparisonCriteria& c, bool showAll = true) {
+        cmp.setStatus([this](const QString& m) { messages << m; });
+        return cmp.build(c, showAll);
+    }
+    static QStringList heads(const Comparison& cmp) {
+        QStringList h;
+        for (int c = 0; c < cmp.cols(); ++c) h << cmp.head(c);
+        return h;
+    }
+    static QStringList column(const Comparison& cmp, int col) {
+        QStringList v;
+        for (int r = 1; r < cmp.rows(); ++r) v << cmp.text(r, col);
+        return v;
+    }
+    static int rowOf(const Comparison& cmp, const QString& code) {
+        for (int r = 1; r < cmp.rows(); ++r)
+            if (cmp.text(r, 0) == code) return r;
+        return -1;
+    }
+    QString bestBuy(int rno) {
+        return t->scalar(QString("select BestBuy from SUPP_PO where RNo = %1").arg(rno));
+    }
+
+    std::unique_ptr<TestContext> t;
+    QStringList messages, boxes;
+};
+
+TEST_P(ComparisonTest, SupplierLedShowsTheEnteredSuppliersOnly) {
+    quotes({{"B01", "I01", "10", ""},
+            {"B01", "I02", "12.50", ""},
+            {"C01", "I01", "9", ""},
+            {"A01", "I01", "5", "", "D01", false},
+            {"B01", "k01 ", "3", ""}});
+    Comparison cmp(t->ctx);
+    ComparisonCriteria c = suppliers({{0, "A01"}, {1, "B01"}});
+    c.suppName[0] = "甲商";
+    EXPECT_FALSE(build(cmp, c));
+    EXPECT_EQ(heads(cmp), QStringList({"代號", "物料名稱", "單位", "規格", "甲商", "B01", "決標廠商"}));
+    EXPECT_EQ(column(cmp, 0), QStringList({"I01", "I02", "k01 "}));
+    // The item fields of a code written otherwise come from the item it stands for.
+    EXPECT_EQ(column(cmp, 1), QStringList({"螺絲", "螺帽", "鉚釘"}));
+    EXPECT_EQ(column(cmp, 2), QStringList({"PCS", "PCS", "BOX"}));
+    EXPECT_EQ(column(cmp, 3), QStringList({"M3", "M4", "R2"}));
+    EXPECT_EQ(column(cmp, 4), QStringList({"", "", ""}));
+    EXPECT_EQ(column(cmp, 5), QStringList({"10", "12.5", "3"}));
+    EXPECT_FALSE(cmp.colHidden(4));
+    EXPECT_EQ(cmp.fvSuppCount(), 2);
+    EXPECT_EQ(cmp.fvLastSuppCol(), 5);
+    EXPECT_EQ(cmp.fvWinnerCol(), 6);
+    ASSERT_EQ(cmp.fgSupp().size(), 2u);
+    EXPECT_EQ(cmp.fgSupp()[1].code, "B01");
+    EXPECT_EQ(cmp.fgSupp()[1].listNo, "5");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_P(ComparisonTest, ItemRangePutsOtherSuppliersAfterTheEnteredOnesByCode) {
+    quotes({{"D01", "I03", "7", "y"},
+            {"B01", "I01", "10", ""},
+            {"C01", "I01", "9", ""},
+            {"E01", "K01", "4", ""},
+            {"B01", "I02", "12.5", "Y"}});
+    Comparison cmp(t->ctx);
+    ComparisonCriteria c = suppliers({{0, "C01"}});
+    c.suppName[0] = "丙商號";
+    c.stkNoB = "I01";
+    c.stkNoE = "I04";
+    EXPECT_FALSE(build(cmp, c));
+    EXPECT_EQ(heads(cmp),
+              QStringList({"代號", "物料名稱", "單位", "規格", "丙商號", "乙", "D01", "決標廠商"}));
+    EXPECT_EQ(column(cmp, 0), QStringList({"I01", "I02", "I03", "I04"}));
+    EXPECT_EQ(column(cmp, 7), QStringList({"", "乙", "D01", ""}));
+    EXPECT_TRUE(cmp.rowHidden(4));
+    EXPECT_FALSE(cmp.rowHidden(3));
+    const auto& po = cmp.fgPOData();
+    ASSERT_EQ(po.size(), 4u);  // ordered by supplier: B01 I01, B01 I02, C01 I01, D01 I03
+    EXPECT_EQ(po[3].position(), "000003-006");
+    EXPECT_EQ(po[3].bestBuy, "Y");
+    EXPECT_EQ(po[0].suppName, "乙");
+
+    // Without "all suppliers" only the entered supplier's column stays.
+    cmp.showOtherSuppliers(false);
+    EXPECT_FALSE(cmp.colHidden(4));
+    EXPECT_TRUE(cmp.colHidden(5));
+    EXPECT_TRUE(cmp.colHidden(6));
+    cmp.showOtherSuppliers(true);
+    EXPECT_FALSE(cmp.colHidden(5));
+}
+
+TEST_P(ComparisonTest, NoCriterionListsEveryItemAndEverySupplierOfThePeriod) {
+    quotes({{"D01", "I03", "7", ""},
+            {"B01", "I01", "10", ""},
+            {"C01", "I01", "9", ""},
+            {"E01", "K01", "4", ""},
+            {"A01", "I02", "5", "", "D01", false}});
+    Comparison cmp(t->ctx);
+    cmp.setMeasure([](const QString& s) { return int(s.size()) * 100; });
+    EXPECT_FALSE(build(cmp, period()));
+    EXPECT_EQ(heads(cmp),
+              QStringList({"代號", "物料名稱", "單位", "規格", "乙", "丙", "D01", "戊", "決標廠商"}));
+    EXPECT_EQ(column(cmp, 0), QStringList({"I01", "I02", "I03", "I04", "K01"}));
+    EXPECT_EQ(cmp.fvSuppCount(), 0);
+    for (int r : {2, 4}) EXPECT_TRUE(cmp.rowHidden(r)) << r;
+    // Widths follow the head and the rows shown: the long name of the hidden I04 does not count.
+    EXPECT_EQ(cmp.colWidthTwips(1), 400);
+    EXPECT_EQ(cmp.colWidthTwips(8), 400);
+
+    cmp.showOtherSuppliers(false);
+    for (int col = 4; col <= 7; ++col) EXPECT_TRUE(cmp.colHidden(col)) << col;
+}
+
+TEST_P(ComparisonTest, SupplierFieldsOneAndThreeTakeTheFirstColumnsInFieldOrder) {
+    quotes({{"C01", "I01", "9", ""}, {"B01", "I01", "10", ""}});
+    Comparison cmp(t->ctx);
+    EXPECT_FALSE(build(cmp, suppliers({{1, "C01"}, {3, "B01"}})));
+    EXPECT_EQ(heads(cmp), QStringList({"代號", "物料名稱", "單位", "規格", "C01", "B01", "決標廠商"}));
+    EXPECT_EQ(cmp.text(1, 4), "9");
+    EXPECT_EQ(cmp.text(1, 5), "10");
+}
+
+TEST_P(ComparisonTest, TwoQuotationsInOneCellShowTheLaterAndFindTheFirst) {
+    quotes({{"B01", "I01", "10", "", "D01"}, {"B01", "I01", "11", "", "D02"}, {"B01", "I02", "NULL", ""}});
+    Comparison cmp(t->ctx);
+    EXPECT_FALSE(build(cmp, suppliers({{0, "B01"}})));
+    const auto& po = cmp.fgPOData();
+    ASSERT_EQ(po.size(), 3u);
+    EXPECT_EQ(po[0].position(), po[1].position());
+    EXPECT_EQ(cmp.text(1, 4), po[1].price);
+    EXPECT_EQ(cmp.GetRNo(1, 4), po[0].rno);
+    EXPECT_EQ(cmp.text(2, 4), "0");  // a missing price reads as 0
+    EXPECT_EQ(cmp.GetRNo(2, 5), -1);
+}
+
+TEST_P(ComparisonTest, BuildMessagesAndTheCancelFlag) {
+    struct Case {
+        ComparisonCriteria c;
+        bool cancel;
+        QString message;
+        int rows;
+    };
+    quotes({{"B01", "I01", "10", "", "D01", false}});
+    ComparisonCriteria noItem = period();
+    noItem.stkNoB = "Z00";
+    const Case cases[] = {
+        {suppliers({{0, "B01"}}), true, "無報價資料", 1},
+        {noItem, true, "在設定的條件下沒有任何物料可供比價", 1},
+        {period(), false, "沒有報價資料", 1},
+    };
+    for (const Case& k : cases) {
+        Comparison cmp(t->ctx);
+        messages.clear();
+        EXPECT_EQ(build(cmp, k.c), k.cancel) << k.message.toStdString();
+        EXPECT_EQ(messages, QStringList({k.message}));
+        EXPECT_EQ(cmp.rows(), k.rows);
+    }
+}
+
+TEST_P(ComparisonTest, AutomaticDecisionTakesTheLowestPriceLeftmostOnTies) {
+    quotes({{"B01", "I01", "10", ""},
+            {"C01", "I01", "8", ""},
+            {"D01", "I01", "8", ""},
+            {"D01", "I02", "0", ""},
+            {"B01", "I03", "5", ""},
+            {"C01", "I03", "0", ""}});
+    Comparison cmp(t->ctx);
+    ComparisonCriteria c = suppliers({{0, "B01"}});
+    c.stkNoB = "I01";
+    EXPECT_FALSE(build(cmp, c, false));  // C01 and D01 hidden
+    ASSERT_TRUE(cmp.colHidden(5));
+    cmp.autoSelect();
+    EXPECT_EQ(column(cmp, 7), QStringList({"丙", "D01", "丙", "", ""}));
+    for (const Quotation& q : cmp.fgPOData()) {
+        const bool chosen = (q.stkNo == "I01" && q.suppNo == "C01") ||
+                            (q.stkNo == "I02" && q.suppNo == "D01") ||
+                            (q.stkNo == "I03" && q.suppNo == "C01");
+        EXPECT_EQ(q.bestBuyEdit, chosen ? "Y" : "") << q.position().toStdString();
+    }
+}
+
+TEST_P(ComparisonTest, HeadClickDecidesTheSelectedRowsWhereTheSupplierQuoted) {
+    quotes({{"A01", "I01", "10", "Y"},
+            {"B01", "I01", "9", ""},
+            {"A01", "I02", "8", ""},
+            {"B01", "I03", "7", ""}});
+    Comparison cmp(t->ctx);
+    EXPECT_FALSE(build(cmp, suppliers({{0, "A01"}, {1, "B01"}})));
+    ASSERT_EQ(column(cmp, 6), QStringList({"A01", "", ""}));
+    const auto before = cmp.fgPOData();
+    // Heads of the item columns and of the winner column change nothing.
+    for (int col : {3, 6}) {
+        EXPECT_FALSE(cmp.chooseColumn(col, rowsWhere({1, 2, 3})));
+        EXPECT_EQ(column(cmp, 6), QStringList({"A01", "", ""}));
+    }
+    // B01 for rows 1 and 2: row 2 has no quotation of B01 and keeps its (empty) decision.
+    EXPECT_TRUE(cmp.chooseColumn(5, rowsWhere({1, 2})));
+    EXPECT_EQ(column(cmp, 6), QStringList({"B01", "", ""}));
+    const auto& po = cmp.fgPOData();
+    EXPECT_EQ(po[0].bestBuyEdit, "");   // A01 I01
+    EXPECT_EQ(po[1].bestBuyEdit, "Y");  // B01 I01
+    EXPECT_EQ(po[2].bestBuyEdit, before[2].bestBuyEdit);
+    EXPECT_EQ(po[3].bestBuyEdit, before[3].bestBuyEdit);
+}
+
+TEST_P(ComparisonTest, SavingChoosingBOverASavedA) {
+    struct Case {
+        const char* name;
+        QString dept;
+        QString calendar;
+        QStringList afterByRNo;  // BestBuy of RNo 1..5 after the save
+    };
+    // RNo: 1 A01/D01 Y, 2 B01/D01, 3 A01/D02 Y, 4 B01/D02, 5 C01 I02 N
+    const Case cases[] = {
+        {"by record number", "D01", "YYYY/MM/DD", {"", "Y", "Y", "", "N"}},
+        {"by item, period and supplier", "", "YYYY/MM/DD", {"", "Y", "", "Y", "N"}},
+        {"with two-digit years shown", "", "YY/MM/DD", {"", "Y", "", "Y", "N"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        t->exec("DELETE FROM SUPP_PO");
+        quotes({{"A01", "I01", "10", "Y", "D01"},
+                {"B01", "I01", "9", "", "D01"},
+                {"A01", "I01", "10", "Y", "D02"},
+                {"B01", "I01", "9", "", "D02"},
+                {"C01", "I02", "5", "N", "D01"}});
+        const int base = t->scalar("select min(RNo) from SUPP_PO").toInt();
+        t->ctx.gvCalendar = k.calendar;
+        ComparisonCriteria c = suppliers({{0, "A01"}, {1, "B01"}, {2, "C01"}});
+        if (k.calendar == "YY/MM/DD") {
+            c.poDateB = "24/02/01";
+            c.poDateE = "24/02/29";
+        }
+        c.deptNo = k.dept;
+        Comparison cmp(t->ctx);
+        ASSERT_FALSE(build(cmp, c));
+        ASSERT_EQ(rowOf(cmp, "I01"), 1);
+        cmp.chooseColumn(5, rowsWhere({1}));
+        EXPECT_EQ(cmp.save(t->conn(), c), 2);
+        QStringList after;
+        for (int i = 0; i < 5; ++i) after << bestBuy(base + i);
+        EXPECT_EQ(after, k.afterByRNo);
+        if (!k.dept.isEmpty()) {
+            EXPECT_EQ(cmp.saveSql(0, c), QString("Update supp_po set BestBuy = '' Where RNo = %1").arg(base));
+        }
+        // Saving again sends the same statements with the same result.
+        EXPECT_EQ(cmp.save(t->conn(), c), 2);
+    }
+    t->ctx.gvCalendar = "YYYY/MM/DD";
+}
+
+TEST_P(ComparisonTest, ClearingThenSavingEmptiesTheChosenQuotationsOfTheSelectedRows) {
+    quotes({{"A01", "I01", "10", "Y"}, {"B01", "I02", "9", "Y"}, {"B01", "I01", "9", "N"}});
+    const int base = t->scalar("select min(RNo) from SUPP_PO").toInt();
+    Comparison cmp(t->ctx);
+    ComparisonCriteria c = suppliers({{0, "A01"}, {1, "B01"}});
+    c.deptNo = "D01";
+    ASSERT_FALSE(build(cmp, c));
+    cmp.clearRows(rowsWhere({1}));
+    EXPECT_EQ(column(cmp, 6), QStringList({"", "B01"}));
+    EXPECT_EQ(cmp.save(t->conn(), c), 2);
+    EXPECT_EQ(QStringList({bestBuy(base), bestBuy(base + 1), bestBuy(base + 2)}), QStringList({"", "Y", ""}));
+}
+
+TEST_P(ComparisonTest, ASaveThatFailsPartWayChangesNothingAndCanBeRepeated) {
+    quotes({{"A01", "I01", "10", ""}, {"A01", "I02", "9", ""}, {"A01", "I03", "8", ""}});
+    const int base = t->scalar("select min(RNo) from SUPP_PO").toInt();
+    const int failing = base + 1;
+    if (GetParam() == Backend::Pg) {
+        t->conn().execute(QString("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.RNo = %1 THEN "
+                                  "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
+                              .arg(failing));
+        t->conn().execute(
+            "CREATE TRIGGER refuse BEFORE UPDATE ON SUPP_PO FOR EACH ROW EXECUTE FUNCTION refuse()");
+    } else {
+        t->conn().execute(QString("CREATE TRIGGER refuse BEFORE UPDATE ON SUPP_PO WHEN NEW.RNo = %1 "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              .arg(failing));
+    }
+    Comparison cmp(t->ctx);
+    ComparisonCriteria c = suppliers({{0, "A01"}});
+    c.deptNo = "D01";
+    ASSERT_FALSE(build(cmp, c));
+    cmp.autoSelect();
+    EXPECT_THROW(cmp.save(t->conn(), c), AppError);
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "0");
+    t->conn().execute("DROP TRIGGER refuse" + QString(GetParam() == Backend::Pg ? " ON SUPP_PO" : ""));
+    EXPECT_EQ(cmp.save(t->conn(), c), 3);
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "3");
+}
+
+SPC_INSTANTIATE_BACKENDS(ComparisonTest);
+
+// The statements of the build as the database sees them.
+TEST(ComparisonSql, StatementsOfTheBuild) {
+    DataContext ctx;
+    ctx.gvDBType = "PG_SQL";
+    Comparison cmp(ctx);
+    ComparisonCriteria c = period();
+    c.deptNo = " D01 ";
+    c.suppNo[2] = "B01";
+    c.stkNoB = "I01";
+    c.lType = "五金";
+    cmp.Add_fgSupp(c);
+    EXPECT_EQ(
+        cmp.dataSql(c),
+        "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
+        "   And PODateE =  '2024/02/29 00:00:00'   And Deptno =  'D01'   And SuppNo in ( 'B01') order by "
+        "stkno , suppno ");
+    EXPECT_EQ(
+        cmp.poDataSql(c),
+        "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
+        "   And PODateE =  '2024/02/29 00:00:00'   And Deptno =  'D01' order by suppno , stkno ");
+    EXPECT_EQ(cmp.stkListSql(c),
+              "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And STKNo >= 'I01' "
+              "and  UPPER(LTYPE) = '五金' order by stkno , stkname ");
+}
