@@ -40,7 +40,7 @@ PageLogo loadLogo(const QString& file) {
 
 QString pageHeaderLine(const DataContext& ctx, QString& reportHeader) {
     QString value;
-    if (getParamValue(ctx, QStringLiteral("ReportHeader"), value)) {
+    if (ctx.gvConn && getParamValue(ctx, QStringLiteral("ReportHeader"), value)) {
         reportHeader = value.toUpper();
         return reportHeader;
     }

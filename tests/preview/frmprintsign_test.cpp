@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "preview/reportrender.h"
+#include "preview_support.h"
+
+namespace {
+QPushButton* button(QWidget& w, const char* name) {
+    return w.findChild<QPushButton*>(name);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Boxes {
+    QStringList texts;
+    msgbox::Answer answer = msgbox::Answer::Ok;
+    Boxes() {
+        msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
+            texts << text;
+            return answer;
+        });
+    }
+    ~Boxes() { msgbox::setHandler({}); }
+};
+
+struct PreviewTest : testing::Test {
+    QTemporaryDir dir;
+    DataContext ctx;
+    void SetUp() override {
+        ctx.gvErrFile = dir.filePath("SPCQ31.ERR");
+        ctx.gvCustName = "大明工業";
+    }
+    QString errLog() { return QString::fromUtf8(readAll(ctx.gvErrFile)); }
+};
+}  // namespace
+
+TEST_F(PreviewTest, PagingButtonsStayWithinTheDocument) {
+    TestPreview frm(ctx);
+    writeSampleReport(frm, 110);
+    ASSERT_EQ(frm.vsp().pageCount(), 3);
+    struct Step {
+        const char* button;
+        int page;
+    } steps[] = {{"cmdPrevious", 1}, {"cmdNext", 2}, {"cmdNext", 3},    {"cmdNext", 3},
+                 {"cmdFirst", 1},    {"cmdLast", 3}, {"cmdPrevious", 2}};
+    for (const Step& s : steps) {
+        button(frm, s.button)->click();
+        EXPECT_EQ(frm.currentPage(), s.page) << s.button;
+    }
+}
+
+TEST_F(PreviewTest, SaveProposesTheTitleAndWritesTheBufferWhereChosen) {
+    struct Case {
+        QString header, proposed;
+        bool cancel;
+    } cases[] = {
+        {"廠商比價表", "廠商比價表", false},
+        {"", "報表輸出SPCQ31", false},
+        {"廠商決價表", "廠商決價表", true},
+    };
+    for (const Case& c : cases) {
+        TestPreview frm(ctx);
+        frm.fvHeader = c.header;
+        const QString target = dir.filePath("chosen-" + c.proposed);  // no extension is added
+        frm.onSave = [&](const QString&) { return c.cancel ? QString() : target; };
+        frm.ResetPage(6);
+        frm.vsp().setSeparators("|", ";");
+        frm.AddFGLine("a|b|c;");
+        frm.AddFGLine("d,1|\"q\"|");
+        frm.AddFGLine("");
+        button(frm, "cmdSaveDoc")->click();
+        EXPECT_EQ(frm.proposedNames, QStringList{c.proposed});
+        if (c.cancel) {
+            EXPECT_FALSE(QFile::exists(target));
+        } else {
+            EXPECT_EQ(readAll(target), QByteArray("\xEF\xBB\xBF"
+                                                  "a,b,c,,,\r\n\"d,1\",\"\"\"q\"\"\",,,,\r\n,,,,,\r\n"));
+        }
+    }
+    EXPECT_EQ(errLog(), "");
+}
+
+TEST_F(PreviewTest, SaveCsvWritesFolderNameDotCsvOrNothing) {
+    struct Case {
+        QString folder;
+        std::optional<QString> name;
+        QString header;
+        QString written;  // empty: nothing written
+    } cases[] = {
+        {dir.path(), QString("報表A"), "", "報表A.CSV"},
+        {dir.path() + "/", std::nullopt, "廠商決價表", "廠商決價表.CSV"},
+        {dir.path(), std::nullopt, "", ""},
+        {dir.filePath("missing"), QString("x"), "", ""},
+    };
+    for (const Case& c : cases) {
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+        TestPreview frm(ctx);
+        frm.fvHeader = c.header;
+        frm.ResetPage(2);
+        frm.AddFGLine("一#二;");
+        frm.SaveCSV(c.folder, c.name);
+        const QStringList after = QDir(dir.path()).entryList(QDir::Files);
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_EQ(readAll(dir.filePath(c.written)),
+                      QByteArray("\xEF\xBB\xBF") + QString("一,二\r\n").toUtf8());
+        }
+    }
+}
+
+TEST_F(PreviewTest, FailedSaveIsLoggedAndShownOnce) {
+    Boxes boxes;
+    TestPreview frm(ctx);
+    frm.fvHeader = "sub/廠商比價表";  // a folder that does not exist
+    frm.ResetPage(3);
+    frm.SaveCSV(dir.path());
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith("處理程序: (SaveCSV)"));
+    EXPECT_EQ(errLog().count("處理程序: (SaveCSV)"), 1);
+}
+
+TEST_F(PreviewTest, SaveButtonOnlyWithAColumnCount) {
+    TestPreview frm(ctx);
+    frm.ResetPage();
+    EXPECT_TRUE(button(frm, "cmdSaveDoc")->isHidden());
+    EXPECT_EQ(frm.fgList().columns(), 100);
+    frm.ResetPage(5);
+    EXPECT_FALSE(button(frm, "cmdSaveDoc")->isHidden());
+    EXPECT_EQ(frm.fgList().columns(), 5);
+    EXPECT_EQ(frm.fgList().rows(), 0);
+}
+
+TEST_F(PreviewTest, SetupPrinterPrintsTheChosenRangeAndNothingOnAnEmptyDocument) {
+    TestPreview empty(ctx);
+    empty.ResetPage(3);
+    button(empty, "cmdSetupPrinter")->click();
+    EXPECT_EQ(empty.printDialogs, 0);
+
+    const QString pdf = dir.filePath("range.pdf");
+    for (bool confirm : {false, true}) {
+        TestPreview frm(ctx);
+        writeSampleReport(frm, 110);
+        frm.onPrintDialog = [&](QPrinter& p, int& from, int& to) {
+            EXPECT_EQ(from, 1);
+            EXPECT_EQ(to, 3);
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            from = 2;
+            return confirm;
+        };
+        button(frm, "cmdSetupPrinter")->click();
+        EXPECT_EQ(frm.printDialogs, 1);
+        EXPECT_EQ(QFile::exists(pdf), confirm);
+    }
+    EXPECT_EQ(pdfPageCount(pdf), 2);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("頁次:2/3")) << text.toStdString();
+    EXPECT_TRUE(text.contains("頁次:3/3"));
+    EXPECT_FALSE(text.contains("頁次:1/3"));
+}
+
+TEST_F(PreviewTest, PrintingToPdfCarriesBodyAndFrame) {
+    TestPreview frm(ctx);
+    frm.fvHeader = "廠商決價表";
+    writeSampleReport(frm, 110, Orientation::Landscape);
+    const QString pdf = dir.filePath("all.pdf");
+    frm.printer().setOutputFormat(QPrinter::PdfFormat);
+    frm.printer().setOutputFileName(pdf);
+    button(frm, "cmdPrint")->click();
+    EXPECT_TRUE(button(frm, "cmdPrint")->isEnabled());
+    const int pages = frm.vsp().pageCount();
+    EXPECT_EQ(pdfPageCount(pdf), pages);
+    const QString text = pdfText(pdf);
+    for (const QString& s :
+         {QString("廠商決價表"), QString("大明工業"), QString("列印時間: "), QString("部門主管:"),
+          QString("不鏽鋼螺絲 0001"), QString("頁次:%1/%1").arg(pages)})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString();
+    const QString info = runTool("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84\\d x 59\\d")))
+        << info.toStdString();  // A4 landscape
+
+    // One page: the page shown.
+    button(frm, "cmdLast")->click();
+    const QString one = dir.filePath("one.pdf");
+    frm.printer().setOutputFileName(one);
+    button(frm, "cmdPrintPage")->click();
+    EXPECT_EQ(pdfPageCount(one), 1);
+    EXPECT_TRUE(pdfText(one).contains(QString("頁次:%1/%1").arg(pages)));
+}
+
+TEST_F(PreviewTest, FailedPrintAsksAndGivesTheButtonBack) {
+    for (msgbox::Answer answer : {msgbox::Answer::Yes, msgbox::Answer::No}) {
+        Boxes boxes;
+        boxes.answer = answer;
+        TestPreview frm(ctx);
+        writeSampleReport(frm, 3);
+        frm.printer().setOutputFormat(QPrinter::PdfFormat);
+        frm.printer().setOutputFileName(dir.filePath("missing/out.pdf"));
+        button(frm, "cmdPrint")->click();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].startsWith("處理程序: (cmdPrint_Click)"));
+        EXPECT_TRUE(boxes.texts[0].endsWith("  是否要繼續執行作業?"));
+        EXPECT_TRUE(button(frm, "cmdPrint")->isEnabled());
+    }
+}
+
+TEST_F(PreviewTest, BarClickTogglesZoomAndFittedView) {
+    TestPreview frm(ctx);
+    frm.resize(800, 600);
+    frm.show();
+    writeSampleReport(frm, 3);
+    const ReportDocument& d = frm.vsp();
+    QWidget* bar = frm.findChild<QWidget*>("vsFrame");
+    ASSERT_FALSE(frm.zoomView());
+    EXPECT_LE(frm.shownImage().height() / frm.shownImage().devicePixelRatio(), 600);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 5, 5));
+    ASSERT_TRUE(frm.zoomView());
+    EXPECT_NEAR(frm.shownImage().width() / frm.shownImage().devicePixelRatio(), d.pageWidth() / 15 * 0.8, 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 5, 5));
+    EXPECT_FALSE(frm.zoomView());
+}
+
+TEST_F(PreviewTest, ExitAndEscapeEndTheModalShow) {
+    for (bool escape : {false, true}) {
+        TestPreview frm(ctx);
+        writeSampleReport(frm, 3);
+        QTimer::singleShot(0, &frm, [&] {
+            if (escape)
+                QTest::keyClick(&frm, Qt::Key_Escape);
+            else
+                button(frm, "cmdExit")->click();
+        });
+        frm.exec();
+        EXPECT_FALSE(frm.isVisible());
+        EXPECT_EQ(frm.windowTitle(), "報表預覽畫面");
+        EXPECT_TRUE(frm.windowState() & Qt::WindowMaximized);
+    }
+}
+
+TEST_F(PreviewTest, PageImageShowsShadeLogoAndText) {
+    TestPreview frm(ctx);
+    frm.fvHeader = "廠商決價表";
+    writeSampleReport(frm, 110);
+    const double scale = 1.0 / 15;
+    const QImage img = renderReportPage(frm.vsp(), 2, scale);
+    const QString out = qEnvironmentVariable("SPC_PREVIEW_PNG_DIR");
+    if (!out.isEmpty()) {
+        for (int p = 1; p <= frm.vsp().pageCount(); ++p)
+            renderReportPage(frm.vsp(), p, 150.0 / 1440).save(QString("%1/page%2.png").arg(out).arg(p));
+    }
+    // The repeated title row on page 2 is shaded yellow just below the top margin.
+    const QColor shade =
+        img.pixelColor(int(frm.vsp().pageWidth() / 2 * scale), int((frm.vsp().marginTop() + 60) * scale));
+    EXPECT_EQ(shade, QColor(255, 255, 0));
+    // The built-in logo is drawn at 800, 500.
+    EXPECT_NE(img.pixelColor(int(850 * scale), int(550 * scale)), QColor(Qt::white));
+    // Text in the body.
+    int dark = 0;
+    for (int y = int(1500 * scale); y < int(3000 * scale); ++y)
+        for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 100);
+}
