@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -100,9 +102,18 @@ TEST_F(DemoInstallation, OnlyTheBuyersGroupMayRunTheProgram) {
 }
 
 TEST_F(DemoInstallation, RunningAgainReusesEverything) {
-    createInstallation(paths_, tinyOptions());
+    // The program is copied, so that it finds DAT and LOG beside its own folder.
+    InstallOptions o = tinyOptions();
+    o.programBinary = dir_.path() + "/SPCQ31.build";
+    {
+        QFile f(o.programBinary);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+    }
+    createInstallation(paths_, o);
+    EXPECT_TRUE(QFileInfo(paths_.program()).isFile() && !QFileInfo(paths_.program()).isSymLink());
     const QString key = installationPwdKey(paths_);
-    const InstallReport again = createInstallation(paths_, tinyOptions());
+    const InstallReport again = createInstallation(paths_, o);
     EXPECT_TRUE(again.created.isEmpty()) << again.created.join(", ").toStdString();
     EXPECT_TRUE(again.reused.contains(paths_.businessDb()));
     EXPECT_EQ(installationPwdKey(paths_), key);

@@ -123,18 +123,23 @@ void writeBusiness(const InstallPaths& paths, const InstallOptions& o) {
     db.execute("insert into xxPARAM (ParamID, ParamValue) values ('DemoSize', " + QuotStr(o.sizeName) + ")");
 }
 
-void linkProgram(const InstallPaths& paths, const QString& binary, InstallReport& r) {
+// A copy, not a link: the program finds DAT and LOG beside the folder of its resolved file.
+void copyProgram(const InstallPaths& paths, const QString& binary, InstallReport& r) {
     if (binary.isEmpty() || !QFileInfo(binary).isFile()) return;
-    const QString target = QFileInfo(binary).absoluteFilePath();
-    const QFileInfo link(paths.program());
-    if (link.isSymLink() && link.symLinkTarget() == target) {
+    const QFileInfo source(binary), target(paths.program());
+    if (target.isFile() && !target.isSymLink() && target.size() == source.size() &&
+        target.lastModified() >= source.lastModified()) {
         r.reused << paths.program();
         return;
     }
-    if (link.exists() || link.isSymLink()) QFile::remove(paths.program());
-    if (!QFile::link(target, paths.program()))
-        throw AppError(errnum::FileAccess, "cannot link " + paths.program());
-    r.created << paths.program() + " -> " + target;
+    const QString part = paths.program() + ".new";
+    QFile::remove(part);
+    if (!QFile::copy(source.absoluteFilePath(), part))
+        throw AppError(errnum::FileAccess, "cannot copy " + binary + " to " + part);
+    QFile::remove(paths.program());
+    if (!QFile::rename(part, paths.program()))
+        throw AppError(errnum::FileAccess, "cannot write " + paths.program());
+    r.created << paths.program();
 }
 
 }  // namespace
@@ -161,7 +166,7 @@ InstallReport createInstallation(const InstallPaths& paths, const InstallOptions
         writeBusiness(paths, o);
         r.created << paths.businessDb();
     }
-    linkProgram(paths, o.programBinary, r);
+    copyProgram(paths, o.programBinary, r);
     return r;
 }
 

@@ -37,7 +37,7 @@ struct InstallOptions {
     DataSize size = DataSize::demo();
     QString sizeName = QStringLiteral("S");
     QDate today = QDate::currentDate();
-    QString programBinary;  // linked as <root>/BIN/SPCQ31 when given and present
+    QString programBinary;  // copied to <root>/BIN/SPCQ31 when given, present and newer
 };
 
 // What createInstallation did, for the user.

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption root("root", "Installation folder (created when missing).", "dir");
     const QCommandLineOption size("size", "Data size S, M or L (default S).", "size", "S");
     const QCommandLineOption program("program",
-                                     "The program binary to link into <root>/BIN (default: the "
+                                     "The program binary to copy into <root>/BIN (default: the "
                                      "build's app/SPCQ31 beside this tool).",
                                      "file");
     const QCommandLineOption noStart("no-start", "Only prepare the installation and the hand-over.");
