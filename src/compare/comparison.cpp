@@ -155,6 +155,12 @@ bool Comparison::build(const ComparisonCriteria& c, bool showAllSuppliers) {
     return false;
 }
 
+void Comparison::clearWorkingTables() {
+    supp_.clear();
+    suppIndex_.clear();
+    quotes_.clear();
+}
+
 void Comparison::Add_fgSupp(const ComparisonCriteria& c) {
     supp_.clear();
     suppIndex_.clear();

@@ -89,6 +89,8 @@ class Comparison {
     // front (the cancel flag); the status line got the reason.
     bool build(const ComparisonCriteria& c, bool showAllSuppliers);
 
+    // Empties fgSupp and fgPOData down to their heads.
+    void clearWorkingTables();
     void Add_fgSupp(const ComparisonCriteria& c);
     bool GetData(const ComparisonCriteria& c);
     bool SetSTKList(const ComparisonCriteria& c);

@@ -139,8 +139,20 @@ class fmSPCQ31 : public QWidget {
     class CriteriaEntry* criteria_ = nullptr;
 
     // grid: private members of fmspcq31_grid.cpp
+    // The comparison model with its table for the view and the progress shown while it works.
+    class GridParts* grid_ = nullptr;
+    // The grid as last built (report A prints it).
+    const class Comparison& comparison() const;
+    // A click on a column head of fgList: the decision, never a sort.
+    void fgList_BeforeSort(int col);
 
     // export: private members of fmspcq31_export.cpp
 
     // reports: private members of fmspcq31_reports.cpp
+    // The criteria fields and "含決標廠商" as the reports read them.
+    struct ReportCriteria reportCriteria() const;
+    // Progress on the status line; with `disableWindow` the window is disabled when the long part begins.
+    struct ReportHooks reportHooks(bool disableWindow);
+    // Reports C to F: status line, date check, the report, the preview, the window enabled again.
+    void runListingReport(const QString& letter);
 };

@@ -1,11 +1,249 @@
-#include "compare/fmspcq31.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <memory>
 
-void fmSPCQ31::setupGrid() {}
-void fmSPCQ31::initWorkingTables() {}
-bool fmSPCQ31::tabPage_Switch(int, int) {
-    return false;
+#include "compare/comparison.h"
+#include "compare/comparisongridmodel.h"
+#include "compare/fmspcq31.h"
+#include "data/conversions.h"
+#include "platform/elasticpanel.h"
+#include "platform/frozentableview.h"
+#include "platform/sysinfo.h"
+#include "platform/twips.h"
+#include "startup/globals.h"
+
+namespace {
+constexpr unsigned kGridBack = 0x00FFCFF0;
+constexpr unsigned kFixedBack = 0x00E0E0E0;
+constexpr unsigned kSelectedBack = 0x0000FF00;
+constexpr unsigned kSelectedText = 0x00800000;
+constexpr unsigned kGridLines = 0x00FF0000;
+constexpr int kRepaintEveryMs = 100;
+}  // namespace
+
+// Everything the grid page keeps besides its widgets.
+class GridParts : public QObject {
+  public:
+    GridParts(fmSPCQ31& w, Globals& g)
+        : QObject(&w),
+          cmp(g),
+          model(new ComparisonGridModel(cmp, this)),
+          widths(layoutFont(QStringLiteral("新細明體"), 12)) {}
+
+    Comparison cmp;
+    ComparisonGridModel* model;
+    FrozenTableView* view = nullptr;
+    TextWidthCache widths;
+    QElapsedTimer sinceRepaint;
+    ElasticPanel* progressPanel = nullptr;
+};
+
+namespace {
+void logError(fmSPCQ31& w, const QString& proc) {
+    errorlog::show(w.globals().gvErrFile, w.globals().programTitle, proc,
+                   errorlog::fromException(std::current_exception()));
 }
-void fmSPCQ31::chkDispSupp_Click() {}
-void fmSPCQ31::cmdAutoSelect_Click() {}
-void fmSPCQ31::cmdClear_Click() {}
-void fmSPCQ31::cmdSave_Click() {}
+
+// The window disabled with the hourglass while a long step runs; always given back.
+class Busy {
+  public:
+    Busy(fmSPCQ31& w, GridParts& parts) : w_(w), parts_(parts) {
+        w_.setEnabled(false);
+        parts_.sinceRepaint.start();
+    }
+    ~Busy() {
+        if (parts_.progressPanel) parts_.progressPanel->setFloodPercent(0);
+        w_.setEnabled(true);
+    }
+
+  private:
+    fmSPCQ31& w_;
+    GridParts& parts_;
+    WaitCursor cursor_;
+};
+
+ComparisonCriteria criteriaOf(const fmSPCQ31& w) {
+    ComparisonCriteria c;
+    c.poDateB = w.txtPODateB->text();
+    c.poDateE = w.txtPODateE->text();
+    c.deptNo = w.txtDeptNo->text();
+    c.stkNoB = w.txtSTKNoB->text();
+    c.stkNoE = w.txtSTKNoE->text();
+    c.lType = w.txtLType->text();
+    for (int i = 0; i < 5; ++i) {
+        c.suppNo[i] = w.txtSuppNo[i]->text();
+        c.suppName[i] = w.txtSuppName[i]->text();
+    }
+    return c;
+}
+
+// Shown columns and their widths as the model has them now.
+void applyColumns(GridParts& p) {
+    const Comparison& cmp = p.cmp;
+    for (int c = 0; c < cmp.cols(); ++c) {
+        p.view->setColumnWidthBoth(c, tw(cmp.colWidthTwips(c)));
+        p.view->setColumnHiddenBoth(c, cmp.colHidden(c));
+    }
+}
+
+void showBuild(GridParts& p) {
+    p.model->reload();
+    applyColumns(p);
+}
+
+// Per grid row: whether the view has it selected.
+std::vector<char> selectedRows(const GridParts& p) {
+    std::vector<char> sel(size_t(p.cmp.rows()), 0);
+    for (const QItemSelectionRange& r : p.view->selectionModel()->selection())
+        for (int v = r.top(); v <= r.bottom(); ++v) {
+            const int row = p.model->gridRow(v);
+            if (row > 0 && row < int(sel.size())) sel[size_t(row)] = 1;
+        }
+    return sel;
+}
+}  // namespace
+
+const Comparison& fmSPCQ31::comparison() const {
+    return grid_->cmp;
+}
+
+void fmSPCQ31::setupGrid() {
+    grid_ = new GridParts(*this, g_);
+    GridParts& p = *grid_;
+    p.progressPanel = elaMsg;
+
+    // The grid keeps its first four columns in place while the suppliers scroll.
+    QTableView* placeholder = fgList;
+    auto* view = new FrozenTableView(placeholder ? placeholder->parentWidget() : pages[1]);
+    view->setObjectName("fgList");
+    if (placeholder) {
+        view->setGeometry(placeholder->geometry());
+        delete placeholder;
+    } else {
+        view->setGeometry(twRect(150, 120, 16440, 5505));
+    }
+    fgList = p.view = view;
+
+    const QFont font = layoutFont(QStringLiteral("新細明體"), 12);
+    view->setFontBoth(font);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSortingEnabled(false);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setSectionsClickable(true);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setRowHeight(QFontMetrics(font).height() + 6);
+    view->setStyleSheetBoth(
+        QString("QTableView { background-color: %1; gridline-color: %2; selection-background-color: "
+                "%3; selection-color: %4; } QHeaderView::section { background-color: %5; "
+                "border: 1px solid %2; padding: 2px; }")
+            .arg(bgr(kGridBack).name(), bgr(kGridLines).name(), bgr(kSelectedBack).name(),
+                 bgr(kSelectedText).name(), bgr(kFixedBack).name()));
+    view->setModel(p.model);
+    view->setFrozenColumnCount(Comparison::FirstSuppCol);
+    view->show();
+    connect(view, &FrozenTableView::headClicked, this, &fmSPCQ31::fgList_BeforeSort);
+
+    p.cmp.setMeasure([this](const QString& s) { return grid_->widths.cellTwips(s); });
+    p.cmp.setStatus([this](const QString& m) { showStatus(m); });
+    // Long loops let the window repaint now and then and show how far they got.
+    p.cmp.setProgress([this](qint64 done, qint64 total) {
+        GridParts& parts = *grid_;
+        if (parts.sinceRepaint.isValid() && parts.sinceRepaint.elapsed() < kRepaintEveryMs) return;
+        const int percent = total > 0 ? int(done * 100 / total) : int((done / 2048) * 5 % 100);
+        if (parts.progressPanel) parts.progressPanel->setFloodPercent(percent);
+        QCoreApplication::processEvents();
+        parts.sinceRepaint.restart();
+    });
+    showBuild(p);
+}
+
+void fmSPCQ31::initWorkingTables() {
+    try {
+        grid_->cmp.clearWorkingTables();
+    } catch (...) {
+        logError(*this, "InitForm");
+    }
+}
+
+bool fmSPCQ31::tabPage_Switch(int, int newPage) {
+    if (newPage != 1) return false;
+    bool cancel = false;
+    GridParts& p = *grid_;
+    {
+        Busy busy(*this, p);
+        try {
+            if (!DataCheck()) {
+                cancel = true;
+            } else {
+                for (int i = 0; i < 5; ++i)
+                    if (txtSuppNo[i]->text().trimmed().isEmpty()) txtSuppName[i]->clear();
+                const ComparisonCriteria c = criteriaOf(*this);
+                p.model->clear();
+                cancel = p.cmp.build(c, chkDispSupp->isChecked());
+            }
+        } catch (...) {
+            logError(*this, "tabPage_Switch");
+        }
+        showBuild(p);
+    }
+    return cancel;
+}
+
+void fmSPCQ31::chkDispSupp_Click() {
+    if (!grid_) return;
+    try {
+        grid_->cmp.showOtherSuppliers(chkDispSupp->isChecked());
+        applyColumns(*grid_);
+    } catch (...) {
+        logError(*this, "chkDispSupp_Click");
+    }
+}
+
+void fmSPCQ31::fgList_BeforeSort(int col) {
+    try {
+        const std::vector<char> sel = selectedRows(*grid_);
+        if (grid_->cmp.chooseColumn(col, [&sel](int row) { return sel[size_t(row)] != 0; }))
+            grid_->model->decisionsChanged();
+    } catch (...) {
+        logError(*this, "fgList_BeforeSort");
+    }
+}
+
+void fmSPCQ31::cmdAutoSelect_Click() {
+    Busy busy(*this, *grid_);
+    try {
+        grid_->cmp.autoSelect();
+        grid_->model->decisionsChanged();
+    } catch (...) {
+        logError(*this, "cmdAutoSelect_Click");
+    }
+}
+
+void fmSPCQ31::cmdClear_Click() {
+    try {
+        const std::vector<char> sel = selectedRows(*grid_);
+        grid_->cmp.clearRows([&sel](int row) { return sel[size_t(row)] != 0; });
+        grid_->model->decisionsChanged();
+    } catch (...) {
+        logError(*this, "cmdClear_Click");
+    }
+}
+
+// One transaction: a save that fails changes nothing and can be repeated.
+void fmSPCQ31::cmdSave_Click() {
+    Busy busy(*this, *grid_);
+    try {
+        grid_->cmp.save(g_.conn(), criteriaOf(*this));
+        grid_->progressPanel->setFloodPercent(0);
+        showStatus("存檔完成");
+    } catch (...) {
+        logError(*this, "cmdSave_Click");
+    }
+}

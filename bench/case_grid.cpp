@@ -1,0 +1,136 @@
+// The comparison grid on large data: building it both ways, the automatic decision and the save.
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <cstdio>
+
+#include "bench.h"
+#include "compare/comparison.h"
+#include "compare/comparisongridmodel.h"
+#include "data/conversions.h"
+#include "platform/twips.h"
+
+namespace {
+ComparisonCriteria periodOf(BenchEnv& env) {
+    ComparisonCriteria c;
+    c.poDateB = DBDateDisp(env.ctx, QDateTime(env.periodBegin, QTime(0, 0)));
+    c.poDateE = DBDateDisp(env.ctx, QDateTime(env.periodEnd, QTime(0, 0)));
+    return c;
+}
+
+QString periodWhere(BenchEnv& env) {
+    return " where PODateB = " + QuotDate(env.ctx, env.dateB()) +
+           " and PODateE = " + QuotDate(env.ctx, env.dateE());
+}
+
+// The grid as the window builds and shows it: model, column widths from the font, table for the view.
+struct ShownGrid {
+    Comparison cmp;
+    TextWidthCache widths{layoutFont(QStringLiteral("新細明體"), 12)};
+    ComparisonGridModel model{cmp};
+    explicit ShownGrid(BenchEnv& env) : cmp(env.ctx) {
+        cmp.setMeasure([this](const QString& s) { return widths.cellTwips(s); });
+        cmp.setStatus([](const QString& m) { std::fprintf(stderr, "[status] %s\n", qPrintable(m)); });
+    }
+    bool build(const ComparisonCriteria& c) {
+        model.clear();
+        const bool cancel = cmp.build(c, true);
+        model.reload();
+        return !cancel;
+    }
+};
+
+void report(const char* name, const ShownGrid& g) {
+    std::fprintf(stderr, "%s: %d rows (%d shown), %d columns, %zu quotations\n", name, g.cmp.rows() - 1,
+                 g.model.rowCount(), g.cmp.cols(), g.cmp.fgPOData().size());
+}
+
+int changes(const Comparison& cmp, const ComparisonCriteria& c) {
+    int n = 0;
+    for (int i = 0; i < int(cmp.fgPOData().size()); ++i)
+        if (!cmp.saveSql(i, c).isEmpty()) ++n;
+    return n;
+}
+}  // namespace
+
+// No supplier, no item criterion: every item and every supplier of the period.
+SPC_BENCH_CASE("grid-item-led") {
+    BenchTimer t;
+    ShownGrid g(env);
+    g.build(periodOf(env));
+    const double s = t.seconds();
+    report("grid-item-led", g);
+    return s;
+}
+
+// Five suppliers entered, no item criterion.
+SPC_BENCH_CASE("grid-supplier-led") {
+    ComparisonCriteria c = periodOf(env);
+    Recordset rs =
+        env.ctx.conn().query("select distinct SuppNo from SUPP_PO" + periodWhere(env) + " order by SuppNo");
+    for (int i = 0; i < 5 && !rs.eof(); ++i, rs.moveNext()) c.suppNo[i] = rs.text(0);
+    rs.close();
+    BenchTimer t;
+    ShownGrid g(env);
+    g.build(c);
+    const double s = t.seconds();
+    report("grid-supplier-led", g);
+    return s;
+}
+
+SPC_BENCH_CASE("auto-decision") {
+    ShownGrid g(env);
+    const ComparisonCriteria c = periodOf(env);
+    g.build(c);
+    BenchTimer t;
+    g.cmp.autoSelect();
+    g.model.decisionsChanged();
+    const double s = t.seconds();
+    std::fprintf(stderr, "auto-decision: %d changed quotations\n", changes(g.cmp, c));
+    return s;
+}
+
+// 50,000 changed decisions with a department given: the flags in the database are first set so
+// that the automatic decision differs from them in exactly that many quotations.
+SPC_BENCH_CASE("save") {
+    constexpr int kWanted = 50000;
+    ComparisonCriteria c = periodOf(env);
+    c.deptNo = env.ctx.conn().query("select min(DeptNo) from SUPP_PO" + periodWhere(env)).text(0);
+    DbConnection& db = env.ctx.conn();
+    {
+        db.execute("update SUPP_PO set BestBuy = ''" + periodWhere(env) +
+                   " and DeptNo = " + QuotStrClean(c.deptNo));
+        ShownGrid g(env);
+        g.build(c);
+        g.cmp.autoSelect();
+        // Now every chosen quotation differs; make the rest of the difference (or take some away).
+        const auto& po = g.cmp.fgPOData();
+        int have = changes(g.cmp, c);
+        QStringList flip;
+        for (const Quotation& q : po) {
+            if (have == kWanted) break;
+            const bool chosen = q.bestBuyEdit == "Y";
+            if (have < kWanted && !chosen) {
+                flip << plainNumber(q.rno);
+                ++have;
+            } else if (have > kWanted && chosen) {
+                flip << plainNumber(q.rno);
+                --have;
+            }
+        }
+        DbTransaction tx(db);
+        for (qsizetype i = 0; i < flip.size(); i += 500)
+            db.execute("update SUPP_PO set BestBuy = 'Y' where RNo in (" + flip.mid(i, 500).join(",") + ")");
+        tx.commit();
+    }
+    ShownGrid g(env);
+    g.build(c);
+    g.cmp.autoSelect();
+    const int n = changes(g.cmp, c);
+    BenchTimer t;
+    const int sent = g.cmp.save(db, c);
+    const double s = t.seconds();
+    std::fprintf(stderr, "save: department %s, %d changed decisions, %d statements\n", qPrintable(c.deptNo),
+                 n, sent);
+    return s;
+}
