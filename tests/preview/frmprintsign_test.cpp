@@ -257,6 +257,11 @@ TEST_F(PreviewTest, PageImageShowsShadeLogoAndText) {
     if (!out.isEmpty()) {
         for (int p = 1; p <= frm.vsp().pageCount(); ++p)
             renderReportPage(frm.vsp(), p, 150.0 / 1440).save(QString("%1/page%2.png").arg(out).arg(p));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out + "/report.pdf");
+        printReport(frm.vsp(), printer, 1, frm.vsp().pageCount());
+        runTool("pdftoppm", {"-r", "100", "-png", out + "/report.pdf", out + "/pdf"});
     }
     // The repeated title row on page 2 is shaded yellow just below the top margin.
     const QColor shade =
