@@ -35,7 +35,15 @@ bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::un
         out->open(connectionString, names);
         return true;
     } catch (...) {
-        errorlog::write(ctx.gvErrFile, "ConnectADO", errorlog::fromException(std::current_exception()));
+        // A driver may quote the connection string back; the log never shows a password.
+        AppError err = errorlog::fromException(std::current_exception());
+        QString text = err.description();
+        const auto keys = parseOleDb(connectionString);
+        for (const char* k : {"password", "pwd", "jet oledb:database password"}) {
+            const QString pw = keys.value(QString::fromLatin1(k));
+            if (!pw.isEmpty()) text.replace(pw, "****");
+        }
+        errorlog::write(ctx.gvErrFile, "ConnectADO", AppError(err.number(), text));
         return false;
     }
 }
