@@ -21,7 +21,7 @@ CREATE TABLE SUPP_PO (
     FileDate timestamp,
     UpdDate  timestamp
 );
-CREATE INDEX SUPP_PO_Period ON SUPP_PO (PODateB, PODateE, DeptNo);
+CREATE INDEX SUPP_PO_Period ON SUPP_PO (PODateB, PODateE, DeptNo, SuppNo);
 CREATE INDEX SUPP_PO_SuppItem ON SUPP_PO (SuppNo, STKNo, FileDate);
 CREATE INDEX SUPP_PO_Item ON SUPP_PO (STKNo);
 CREATE TABLE STK (
