@@ -1,8 +1,136 @@
-#include "compare/fmspcq31.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
 
-void fmSPCQ31::cmdPrintA_Click() {}
-void fmSPCQ31::cmdPrintB_Click() {}
-void fmSPCQ31::cmdPrintC_Click() {}
-void fmSPCQ31::cmdPrintD_Click() {}
-void fmSPCQ31::cmdPrintE_Click() {}
-void fmSPCQ31::cmdPrintF_Click() {}
+#include "compare/comparison.h"
+#include "compare/fmspcq31.h"
+#include "compare/reports.h"
+#include "compare/reportspreview.h"
+#include "dialogs/frmsure.h"
+#include "platform/elasticpanel.h"
+#include "platform/sysinfo.h"
+#include "platform/twips.h"
+#include "startup/globals.h"
+
+namespace {
+void acknowledge(const QString& msg) {
+    frmSure::instance().SHOWMSG(msg, "訊息視窗", "N", nullptr, "確定", "取消", false);
+}
+}  // namespace
+
+ReportCriteria fmSPCQ31::reportCriteria() const {
+    ReportCriteria c;
+    c.poDateB = txtPODateB->text();
+    c.poDateE = txtPODateE->text();
+    c.deptNo = txtDeptNo->text();
+    c.deptName = txtDeptName->text();
+    c.stkNoB = txtSTKNoB->text();
+    c.stkNoE = txtSTKNoE->text();
+    c.lType = txtLType->text();
+    for (int i = 0; i < 5; ++i) {
+        c.suppNo[i] = txtSuppNo[i]->text();
+        c.suppName[i] = txtSuppName[i]->text();
+    }
+    c.includeWinner = chkIncludeSupp->isChecked();
+    return c;
+}
+
+ReportHooks fmSPCQ31::reportHooks(bool disableWindow) {
+    ReportHooks h;
+    if (disableWindow) {
+        h.busy = [this] {
+            setEnabled(false);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        };
+    }
+    // Long reports say how far they are and keep the screen painted; user input waits.
+    h.progress = [this](qint64 done, qint64 total) {
+        elaMsg->setCaption(reports::kWorking + " " + QString::number(done) +
+                           (total > 0 ? "/" + QString::number(total) : QString()));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    return h;
+}
+
+void fmSPCQ31::cmdPrintA_Click() {
+    try {
+        const Comparison& cmp = comparison();
+        if (cmp.rows() <= 1) return;
+        GridSnapshot grid = snapshotOf(cmp);
+        // The widths the user sees; a hidden column keeps the width it was sized to.
+        const QHeaderView* head = fgList->horizontalHeader();
+        for (int c = 0; c < int(grid.widthTwips.size()) && c < head->count(); ++c) {
+            if (!head->isSectionHidden(c) && head->sectionSize(c) > 0)
+                grid.widthTwips[c] = toTwips(head->sectionSize(c));
+        }
+        frmPrintSign frm(g_);
+        PreviewTarget target(frm);
+        if (reports::printA(g_, reportCriteria(), grid, target).built) frm.exec();
+    } catch (...) {
+        ShowErrLog("cmdPrintA_Click");
+    }
+}
+
+void fmSPCQ31::cmdPrintB_Click() {
+    try {
+        showStatus(reports::kWorking);
+        frmPrintSign frm(g_);
+        PreviewTarget target(frm);
+        if (!DataCheck()) return;
+        const ReportOutcome r = reports::printB(g_, reportCriteria(), target, reportHooks(false));
+        if (!r.built) {
+            if (!r.status.isEmpty()) showStatus(r.status);
+            return;
+        }
+        showStatus(reports::kDone);
+        frm.exec();
+    } catch (...) {
+        ShowErrLog("cmdPrintB_Click");
+    }
+}
+
+void fmSPCQ31::runListingReport(const QString& letter) {
+    const QString proc = "cmdPrint" + letter + "_Click";
+    try {
+        showStatus(reports::kWorking);
+        frmPrintSign frm(g_);
+        PreviewTarget target(frm);
+        if (DataCheck()) {
+            const ReportOutcome r =
+                reports::print(letter, g_, reportCriteria(), GridSnapshot{}, target, reportHooks(true));
+            if (!r.message.isEmpty()) acknowledge(r.message);
+            if (!r.status.isEmpty()) showStatus(r.status);
+            if (r.built) {
+                // C tells it is done after the preview closes, the others before it opens.
+                if (letter == "C") {
+                    restoreNormalCursor();
+                    frm.exec();
+                    showStatus(reports::kDone);
+                } else {
+                    showStatus(reports::kDone);
+                    restoreNormalCursor();
+                    frm.exec();
+                }
+            }
+        }
+    } catch (...) {
+        ShowErrLog(proc);
+    }
+    setEnabled(true);
+    restoreNormalCursor();
+}
+
+void fmSPCQ31::cmdPrintC_Click() {
+    runListingReport("C");
+}
+void fmSPCQ31::cmdPrintD_Click() {
+    runListingReport("D");
+}
+void fmSPCQ31::cmdPrintE_Click() {
+    runListingReport("E");
+}
+void fmSPCQ31::cmdPrintF_Click() {
+    runListingReport("F");
+}

@@ -1,0 +1,99 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "data/context.h"
+
+class Comparison;
+class ReportDocument;
+
+// The six reports of the main window, without a window: each reads its data with a few set-based
+// queries and writes the report document and the row buffer of a ReportTarget. Database errors
+// throw AppError; the caller logs them under the report's name.
+
+// The criteria as the main window's fields hold them (trimmed by the reports themselves).
+struct ReportCriteria {
+    QString poDateB, poDateE;  // as typed, display form
+    QString deptNo, deptName;
+    QString stkNoB, stkNoE;
+    QString lType;
+    std::array<QString, 5> suppNo;    // supplier fields in order
+    std::array<QString, 5> suppName;  // their short names as shown beside them
+    bool includeWinner = false;       // "含決標廠商"
+};
+
+// The comparison grid as the user sees it, for report A: every column, hidden ones included.
+struct GridSnapshot {
+    QStringList heads;              // row 0
+    std::vector<QStringList> rows;  // grid rows 1 and on, one text per column
+    std::vector<bool> rowHidden;    // per grid row 1 and on
+    std::vector<int> widthTwips;    // display width per column
+};
+GridSnapshot snapshotOf(const Comparison& cmp);
+
+// Where a report writes: the preview window (fmspcq31_reports.cpp, the command-line tool) or
+// anything else that keeps a document and a row buffer.
+class ReportTarget {
+  public:
+    virtual ~ReportTarget() = default;
+    virtual void setHeader(const QString& title) = 0;  // fvHeader
+    virtual void resetPage(int bufferColumns) = 0;     // ResetPage
+    virtual ReportDocument& doc() = 0;
+    virtual void addFGLine(const QString& line) = 0;  // AddFGLine
+};
+
+// Calls back into the caller while a report runs.
+struct ReportHooks {
+    // The long part begins (the window disables itself and shows the hourglass).
+    std::function<void()> busy;
+    // Now and then during the long part: done so far of total.
+    std::function<void(qint64 done, qint64 total)> progress;
+};
+
+// What happened: built, or stopped with a status-line text or a message-dialog text.
+struct ReportOutcome {
+    bool built = false;
+    QString status;   // DataCheck's message for the status line
+    QString message;  // missing criteria, for the message dialog
+};
+
+// The working matrix of reports C and D (fgTemp): row 0 titles, then one row per item.
+struct ReportMatrix {
+    int itemColumns = 0;  // k
+    QStringList titles;
+    std::vector<QStringList> rows;
+    int columns() const { return int(titles.size()); }
+};
+
+namespace reports {
+// Status texts of the window.
+inline const QString kWorking = QStringLiteral("資料整理中,請稍候..");
+inline const QString kDone = QStringLiteral("列印完成");
+
+ReportOutcome printA(DataContext& ctx, const ReportCriteria& c, const GridSnapshot& grid, ReportTarget& t);
+ReportOutcome printB(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
+                     const ReportHooks& hooks = {});
+ReportOutcome printC(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
+                     const ReportHooks& hooks = {});
+ReportOutcome printD(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
+                     const ReportHooks& hooks = {});
+ReportOutcome printE(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
+                     const ReportHooks& hooks = {});
+ReportOutcome printF(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
+                     const ReportHooks& hooks = {});
+// By letter "A" to "F" (report A needs the grid).
+ReportOutcome print(const QString& letter, DataContext& ctx, const ReportCriteria& c,
+                    const GridSnapshot& grid, ReportTarget& t, const ReportHooks& hooks = {});
+
+// The matrices of C and D for storage-form dates, rows without any price already removed.
+ReportMatrix matrixC(DataContext& ctx, const QString& dateB, const QString& dateE, const QString& lType,
+                     const QString& stkNoB, const QString& stkNoE, const ReportHooks& hooks = {});
+ReportMatrix matrixD(DataContext& ctx, const QString& dateB, const QString& dateE, const QString& suppNo,
+                     const ReportHooks& hooks = {});
+
+// Title of a period column of D: "04/01/01-04/03/31".
+QString periodTitle(const QVariant& begin, const QVariant& end);
+}  // namespace reports

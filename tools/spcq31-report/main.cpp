@@ -1,0 +1,227 @@
+// spcq31-report: prints one of the reports A to F of SPCQ31 without a window, for scheduled jobs.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QPrinter>
+#include <cstdio>
+
+#include "compare/comparison.h"
+#include "compare/comparisongridmodel.h"
+#include "compare/criteria.h"
+#include "compare/reports.h"
+#include "compare/reportspreview.h"
+#include "data/connection.h"
+#include "platform/msgbox.h"
+#include "platform/twips.h"
+#include "preview/reportrender.h"
+#include "startup/globals.h"
+#include "support/installation.h"
+
+namespace {
+void say(const QString& text) {
+    std::fprintf(stderr, "spcq31-report: %s\n", qPrintable(text));
+}
+
+// Report A prints the grid the window would show for these criteria, with the saved decisions.
+bool gridFor(Globals& g, const ReportCriteria& rc, GridSnapshot& out) {
+    ComparisonCriteria c;
+    c.poDateB = rc.poDateB;
+    c.poDateE = rc.poDateE;
+    c.deptNo = rc.deptNo;
+    c.stkNoB = rc.stkNoB;
+    c.stkNoE = rc.stkNoE;
+    c.lType = rc.lType;
+    c.suppNo = rc.suppNo;
+    c.suppName = rc.suppName;
+    Comparison cmp(g);
+    TextWidthCache widths(layoutFont(QStringLiteral("新細明體"), 12));
+    cmp.setMeasure([&widths](const QString& s) { return widths.cellTwips(s); });
+    QString status;
+    cmp.setStatus([&status](const QString& m) { status = m; });
+    // "顯示所有的廠商" is checked when the window opens.
+    if (cmp.build(c, true)) {
+        say(status);
+        return false;
+    }
+    out = snapshotOf(cmp);
+    // The grid view shows whole pixels.
+    for (int& w : out.widthTwips) w = toTwips(tw(w));
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!displayAvailable()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("spcq31-report");
+    installFontSubstitutions();
+    // Boxes of the program's routines (connection failures, error log) go to standard error.
+    msgbox::setHandler([](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons b) {
+        say(text);
+        return b == msgbox::Buttons::YesNo ? msgbox::Answer::No : msgbox::Answer::Ok;
+    });
+
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Prints a report of SPCQ31 (供應商比價作業) without a window:\n"
+        "  A  廠商比價表: the comparison grid of the criteria with the decisions saved in the database\n"
+        "  B  廠商決價表: the items each supplier won in the period\n"
+        "  C  all quoting suppliers of an item class or item range (highest price)\n"
+        "  D  every quotation period of the first supplier\n"
+        "  E  last price of each item of the first supplier\n"
+        "  F  last price of every supplier and item\n"
+        "Dates are typed as in the program (its Calendar form, e.g. 2024/02/01). Missing criteria give the\n"
+        "program's own message and exit status 1; other failures exit with 2.");
+    p.addHelpOption();
+    p.addPositionalArgument("report", "A, B, C, D, E or F");
+    const QCommandLineOption root("root",
+                                  "Installation folder (BIN, DAT, LOG): use the connection stored for the "
+                                  "program, deciphered with PwdKey of DAT/VXPARAM.INI, as the program does.",
+                                  "dir");
+    const QCommandLineOption cnt(
+        "cnt", "Connection string of the business database (OLE DB form, with password).", "string");
+    const QCommandLineOption from("from", "Quotation validity date, from (txtPODateB).", "date");
+    const QCommandLineOption to("to", "Quotation validity date, to (txtPODateE).", "date");
+    const QCommandLineOption dept("dept", "Department code (txtDeptNo).", "code");
+    const QCommandLineOption itemFrom("item-from", "Item code range, from (txtSTKNoB).", "code");
+    const QCommandLineOption itemTo("item-to", "Item code range, to (txtSTKNoE).", "code");
+    const QCommandLineOption lType("class", "Item class description (txtLType).", "text");
+    const QCommandLineOption supp("supp",
+                                  "Supplier code, up to five times, in field order; an empty value leaves "
+                                  "that field blank.",
+                                  "code");
+    const QCommandLineOption winner("include-winner", "Report A: print the column 決標廠商 (含決標廠商).");
+    const QCommandLineOption pdf("pdf", "Write the report as a PDF file.", "file");
+    const QCommandLineOption csv("csv", "Write the report's lines as CSV, as the preview's 存檔 does.",
+                                 "file");
+    const QCommandLineOption print("print", "Print the report on the default printer.");
+    p.addOptions({root, cnt, from, to, dept, itemFrom, itemTo, lType, supp, winner, pdf, csv, print});
+    p.process(app);
+
+    const QString letter = p.positionalArguments().value(0).trimmed().toUpper();
+    if (p.positionalArguments().size() != 1 || letter.size() != 1 || letter < "A" || letter > "F") {
+        say("name one report: A, B, C, D, E or F (see --help)");
+        return 2;
+    }
+    if (p.isSet(root) == p.isSet(cnt)) {
+        say("give either --root or --cnt");
+        return 2;
+    }
+    if (!p.isSet(pdf) && !p.isSet(csv) && !p.isSet(print)) {
+        say("give --pdf, --csv or --print");
+        return 2;
+    }
+    const QStringList supps = p.values(supp);
+    if (supps.size() > 5) {
+        say("at most five suppliers");
+        return 2;
+    }
+    // Output paths before the program folder becomes the working folder.
+    const QString pdfFile = p.isSet(pdf) ? QFileInfo(p.value(pdf)).absoluteFilePath() : QString();
+    const QString csvFile = p.isSet(csv) ? QFileInfo(p.value(csv)).absoluteFilePath() : QString();
+
+    Globals& g = gv();
+    // The connection goes before the application object does.
+    struct CloseConnection {
+        Globals& g;
+        ~CloseConnection() {
+            g.gvConn.reset();
+            g.gvMsgCmd.reset();
+            g.gvMsgConn.reset();
+        }
+    } closeConnection{g};
+    try {
+        if (p.isSet(root)) {
+            setProgramLocation(g, QFileInfo(p.value(root) + "/BIN/SPCQ31").absoluteFilePath());
+            InitGlobal(g);
+            InitGCNT(g);
+        } else {
+            g.gvConn = std::make_unique<DbConnection>();
+            g.gvConn->open(p.value(cnt));
+            SetDBType(g);
+        }
+    } catch (const StopProgram&) {
+        return 2;
+    } catch (const AppError& e) {
+        say(maskPassword(e.description()));
+        return 2;
+    }
+
+    // The fields as the window would hold them once each was left: checked, names filled in.
+    CriteriaTexts t;
+    t.poDateB = p.value(from);
+    t.poDateE = p.value(to);
+    t.deptNo = p.value(dept);
+    t.stkNoB = p.value(itemFrom);
+    t.stkNoE = p.value(itemTo);
+    t.lType = p.value(lType);
+    for (int i = 0; i < supps.size(); ++i) t.suppNo[i] = supps[i];
+    CriteriaChecks checks(g);
+    struct Check {
+        CriteriaField field;
+        int index;
+    };
+    std::vector<Check> fields{{CriteriaField::PODateB, 0},
+                              {CriteriaField::PODateE, 0},
+                              {CriteriaField::DeptNo, 0},
+                              {CriteriaField::STKNoB, 0},
+                              {CriteriaField::STKNoE, 0}};
+    for (int i = 0; i < 5; ++i) fields.push_back({CriteriaField::SuppNo, i});
+    for (const Check& f : fields) {
+        const CheckOutcome r = checks.checkField(f.field, f.index, t);
+        if (!r.pass) {
+            say(r.message);
+            return 1;
+        }
+    }
+    ReportCriteria c;
+    c.poDateB = t.poDateB;
+    c.poDateE = t.poDateE;
+    c.deptNo = t.deptNo;
+    c.deptName = t.deptName;
+    c.stkNoB = t.stkNoB;
+    c.stkNoE = t.stkNoE;
+    c.lType = t.lType;
+    c.suppNo = t.suppNo;
+    c.suppName = t.suppName;
+    c.includeWinner = p.isSet(winner);
+
+    try {
+        GridSnapshot grid;
+        if (letter == "A") {
+            const CheckOutcome dc = checks.DataCheck(c.poDateB, c.poDateE);
+            if (!dc.pass) {
+                say(dc.message);
+                return 1;
+            }
+            if (!gridFor(g, c, grid)) return 1;
+            if (grid.rows.empty()) {
+                say("no item rows: nothing to print");
+                return 1;
+            }
+        }
+        frmPrintSign frm(g);
+        PreviewTarget target(frm);
+        const ReportOutcome r = reports::print(letter, g, c, grid, target);
+        if (!r.built) {
+            say(!r.message.isEmpty() ? r.message : r.status);
+            return 1;
+        }
+        ReportDocument& doc = frm.vsp();
+        if (!csvFile.isEmpty()) frm.fgList().writeCsv(csvFile);
+        if (!pdfFile.isEmpty()) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdfFile);
+            printReport(doc, printer, 1, doc.pageCount());
+        }
+        if (p.isSet(print)) printReport(doc, frm.printer(), 1, doc.pageCount());
+        std::printf("%s: %d page(s), %d line(s)\n", qPrintable(frm.fvHeader), doc.pageCount(),
+                    frm.fgList().rows());
+    } catch (...) {
+        WriteErrLog("spcq31-report " + letter);
+        say(errorlog::fromException(std::current_exception()).description());
+        return 2;
+    }
+    return 0;
+}
