@@ -59,11 +59,11 @@ void fmSPCQ31::cmdPrintA_Click() {
         const Comparison& cmp = comparison();
         if (cmp.rows() <= 1) return;
         GridSnapshot grid = snapshotOf(cmp);
-        // The widths the user sees; a hidden column keeps the width it was sized to.
+        // The widths the user sees, in whole pixels; a hidden column keeps the width it was sized to.
         const QHeaderView* head = fgList->horizontalHeader();
-        for (int c = 0; c < int(grid.widthTwips.size()) && c < head->count(); ++c) {
-            if (!head->isSectionHidden(c) && head->sectionSize(c) > 0)
-                grid.widthTwips[c] = toTwips(head->sectionSize(c));
+        for (int c = 0; c < int(grid.widthTwips.size()); ++c) {
+            const bool shown = c < head->count() && !head->isSectionHidden(c) && head->sectionSize(c) > 0;
+            grid.widthTwips[c] = shown ? toTwips(head->sectionSize(c)) : toTwips(tw(grid.widthTwips[c]));
         }
         frmPrintSign frm(g_);
         PreviewTarget target(frm);
