@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "compare/fmspcq31.h"
+#include "data/connection.h"
+#include "dialogs/frmsure.h"
+#include "platform/elasticpanel.h"
+#include "platform/msgbox.h"
+#include "platform/switchtab.h"
+#include "platform/wrapbutton.h"
+#include "preview/frmprintsign.h"
+#include "startup/globals.h"
+#include "testenv.h"
+
+namespace {
+const char* kData =
+    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
+    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B01', '乙', '乙公司');\n"
+    "INSERT INTO Corp (CompNo, CompSName) VALUES ('D01', '採購部');\n"
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I01', '螺絲, 不鏽鋼', 'M3', 'PCS', "
+    "'五金');\n"
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I02', '螺帽\"大\"', 'M4', 'PCS', "
+    "'五金');\n"
+    "INSERT INTO SUPP_PO (PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy, FileDate) VALUES "
+    "('2024/02/01 00:00:00', '2024/02/29 00:00:00', 'A01', 'I01', 'D01', 12.5, 'Y', '2024/01/10 00:00:00');\n"
+    "INSERT INTO SUPP_PO (PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy, FileDate) VALUES "
+    "('2024/02/01 00:00:00', '2024/02/29 00:00:00', 'B01', 'I01', 'D01', 11, '', '2024/01/12 00:00:00');\n"
+    "INSERT INTO SUPP_PO (PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy, FileDate) VALUES "
+    "('2024/02/01 00:00:00', '2024/02/29 00:00:00', 'B01', 'I02', 'D01', 0.75, 'Y', '2024/01/12 00:00:00');\n"
+    "INSERT INTO SUPP_PO (PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy, FileDate) VALUES "
+    "('2024/01/15 00:00:00', '2024/02/15 00:00:00', 'A01', 'I02', 'D01', 3, '', '2024/01/05 00:00:00');";
+
+QString toolPath() {
+    return QCoreApplication::applicationDirPath() + "/../tools/spcq31-report";
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& args) {
+    QProcess p;
+    p.setProgram(toolPath());
+    p.setArguments(args);
+    p.start();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+class ReportTool : public testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override {
+        SPC_REQUIRE_BACKEND(GetParam());
+        ASSERT_TRUE(QFile::exists(toolPath())) << "build the target spcq31-report";
+        db = std::make_unique<TestDatabase>(GetParam());
+        g.programFolder = dir.path();
+        g.gvErrFile = dir.filePath("SPCQ31.ERR");
+        g.gvConn = std::make_unique<DbConnection>();
+        g.gvConn->open(db->connectionString());
+        SetDBType(g);
+        for (const QString& s : QString(kData).split(";\n")) g.conn().execute(s);
+        msgbox::setHandler([](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
+            ADD_FAILURE() << "unexpected box: " << text.toStdString();
+            return msgbox::Answer::Ok;
+        });
+        w = std::make_unique<fmSPCQ31>(g);
+        w->show();
+        w->txtPODateB->setText("2024/02/01");
+        w->txtPODateE->setText("2024/02/29");
+    }
+    void TearDown() override {
+        w.reset();
+        msgbox::setHandler({});
+    }
+
+    // Presses a report button of the window and saves what its preview holds, as "存檔" does.
+    QByteArray windowCsv(WrapButton* button) {
+        QByteArray csv;
+        bool shown = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* frm = qobject_cast<frmPrintSign*>(QApplication::activeModalWidget());
+            if (!frm || !frm->isVisible() || shown) return;
+            shown = true;
+            // The main window stays disabled while C to F are shown.
+            disabledWhileShown = !w->isEnabled();
+            frm->SaveCSV(dir.path(), "window");
+            csv = readFile(dir.filePath("window.CSV"));
+            frm->cmdExit_Click();
+        });
+        poll.start();
+        button->click();
+        poll.stop();
+        EXPECT_TRUE(shown) << button->objectName().toStdString();
+        return csv;
+    }
+
+    QStringList toolArgs(const QString& letter, const QString& csv) const {
+        QStringList a{letter,  "--cnt", db->connectionString(), "--from", "2024/02/01", "--to", "2024/02/29",
+                      "--csv", csv};
+        for (QLineEdit* s : w->txtSuppNo) a << "--supp" << s->text();
+        if (!w->txtLType->text().isEmpty()) a << "--class" << w->txtLType->text();
+        if (!w->txtDeptNo->text().isEmpty()) a << "--dept" << w->txtDeptNo->text();
+        if (w->chkIncludeSupp->isChecked()) a << "--include-winner";
+        return a;
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    QTemporaryDir dir;
+    Globals g;
+    std::unique_ptr<fmSPCQ31> w;
+    bool disabledWhileShown = false;
+};
+
+TEST_P(ReportTool, CsvIsTheSameAsTheWindowSaves) {
+    struct Case {
+        const char* letter;
+        const char* supp0;
+        const char* lType;
+        const char* dept;
+        bool listing;  // C to F: the window is disabled meanwhile
+    };
+    const Case cases[] = {{"B", "", "", "D01", false},
+                          {"C", "", "五金", "", true},
+                          {"D", "A01", "", "", true},
+                          {"E", "B01", "", "", true},
+                          {"F", "", "", "", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        w->txtSuppNo[0]->setText(c.supp0);
+        w->txtSuppName[0]->setText(QString(c.supp0).isEmpty() ? "" : "甲");
+        w->txtLType->setText(c.lType);
+        w->txtDeptNo->setText(c.dept);
+        w->txtDeptName->setText(QString(c.dept).isEmpty() ? "" : "採購部");
+        auto* button = w->findChild<WrapButton*>(QString("cmdPrint") + c.letter);
+        const QByteArray fromWindow = windowCsv(button);
+        EXPECT_EQ(disabledWhileShown, c.listing);
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_EQ(w->elaMsg->caption(), "列印完成");
+
+        const QString file = dir.filePath(QString("tool-%1.csv").arg(c.letter));
+        const ToolRun r = runTool(toolArgs(c.letter, file));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_GT(fromWindow.size(), 100);
+        EXPECT_EQ(readFile(file), fromWindow);
+    }
+}
+
+TEST_P(ReportTool, ReportAPrintsTheGridWithTheSavedDecisions) {
+    w->chkIncludeSupp->setChecked(true);
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    const QByteArray fromWindow = windowCsv(w->cmdPrintA);
+    EXPECT_TRUE(fromWindow.contains("I01,\"螺絲, 不鏽鋼\",PCS,M3,12.5,11,甲"));
+
+    const QString file = dir.filePath("tool-A.csv");
+    const ToolRun r = runTool(toolArgs("A", file));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(file), fromWindow);
+}
+
+TEST_P(ReportTool, MissingCriteriaGiveTheWindowsMessagesAndFail) {
+    const QString csv = dir.filePath("none.csv");
+    const QString cnt = db->connectionString();
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"C", "--cnt", cnt, "--from", "2024/02/01", "--to", "2024/02/29", "--item-from", "I01", "--csv",
+          csv},
+         "物料編號的起號及迄號都要輸入"},
+        {{"D", "--cnt", cnt, "--from", "2024/02/01", "--to", "2024/02/29", "--supp", "", "--supp", "A01",
+          "--csv", csv},
+         "請指定廠商.."},
+        {{"F", "--cnt", cnt, "--from", "2024/02/01", "--csv", csv}, "請指定報價有效日期迄日"},
+        {{"B", "--cnt", cnt, "--from", "2024/02/30", "--to", "2024/02/29", "--csv", csv}, "日期格式錯誤"},
+        {{"E", "--cnt", cnt, "--from", "2024/02/01", "--to", "2024/02/29", "--supp", "X99", "--csv", csv},
+         "廠商代號錯誤"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(csv));
+    }
+
+    // The window shows the same text in its message dialog and prints nothing.
+    w->txtSTKNoB->setText("I01");
+    QString shownText;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* sure = qobject_cast<frmSure*>(QApplication::activeModalWidget());
+        if (!sure || !sure->isVisible()) return;
+        shownText = sure->elaMsg->caption();
+        sure->cmdOK->click();
+    });
+    poll.start();
+    w->cmdPrintC->click();
+    poll.stop();
+    EXPECT_EQ(shownText, "物料編號的起號及迄號都要輸入");
+    EXPECT_TRUE(w->isEnabled());
+}
+
+SPC_INSTANTIATE_BACKENDS(ReportTool);
