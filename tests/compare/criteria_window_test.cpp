@@ -14,6 +14,7 @@
 #include "data/schema.h"
 #include "dialogs/listmodel.h"
 #include "platform/elasticpanel.h"
+#include "platform/switchtab.h"
 #include "platform/wrapbutton.h"
 #include "startup/globals.h"
 #include "testenv.h"
@@ -150,6 +151,12 @@ TEST_P(CriteriaWindow, AFailedCheckSwallowsTheClickExceptOnTheExitButton) {
     w->elaMsg->setCaption("");
     QTest::mouseClick(w->txtSuppNo[2], Qt::LeftButton);
     EXPECT_EQ(status(), "無此無此物料代號");
+    EXPECT_EQ(focus(), w->txtSTKNoB);
+    // Neither the tab nor its access key brings the next page.
+    QTabBar* tabs = w->tabPage->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTest::keyClick(w->txtSTKNoB, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(w->tabPage->currentIndex(), 0);
     EXPECT_EQ(focus(), w->txtSTKNoB);
     // The exit button asks its question without a check.
     Boxes boxes(msgbox::Answer::No);
