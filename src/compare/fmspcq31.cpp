@@ -75,6 +75,8 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, c
     c->setObjectName(name);
     c->setGeometry(r);
     c->setAutoFillBackground(true);
+    // The captions are laid out tight against the box, as designed.
+    c->setStyleSheet("QCheckBox { spacing: 2px; }");
     setBack(c, QPalette::Window, kWindowBack);
     return c;
 }

@@ -16,13 +16,16 @@
 QString runningCopyLockFile(const QString& executablePath) {
     const QString abs = QFileInfo(executablePath).absoluteFilePath();
     const QByteArray key = QCryptographicHash::hash(abs.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // The user's runtime folder when the session has one, else the temporary folder.
+    QString dir;
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty()) dir = QDir::tempPath();
     return dir + "/" + QFileInfo(abs).completeBaseName() + "-" + QString::fromLatin1(key) + ".lock";
 }
 
-StartResult startProgram(Globals& g, const QString& executablePath,
-                         const std::function<QWidget*()>& createMainWindow) {
+StartResult runStartup(Globals& g, const QString& executablePath,
+                       const std::function<QWidget*()>& createMainWindow) {
     StartResult r;
     std::unique_ptr<QWidget> window;
     try {
@@ -69,7 +72,7 @@ int Main(int argc, char** argv, std::function<QWidget*()> createMainWindow) {
     std::unique_ptr<QApplication> ownApp;
     if (!QCoreApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
     const QString exe = QCoreApplication::applicationFilePath();
-    StartResult r = startProgram(gv(), exe, createMainWindow);
+    StartResult r = runStartup(gv(), exe, createMainWindow);
     if (r.exitCode != 0) return r.exitCode;
     std::unique_ptr<QWidget> window(r.window);
     const int rc = QCoreApplication::exec();

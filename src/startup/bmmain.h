@@ -25,8 +25,8 @@ struct StartResult {
 
 // The start-up sequence up to the shown main window: running-copy lock, working folder, settings,
 // message catalogue, connection, main window, rights check, show. Every stop has shown its box.
-StartResult startProgram(Globals& g, const QString& executablePath,
-                         const std::function<QWidget*()>& createMainWindow);
+StartResult runStartup(Globals& g, const QString& executablePath,
+                       const std::function<QWidget*()>& createMainWindow);
 
 // The program's entry: creates the application when there is none, starts, runs the event loop.
 int Main(int argc, char** argv, std::function<QWidget*()> createMainWindow);

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include "boxes.h"
+#include "compare/fmspcq31.h"
+#include "data/connection.h"
+#include "installation.h"
+#include "platform/elasticpanel.h"
+#include "platform/settingsstore.h"
+#include "platform/switchtab.h"
+#include "platform/twips.h"
+#include "platform/wrapbutton.h"
+#include "startup/bmmain.h"
+#include "startup/globals.h"
+
+namespace {
+const QString kSection = "SPCQ31";
+
+// A settings record on a fresh business database, as start-up leaves it.
+struct Record {
+    TestDatabase db{Backend::Sqlite};
+    QTemporaryDir dir;
+    Globals g;
+    Record() {
+        g.programFolder = dir.path();
+        g.gvErrFile = dir.filePath("SPCQ31.ERR");
+        g.gvUserID = "U01";
+        g.gvConn = std::make_unique<DbConnection>();
+        g.gvConn->open(db.connectionString());
+        SetDBType(g);
+    }
+};
+
+// The window loaded on a given "today", its exit counted instead of ending the test.
+struct Window {
+    Record rec;
+    std::unique_ptr<fmSPCQ31> w;
+    int ended = 0;
+    explicit Window(const QDate& today = QDate(2024, 1, 31), const QString& stored = QString(),
+                    bool clear = true) {
+        if (clear) settings::set("LUMA", kSection, "chkIncludeSupp", stored);
+        w = std::make_unique<fmSPCQ31>(rec.g);
+        w->today = [today] { return today; };
+        w->endProgram = [this] { ++ended; };
+        w->show();
+    }
+};
+}  // namespace
+
+TEST(MainWindow, DefaultPeriodIsTheWholeNextMonth) {
+    const struct {
+        QDate today;
+        const char* from;
+        const char* to;
+    } cases[] = {{{2024, 1, 31}, "2024/02/01", "2024/02/29"},
+                 {{2023, 12, 15}, "2024/01/01", "2024/01/31"},
+                 {{2024, 12, 31}, "2025/01/01", "2025/01/31"},
+                 {{2023, 1, 1}, "2023/02/01", "2023/02/28"},
+                 {{2024, 3, 31}, "2024/04/01", "2024/04/30"}};
+    for (const auto& c : cases) {
+        Window win(c.today);
+        EXPECT_EQ(win.w->txtPODateB->text(), c.from) << c.today.toString().toStdString();
+        EXPECT_EQ(win.w->txtPODateE->text(), c.to);
+        EXPECT_EQ(win.w->lblHead[2]->text(), c.today.toString("yyyy/MM/dd"));
+    }
+}
+
+TEST(MainWindow, LoadShowsVersionUserAndFirstPage) {
+    Window win;
+    fmSPCQ31& w = *win.w;
+    EXPECT_EQ(w.windowTitle(), "fmSPCQ31");
+    EXPECT_EQ(w.lblHead[0]->text(), "SPCQ31");
+    EXPECT_EQ(w.lblHead[1]->text(), "供應商比價作業");
+    EXPECT_EQ(w.lblHead[1]->toolTip(), "V" + programVersion());
+    EXPECT_EQ(w.elaMsg->caption(), "V." + programVersion());
+    EXPECT_EQ(w.lblStatus->text(), "U01");
+    EXPECT_EQ(w.lblStatus->toolTip(), win.rec.db.file());
+    EXPECT_EQ(w.lblMode->text(), "");
+    EXPECT_EQ(w.tabPage->currentIndex(), 0);
+    EXPECT_TRUE(w.chkDispSupp->isChecked());
+    for (QLineEdit* e : w.findChildren<QLineEdit*>()) {
+        if (e != w.txtPODateB && e != w.txtPODateE) {
+            EXPECT_EQ(e->text(), "") << e->objectName().toStdString();
+        }
+    }
+    const QStringList tabs = {"查詢&1", "設定報價&2", "選項"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(w.tabPage->tabBar()->tabText(i), tabs[i]);
+}
+
+TEST(MainWindow, IncludeSuppStateIsStoredUnderLuma) {
+    const struct {
+        const char* stored;
+        bool checked;
+        const char* after;
+    } cases[] = {{"", false, "N"}, {"Y", true, "Y"}, {"y", true, "y"}, {"N", false, "N"}, {"x", false, "N"}};
+    for (const auto& c : cases) {
+        Window win(QDate(2024, 1, 31), c.stored);
+        EXPECT_EQ(win.w->chkIncludeSupp->isChecked(), c.checked) << c.stored;
+        EXPECT_EQ(settings::get("LUMA", kSection, "chkIncludeSupp"), c.after) << c.stored;
+    }
+    Window win(QDate(2024, 1, 31), "N");
+    win.w->chkIncludeSupp->click();
+    EXPECT_EQ(settings::get("LUMA", kSection, "chkIncludeSupp"), "Y");
+    win.w->chkIncludeSupp->click();
+    EXPECT_EQ(settings::get("LUMA", kSection, "chkIncludeSupp"), "N");
+}
+
+TEST(MainWindow, ExitQuestionAndCloseRequest) {
+    const struct {
+        const char* name;
+        msgbox::Answer answer;
+        bool viaClose;
+        bool exitEnabled;
+        int boxes;
+        int ended;
+        bool closeAccepted;
+    } cases[] = {
+        {"exit, Yes", msgbox::Answer::Yes, false, true, 1, 1, false},
+        {"exit, No", msgbox::Answer::No, false, true, 1, 0, false},
+        {"close, Yes", msgbox::Answer::Yes, true, true, 1, 1, false},
+        {"close, No", msgbox::Answer::No, true, true, 1, 0, false},
+        {"close while exit is disabled", msgbox::Answer::Yes, true, false, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window win;
+        win.w->elaMsg->setCaption("something");
+        win.w->cmdExit->setEnabled(c.exitEnabled);
+        Boxes boxes(c.answer);
+        if (c.viaClose) {
+            QCloseEvent e;
+            QApplication::sendEvent(win.w.get(), &e);
+            EXPECT_EQ(e.isAccepted(), c.closeAccepted);
+        } else {
+            win.w->cmdExit->click();
+        }
+        EXPECT_EQ(win.ended, c.ended);
+        EXPECT_EQ(win.w->elaMsg->caption(), "");
+        ASSERT_EQ(boxes.shown.size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(boxes.shown[0].text, "確定要離開嗎?");
+            EXPECT_EQ(boxes.shown[0].title, "供應商比價作業");
+            EXPECT_EQ(boxes.shown[0].icon, msgbox::Icon::Information);
+            EXPECT_EQ(boxes.shown[0].buttons, msgbox::Buttons::YesNo);
+        }
+    }
+}
+
+TEST(MainWindow, SmallBehaviours) {
+    Window win;
+    fmSPCQ31& w = *win.w;
+    w.txtStockNo->setText("1");
+    EXPECT_EQ(w.txtDeptNo->text(), "S1");
+    EXPECT_EQ(w.txtDeptName->text(), "");
+    w.txtStockNo->setText("");
+    EXPECT_EQ(w.txtDeptNo->text(), "S");
+
+    w.txtLType->setText("原料");
+    QTest::mouseClick(w.lblLType, Qt::LeftButton);
+    EXPECT_EQ(w.txtLType->text(), "");
+
+    w.elaMsg->setCaption("訊息");
+    QTest::mouseClick(w.elaMsg, Qt::LeftButton);
+    EXPECT_EQ(w.elaMsg->caption(), "");
+
+    w.showStatus("存檔完成");
+    EXPECT_EQ(w.elaMsg->caption(), "存檔完成");
+    EXPECT_EQ(w.elaMsg->floodPercent(), 0);
+}
+
+TEST(MainWindow, DataCheckNamesTheMissingDate) {
+    const struct {
+        const char* from;
+        const char* to;
+        bool ok;
+        const char* msg;
+    } cases[] = {{"2024/02/01", "2024/02/29", true, "unchanged"},
+                 {"  ", "2024/02/29", false, "請指定報價有效日期起日"},
+                 {"", "", false, "請指定報價有效日期起日"},
+                 {"2024/02/01", " ", false, "請指定報價有效日期迄日"}};
+    Window win;
+    for (const auto& c : cases) {
+        win.w->elaMsg->setCaption("unchanged");
+        win.w->txtPODateB->setText(c.from);
+        win.w->txtPODateE->setText(c.to);
+        EXPECT_EQ(win.w->DataCheck(), c.ok);
+        EXPECT_EQ(win.w->elaMsg->caption(), c.msg);
+    }
+}
+
+// Every caption fits inside its control at the given layout, so nothing is clipped.
+TEST(MainWindow, CaptionsFitTheirControls) {
+    Window win;
+    fmSPCQ31& w = *win.w;
+    for (WrapButton* b : w.findChildren<WrapButton*>()) {
+        const QRect room = b->rect().adjusted(3, 2, -3, -2);
+        const QRect need = b->fontMetrics().boundingRect(
+            room, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, b->text());
+        EXPECT_LE(need.height(), room.height()) << b->objectName().toStdString();
+        EXPECT_LE(need.width(), room.width()) << b->objectName().toStdString();
+    }
+    for (QCheckBox* c : w.findChildren<QCheckBox*>())
+        EXPECT_LE(c->sizeHint().width(), c->width()) << c->objectName().toStdString();
+    for (QLabel* l : w.lblHead) EXPECT_LE(l->sizeHint().width(), l->width()) << l->objectName().toStdString();
+    // Labels of the criteria overlap no field.
+    for (QLabel* l : w.vsElastic4->findChildren<QLabel*>())
+        for (QLineEdit* e : w.vsElastic4->findChildren<QLineEdit*>())
+            EXPECT_FALSE(l->geometry().intersects(e->geometry()))
+                << l->text().toStdString() << " / " << e->objectName().toStdString();
+    if (qEnvironmentVariableIsSet("SPC_SCREENSHOT")) {
+        w.txtDeptNo->setText("A01");
+        w.txtDeptName->setText("採購部");
+        w.txtSuppNo[0]->setText("S001");
+        w.txtSuppName[0]->setText("大同五金行");
+        w.showStatus("請指定報價有效日期起日");
+        w.grab().save(qEnvironmentVariable("SPC_SCREENSHOT"));
+        w.tabPage->setCurrentIndex(1);
+        w.grab().save(qEnvironmentVariable("SPC_SCREENSHOT").replace(".png", "-1.png"));
+    }
+}
+
+TEST(MainWindow, GeometryInTwips) {
+    Window win;
+    fmSPCQ31& w = *win.w;
+    EXPECT_EQ(w.size(), QSize(tw(16830), tw(8745)));
+    const std::pair<QWidget*, QRect> places[] = {
+        {w.elaHead, twRect(0, 0, 16830, 495)},
+        {w.elaSBar, twRect(0, 8190, 16830, 555)},
+        {w.tabPage, twRect(0, 495, 16830, 7695)},
+        {w.elaMsg, twRect(2415, 105, 10005, 360)},
+        {w.cmdExit, twRect(14985, 60, 1725, 450)},
+        {w.vsElastic4, twRect(1320, 180, 14955, 6135)},
+        {w.txtPODateB, twRect(3705, 300, 2670, 375)},
+        {w.txtSuppNo[3], twRect(3705, 4335, 2670, 375)},
+        {w.txtSuppName[2], twRect(6435, 3720, 5895, 375)},
+        {w.txtStockNo, twRect(3690, 5430, 1200, 405)},
+        {w.cmdExportByStock, twRect(14220, 6540, 2250, 570)},
+        {w.fgList, twRect(150, 120, 16440, 5505)},
+        {w.chkIncludeSupp, twRect(6600, 6008, 1605, 315)},
+        {w.cmdSave, twRect(10500, 5880, 1740, 570)},
+    };
+    for (const auto& [widget, rect] : places)
+        EXPECT_EQ(widget->geometry(), rect) << widget->objectName().toStdString();
+    EXPECT_EQ(w.pages[0]->size(), QSize(tw(16830), tw(7275)));
+    EXPECT_TRUE(w.txtDeptName->isReadOnly());
+    EXPECT_EQ(w.txtPODateB->palette().color(QPalette::Base), bgr(0x00FFFFC0));
+    EXPECT_EQ(w.txtSTKNoB->palette().color(QPalette::Base), bgr(0x00C0FFFF));
+    EXPECT_EQ(w.txtSuppName[4]->palette().color(QPalette::Base), bgr(0x00E0E0E0));
+}
+
+class MainWindowStart : public testing::TestWithParam<Backend> {};
+
+TEST_P(MainWindowStart, StartsIntoTheLoadedWindow) {
+    SPC_REQUIRE_BACKEND(GetParam());
+    Installation inst(GetParam());
+    inst.makeReady();
+    settings::set("LUMA", kSection, "chkIncludeSupp", "");
+    Boxes boxes;
+    Globals g;
+    fmSPCQ31* created = nullptr;
+    StartResult r = runStartup(g, inst.programFile(), [&] { return created = new fmSPCQ31(g); });
+    std::unique_ptr<QWidget> owner(r.window);
+    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.window, created);
+    EXPECT_TRUE(created->isVisible());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(created->lblStatus->text(), "U01");
+    EXPECT_EQ(created->lblStatus->toolTip(), g.gvConn->dataSource());
+    EXPECT_FALSE(created->chkIncludeSupp->isChecked());
+    EXPECT_EQ(settings::get("LUMA", kSection, "chkIncludeSupp"), "N");
+    EXPECT_EQ(g.gvMainForm, created);
+}
+
+SPC_INSTANTIATE_BACKENDS(MainWindowStart);
