@@ -8,6 +8,38 @@
 
 #include "platform/apperror.h"
 
+namespace {
+// Cell borders as few long lines: edges shared by neighbouring cells are drawn once, and the
+// edges of a column run down the page as one line (a page of table is some sixty lines).
+std::vector<QLineF> mergedBorders(const std::vector<QRectF>& frames) {
+    struct Seg {
+        double at, from, to;
+    };
+    std::vector<Seg> hor, ver;
+    for (const QRectF& r : frames) {
+        hor.push_back({r.top(), r.left(), r.right()});
+        hor.push_back({r.bottom(), r.left(), r.right()});
+        ver.push_back({r.left(), r.top(), r.bottom()});
+        ver.push_back({r.right(), r.top(), r.bottom()});
+    }
+    std::vector<QLineF> lines;
+    auto merge = [&lines](std::vector<Seg>& segs, bool horizontal) {
+        std::sort(segs.begin(), segs.end(),
+                  [](const Seg& a, const Seg& b) { return a.at != b.at ? a.at < b.at : a.from < b.from; });
+        for (size_t i = 0; i < segs.size();) {
+            Seg run = segs[i++];
+            while (i < segs.size() && std::abs(segs[i].at - run.at) < 0.5 && segs[i].from <= run.to + 0.5)
+                run.to = std::max(run.to, segs[i++].to);
+            lines.push_back(horizontal ? QLineF(run.from, run.at, run.to, run.at)
+                                       : QLineF(run.at, run.from, run.at, run.to));
+        }
+    };
+    merge(hor, true);
+    merge(ver, false);
+    return lines;
+}
+}  // namespace
+
 void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
     const Page& page = doc.page(number);
     std::vector<QFont> fonts;
@@ -25,6 +57,7 @@ void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     int currentFont = -1;
+    std::vector<QRectF> frames;
     for (const PageItem& it : page.items) {
         switch (it.kind) {
             case PageItem::Text: {
@@ -53,6 +86,10 @@ void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
                 if (it.font < doc.pictures().size()) painter.drawImage(it.rect, doc.pictures()[it.font]);
                 break;
         }
+    }
+    if (!frames.empty()) {
+        const std::vector<QLineF> lines = mergedBorders(frames);
+        painter.drawLines(lines.data(), int(lines.size()));
     }
     painter.restore();
 }

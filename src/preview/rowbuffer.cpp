@@ -13,9 +13,14 @@ void RowBuffer::addLine(const QString& line, const QString& colSep, const QStrin
     QString s = line;
     if (!s.isEmpty() && !rowSep.isEmpty() && s.endsWith(rowSep)) s.chop(rowSep.size());
     QStringList cells = s.isEmpty() || colSep.isEmpty() ? QStringList{s} : s.split(colSep);
-    while (cells.size() > columns_) cells.removeLast();
-    while (cells.size() < columns_) cells.append(QString());
+    if (cells.size() > columns_) cells.resize(columns_);
     rows_.push_back(std::move(cells));
+}
+
+QStringList RowBuffer::row(int index) const {
+    QStringList r = rows_.at(index);
+    while (r.size() < columns_) r.append(QString());
+    return r;
 }
 
 namespace {
@@ -36,6 +41,7 @@ QByteArray RowBuffer::toCsv() const {
             if (c > 0) line += ',';
             line += csvField(r[c]);
         }
+        line += QString(std::max<qsizetype>(0, columns_ - std::max<qsizetype>(1, r.size())), ',');
         out += line.toUtf8();
         out += "\r\n";
     }

@@ -11,7 +11,8 @@ class RowBuffer {
     void reset(int columns);
     int columns() const { return columns_; }
     int rows() const { return int(rows_.size()); }
-    const QStringList& row(int index) const { return rows_.at(index); }
+    // The N cells of a row.
+    QStringList row(int index) const;
 
     // Appends one row: a final row terminator is dropped, the rest split at the column separator;
     // cells beyond N are dropped and missing ones are empty. An empty line gives an empty row.
@@ -25,5 +26,6 @@ class RowBuffer {
 
   private:
     int columns_ = 100;
+    // Rows keep only their given cells; the empty rest up to N is added when read or written.
     std::vector<QStringList> rows_;
 };

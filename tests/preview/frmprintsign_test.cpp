@@ -275,3 +275,25 @@ TEST_F(PreviewTest, PageImageShowsShadeLogoAndText) {
         for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(dark, 100);
 }
+
+TEST_F(PreviewTest, PrintTxtShowsATextAsADocumentOfItsOwn) {
+    struct Case {
+        QString paper;
+        Orientation want;
+    } cases[] = {
+        {"Landscape", Orientation::Landscape}, {"", Orientation::Portrait}, {"A4", Orientation::Portrait}};
+    for (const Case& c : cases) {
+        TestPreview frm(ctx);
+        frm.fvHeader = "文字列印";
+        frm.PrintTXT("第一行\n第二行\n\n第四行", c.paper);
+        const ReportDocument& d = frm.vsp();
+        EXPECT_TRUE(frm.isVisible());
+        EXPECT_EQ(d.orientation(), c.want);
+        EXPECT_EQ(d.marginLeft(), 1200);
+        EXPECT_EQ(frm.zoomPercent(), 45);
+        ASSERT_EQ(d.pageCount(), 1);
+        for (const char* line : {"第一行", "第二行", "第四行", "頁次:1/1"})
+            EXPECT_EQ(itemsStartingWith(d.page(1), QString::fromUtf8(line)).size(), 1u) << line;
+        frm.hide();
+    }
+}
