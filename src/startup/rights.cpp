@@ -24,10 +24,6 @@ bool SetRight(Globals& g, const QString& progId, QVariant& reason, QWidget* form
     QString flags[5];
     try {
         g.gvMenuCntStr = settings::get("SYS", "VX", "VXMENUCNTSTR");
-        if (ChkRunInIDE()) {
-            g.gvGrpID = g.gvUserID = "QTRAM";
-            return true;
-        }
         g.gvGrpID = settings::get("SYS", "VX", "GrpID");
         g.gvUserID = settings::get("SYS", "VX", "UserID");
         // The hand-over serves one start only.

@@ -220,6 +220,7 @@ TEST(MainWindow, CaptionsFitTheirControls) {
         w.txtSuppName[0]->setText("大同五金行");
         w.showStatus("請指定報價有效日期起日");
         w.grab().save(qEnvironmentVariable("SPC_SCREENSHOT"));
+        w.tabPage->setSwitchHandler({});
         w.tabPage->setCurrentIndex(1);
         w.grab().save(qEnvironmentVariable("SPC_SCREENSHOT").replace(".png", "-1.png"));
     }
