@@ -95,7 +95,10 @@ SPC_BENCH_CASE("auto-decision") {
 SPC_BENCH_CASE("save") {
     constexpr int kWanted = 50000;
     ComparisonCriteria c = periodOf(env);
-    c.deptNo = env.ctx.conn().query("select min(DeptNo) from SUPP_PO" + periodWhere(env)).text(0);
+    c.deptNo = env.ctx.conn()
+                   .query("select DeptNo from SUPP_PO" + periodWhere(env) +
+                          " group by DeptNo order by count(*) desc")
+                   .text(0);
     DbConnection& db = env.ctx.conn();
     {
         db.execute("update SUPP_PO set BestBuy = ''" + periodWhere(env) +

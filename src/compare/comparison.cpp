@@ -107,10 +107,12 @@ void Comparison::placePrice(int row, int col, int quote) {
     auto& cells = items_[row - 1].cells;
     auto it =
         std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int v) { return c.col < v; });
-    if (it != cells.end() && it->col == col)
-        it->lastQuote = quote;
-    else
-        cells.insert(it, Cell{col, quote, quote});
+    if (it == cells.end() || it->col != col) it = cells.insert(it, Cell{col, quote, quote, true, 0});
+    it->lastQuote = quote;
+    // The automatic decision reads the cell's text as a number; read it once here.
+    const QString t = quotes_[quote].price.trimmed();
+    it->blank = t.isEmpty();
+    it->value = it->blank ? 0 : leadingNumberFast(t);
 }
 
 void Comparison::clearRowsToHead() {
@@ -200,8 +202,11 @@ QString Comparison::stkListSql(const ComparisonCriteria& c) const {
 }
 
 QString Comparison::poDataSql(const ComparisonCriteria& c) const {
+    // SQLite would otherwise walk the whole supplier index for the order and look every row of every
+    // period up; "+" keeps the order and collation but lets it read the period through its index.
+    const bool sqlite = ctx_.gvConn && ctx_.gvConn->driverName() == QLatin1String("QSQLITE");
     return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(c) +
-           " order by suppno , stkno ";
+           (sqlite ? " order by +suppno , stkno " : " order by suppno , stkno ");
 }
 
 bool Comparison::GetData(const ComparisonCriteria& c) {
@@ -477,11 +482,9 @@ void Comparison::autoSelect() {
         int bestCol = 0;
         for (const Cell& c : it.cells) {
             if (c.col < FirstSuppCol || c.col > fvLastSuppCol_) continue;
-            const QString& t = quotes_[c.lastQuote].price;
-            if (t.trimmed().isEmpty()) continue;
-            const double v = leadingNumberFast(t.trimmed());
-            if (best == -1 || v < best) {
-                best = v;
+            if (c.blank) continue;
+            if (best == -1 || c.value < best) {
+                best = c.value;
                 bestCol = c.col;
             }
         }

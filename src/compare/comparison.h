@@ -131,6 +131,8 @@ class Comparison {
         int col;
         int firstQuote;  // the quotation the cell key finds
         int lastQuote;   // the quotation whose price the cell shows
+        bool blank;      // the shown text is blank
+        double value;    // the numeric value of the shown text
     };
     struct Item {
         QString code, name, unit, spec;
