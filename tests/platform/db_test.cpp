@@ -161,6 +161,11 @@ class OdbcPg : public testing::Test {
         const QString rno = id.text("NewRNo");
         EXPECT_EQ(t->scalar("SELECT Remark FROM SUPP_PO WHERE RNo = " + rno), "中文'備註");
         EXPECT_EQ(ctx.conn().query("SELECT SuppSName FROM Supp WHERE SuppNo = 'S9'").text(0), "供應商");
+        int walked = 0;
+        for (Recordset rs = ctx.conn().query("SELECT RNo FROM SUPP_PO"); !rs.eof(); rs.moveNext(), ++walked)
+            ctx.conn().execute("INSERT INTO SUPP_PO (PONo) VALUES ('copy')");
+        EXPECT_EQ(walked, 1);
+        EXPECT_EQ(t->scalar("SELECT count(*) FROM SUPP_PO"), "2");
     }
     std::unique_ptr<TestContext> t;
     QString database;
