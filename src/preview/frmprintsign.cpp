@@ -84,6 +84,8 @@ frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent),
     elaMin_->setAlignment(Qt::AlignCenter);
     elaMin_->setFrameShape(QFrame::NoFrame);
     elaMin_->setPalette(pal);
+    // The fitted view follows the preview area's real size, which is only known once shown.
+    elaMin_->viewport()->installEventFilter(this);
     vspView_ = new QLabel;
     vspView_->setObjectName("vsp");
     elaMin_->setWidget(vspView_);
@@ -207,9 +209,10 @@ void frmPrintSign::refreshView() {
     vspView_->resize(vspView_->sizeHint());
 }
 
-void frmPrintSign::resizeEvent(QResizeEvent* e) {
-    QDialog::resizeEvent(e);
-    if (!zoomView_ && page_ > 0) refreshView();
+bool frmPrintSign::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == elaMin_->viewport() && e->type() == QEvent::Resize && !zoomView_ && page_ > 0)
+        refreshView();
+    return QDialog::eventFilter(watched, e);
 }
 
 QPrinter& frmPrintSign::printer() {

@@ -89,7 +89,7 @@ class frmPrintSign : public QDialog {
     virtual QString chooseSaveFileName(const QString& defaultName);
     // The print dialog: printer and page range; false when cancelled.
     virtual bool choosePrinter(QPrinter& printer, int& from, int& to);
-    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void formLoad();

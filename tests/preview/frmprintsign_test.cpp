@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -296,4 +297,19 @@ TEST_F(PreviewTest, PrintTxtShowsATextAsADocumentOfItsOwn) {
             EXPECT_EQ(itemsStartingWith(d.page(1), QString::fromUtf8(line)).size(), 1u) << line;
         frm.hide();
     }
+}
+
+TEST_F(PreviewTest, FittedPageFillsThePreviewAreaOnceShown) {
+    // Reports end their document before the window is shown; the whole page must then still fill
+    // the area it is shown in, not the size the area had before.
+    TestPreview frm(ctx);
+    writeSampleReport(frm, 3);
+    frm.resize(800, 600);
+    frm.show();
+    QCoreApplication::processEvents();
+    const double shownHeight = frm.shownImage().height() / frm.shownImage().devicePixelRatio();
+    const int areaHeight = frm.findChild<QScrollArea*>("elaMin")->viewport()->height();
+    EXPECT_GT(areaHeight, 300);
+    EXPECT_GT(shownHeight, areaHeight * 0.8);
+    EXPECT_LE(shownHeight, areaHeight);
 }
