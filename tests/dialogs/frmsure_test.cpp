@@ -3,6 +3,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "dialogs/frmsure.h"
 #include "dialogs/statusline.h"
@@ -18,18 +19,29 @@ struct Seen {
 };
 
 // Runs `act` once the dialog is on the screen (SHOWMSG lets events run before it shows itself).
-void whenShown(QDialog& d, const std::function<void()>& act) {
-    QTimer::singleShot(0, &d, [&d, act] {
-        if (d.isVisible())
-            act();
-        else
-            whenShown(d, act);
-    });
-}
+// Acts on the dialog once it shows; stops waiting when the guard goes, so a call that returns
+// without showing never leaves a stray action behind for later tests.
+class WhenShown {
+  public:
+    WhenShown(QDialog& d, std::function<void()> act) { poll(d, std::move(act), alive_); }
+    ~WhenShown() { *alive_ = false; }
+
+  private:
+    static void poll(QDialog& d, std::function<void()> act, std::shared_ptr<bool> alive) {
+        QTimer::singleShot(5, &d, [&d, act, alive] {
+            if (!*alive) return;
+            if (d.isVisible())
+                act();
+            else
+                poll(d, act, alive);
+        });
+    }
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
 
 // Runs SHOWMSG, looks at the shown dialog and presses one of its buttons.
 bool showAndPress(frmSure& d, const std::function<bool(frmSure&)>& call, bool pressOk, Seen& seen) {
-    whenShown(d, [&] {
+    WhenShown press(d, [&] {
         seen.cancelShown = !d.cmdCancel->isHidden();
         seen.msgShown = !d.ela1->isHidden();
         seen.listShown = !d.elaList->isHidden();
@@ -90,7 +102,7 @@ TEST(FrmSure, ButtonsAndSizes) {
 
 TEST(FrmSure, ClosingThroughTheFrameAnswersFalse) {
     frmSure d;
-    whenShown(d, [&] { d.close(); });
+    WhenShown close(d, [&] { d.close(); });
     EXPECT_FALSE(d.SHOWMSG("訊息", "訊息視窗", "Y", nullptr, "確定", "取消", false));
 }
 
