@@ -9,30 +9,6 @@
 namespace {
 const QString kY = QStringLiteral("Y");
 
-// The leading number of a text, with a quick path for texts that are a plain number already.
-double leadingNumberFast(const QString& text) {
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    if (ok && std::isfinite(d)) return d;
-    return leadingNumber(text);
-}
-
-// A value read from the database as a number: NULL is 0, text takes its leading number.
-double numberOf(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return 0;
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-            return v.toDouble();
-        default:
-            break;
-    }
-    return leadingNumberFast(v.toString());
-}
-
 // Flags are compared in upper case; the common values share one string.
 QString flagOf(const QString& s) {
     if (s.isEmpty()) return {};
@@ -112,7 +88,7 @@ void Comparison::placePrice(int row, int col, int quote) {
     // The automatic decision reads the cell's text as a number; read it once here.
     const QString t = quotes_[quote].price.trimmed();
     it->blank = t.isEmpty();
-    it->value = it->blank ? 0 : leadingNumberFast(t);
+    it->value = it->blank ? 0 : leadingNumber(t);
 }
 
 void Comparison::clearRowsToHead() {
@@ -221,10 +197,10 @@ bool Comparison::GetData(const ComparisonCriteria& c) {
         std::vector<int> newRows;
         qint64 n = 0;
         for (; !rs.eof(); rs.moveNext()) {
-            const double rno = numberOf(rs.value(0));
+            const double rno = numericValue(rs.value(0));
             const QString stkNo = textOf(rs.value(1));
             const QString suppNo = textOf(rs.value(2));
-            const QString price = plainNumber(numberOf(rs.value(3)));
+            const QString price = plainNumber(numericValue(rs.value(3)));
             const QString bestBuy = flagOf(textOf(rs.value(4)));
             int row = itemRow_.value(stkNo, 0);
             if (row == 0) {
@@ -335,8 +311,9 @@ bool Comparison::GetPOData(const ComparisonCriteria& c) {
             const QString stkNo = textOf(rs.value(1));
             const int row = itemRow_.value(stkNo, 0);
             if (row == 0) continue;
-            AddPOdata(row, numberOf(rs.value(0)), textOf(rs.value(2)), plainNumber(numberOf(rs.value(3))),
-                      flagOf(textOf(rs.value(4))), items_[row - 1].code);
+            AddPOdata(row, numericValue(rs.value(0)), textOf(rs.value(2)),
+                      plainNumber(numericValue(rs.value(3))), flagOf(textOf(rs.value(4))),
+                      items_[row - 1].code);
         }
         return true;
     } catch (...) {

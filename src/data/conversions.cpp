@@ -165,6 +165,10 @@ QString QuotStrClean(const QVariant& value) {
 }
 
 double leadingNumber(const QString& text) {
+    // Most values are plain numbers already; the pattern is only needed for the rest.
+    bool ok = false;
+    const double plain = text.toDouble(&ok);
+    if (ok && std::isfinite(plain)) return plain;
     static const QRegularExpression re(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)");
     const auto m = re.match(text);
     if (!m.hasMatch()) return 0;
