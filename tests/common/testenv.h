@@ -1,7 +1,7 @@
 #pragma once
+#include <gtest/gtest.h>
 #include <QString>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -12,28 +12,33 @@
 // (SPC_PG_HOST, SPC_PG_PORT, SPC_PG_USER); without it the Pg cases fail under CI and skip elsewhere.
 enum class Backend { Sqlite, Pg };
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 inline std::string backendName(const testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Pg ? "Pg" : "Sqlite";
 }
 // INSTANTIATE_TEST_SUITE_P(Sqlite, Fixture, testing::Values(Backend::Sqlite), backendName) and likewise Pg.
-#define SPC_INSTANTIATE_BACKENDS(Fixture)                                                               \
-    INSTANTIATE_TEST_SUITE_P(Sqlite, Fixture, testing::Values(Backend::Sqlite), backendName);           \
+#define SPC_INSTANTIATE_BACKENDS(Fixture)                                                     \
+    INSTANTIATE_TEST_SUITE_P(Sqlite, Fixture, testing::Values(Backend::Sqlite), backendName); \
     INSTANTIATE_TEST_SUITE_P(Pg, Fixture, testing::Values(Backend::Pg), backendName)
 
 bool pgAvailable();
 // Skips (or fails under CI) when the PostgreSQL server is not there.
-#define SPC_REQUIRE_BACKEND(b)                                                    \
-    do {                                                                          \
-        if ((b) == Backend::Pg && !pgAvailable()) {                               \
+#define SPC_REQUIRE_BACKEND(b)                                                               \
+    do {                                                                                     \
+        if ((b) == Backend::Pg && !pgAvailable()) {                                          \
             if (qEnvironmentVariableIsSet("CI")) FAIL() << "PostgreSQL test server missing"; \
-            GTEST_SKIP() << "PostgreSQL test server missing (run scripts/test)";   \
-        }                                                                         \
+            GTEST_SKIP() << "PostgreSQL test server missing (run scripts/test)";             \
+        }                                                                                    \
     } while (0)
 
 // A fresh, empty database of the given backend with the suite's tables of `which`
 // ("business", "menu", "catalogue"); dropped when the object goes.
 class TestDatabase {
-public:
+  public:
     TestDatabase(Backend backend, const QString& which = QStringLiteral("business"));
     ~TestDatabase();
     // OLE DB connection string (with password) of the database.
@@ -42,7 +47,7 @@ public:
     // For SQLite, the file.
     QString file() const { return file_; }
 
-private:
+  private:
     Backend backend_;
     QString cs_;
     QString file_;
