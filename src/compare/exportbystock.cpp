@@ -56,7 +56,8 @@ ExportByStockResult ExportByStock::run(const QString& warehouse, const QString& 
                    " and userid = " + QuotStrClean(exportMark(W)));
         for (const SUPP_PO_ROW& src : sources) {
             SUPP_PO_ROW row;
-            row.PONo = src.PONo.isNull() ? QString() : src.PONo.toString();
+            // Texts are taken as text (NULL as ""), numbers as the leading number of their text.
+            row.PONo = fieldText(src.PONo);
             row.PODateB = src.PODateB;
             row.PODateE = src.PODateE;
             for (auto [to, from] : {std::pair{&row.SuppNo, &src.SuppNo},
@@ -64,9 +65,9 @@ ExportByStockResult ExportByStock::run(const QString& warehouse, const QString& 
                                     {&row.BestBuy, &src.BestBuy},
                                     {&row.POFlag, &src.POFlag},
                                     {&row.Remark, &src.Remark}})
-                *to = from->isNull() ? QString() : from->toString();
-            row.POPrice = leadingNumber(src.POPrice.isNull() ? QString() : src.POPrice.toString());
-            row.PONum = leadingNumber(src.PONum.isNull() ? QString() : src.PONum.toString());
+                *to = fieldText(*from);
+            row.POPrice = numericValue(src.POPrice);
+            row.PONum = numericValue(src.PONum);
             row.USERID = exportMark(W);
             const QString poNo = row.PONo.toString();
             for (int k = 0; k < result.departments.size(); ++k) {

@@ -66,21 +66,6 @@ class Busy {
     WaitCursor cursor_;
 };
 
-ComparisonCriteria criteriaOf(const fmSPCQ31& w) {
-    ComparisonCriteria c;
-    c.poDateB = w.txtPODateB->text();
-    c.poDateE = w.txtPODateE->text();
-    c.deptNo = w.txtDeptNo->text();
-    c.stkNoB = w.txtSTKNoB->text();
-    c.stkNoE = w.txtSTKNoE->text();
-    c.lType = w.txtLType->text();
-    for (int i = 0; i < 5; ++i) {
-        c.suppNo[i] = w.txtSuppNo[i]->text();
-        c.suppName[i] = w.txtSuppName[i]->text();
-    }
-    return c;
-}
-
 // Shown columns and their widths as the model has them now.
 void applyColumns(GridParts& p) {
     const Comparison& cmp = p.cmp;
@@ -184,7 +169,7 @@ bool fmSPCQ31::tabPage_Switch(int, int newPage) {
             } else {
                 for (int i = 0; i < 5; ++i)
                     if (txtSuppNo[i]->text().trimmed().isEmpty()) txtSuppName[i]->clear();
-                const ComparisonCriteria c = criteriaOf(*this);
+                const ComparisonCriteria c = comparisonCriteria();
                 p.model->clear();
                 cancel = p.cmp.build(c, chkDispSupp->isChecked());
             }
@@ -240,10 +225,25 @@ void fmSPCQ31::cmdClear_Click() {
 void fmSPCQ31::cmdSave_Click() {
     Busy busy(*this, *grid_);
     try {
-        grid_->cmp.save(g_.conn(), criteriaOf(*this));
+        grid_->cmp.save(g_.conn(), comparisonCriteria());
         grid_->progressPanel->setFloodPercent(0);
         showStatus("存檔完成");
     } catch (...) {
         logError(*this, "cmdSave_Click");
     }
+}
+
+ComparisonCriteria fmSPCQ31::comparisonCriteria() const {
+    ComparisonCriteria c;
+    c.poDateB = txtPODateB->text();
+    c.poDateE = txtPODateE->text();
+    c.deptNo = txtDeptNo->text();
+    c.stkNoB = txtSTKNoB->text();
+    c.stkNoE = txtSTKNoE->text();
+    c.lType = txtLType->text();
+    for (int i = 0; i < 5; ++i) {
+        c.suppNo[i] = txtSuppNo[i]->text();
+        c.suppName[i] = txtSuppName[i]->text();
+    }
+    return c;
 }

@@ -22,17 +22,8 @@ void acknowledge(const QString& msg) {
 
 ReportCriteria fmSPCQ31::reportCriteria() const {
     ReportCriteria c;
-    c.poDateB = txtPODateB->text();
-    c.poDateE = txtPODateE->text();
-    c.deptNo = txtDeptNo->text();
+    static_cast<ComparisonCriteria&>(c) = comparisonCriteria();
     c.deptName = txtDeptName->text();
-    c.stkNoB = txtSTKNoB->text();
-    c.stkNoE = txtSTKNoE->text();
-    c.lType = txtLType->text();
-    for (int i = 0; i < 5; ++i) {
-        c.suppNo[i] = txtSuppNo[i]->text();
-        c.suppName[i] = txtSuppName[i]->text();
-    }
     c.includeWinner = chkIncludeSupp->isChecked();
     return c;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "compare/comparison.h"
 #include "data/context.h"
 
 class Comparison;
@@ -15,14 +16,11 @@ class ReportDocument;
 // throw AppError; the caller logs them under the report's name.
 
 // The criteria as the main window's fields hold them (trimmed by the reports themselves).
-struct ReportCriteria {
-    QString poDateB, poDateE;  // as typed, display form
-    QString deptNo, deptName;
-    QString stkNoB, stkNoE;
-    QString lType;
-    std::array<QString, 5> suppNo;    // supplier fields in order
-    std::array<QString, 5> suppName;  // their short names as shown beside them
-    bool includeWinner = false;       // "含決標廠商"
+// The comparison's criteria (dates as typed, supplier fields in order with the short names shown
+// beside them) and what only the reports use.
+struct ReportCriteria : ComparisonCriteria {
+    QString deptName;
+    bool includeWinner = false;  // "含決標廠商"
 };
 
 // The comparison grid as the user sees it, for report A: every column, hidden ones included.

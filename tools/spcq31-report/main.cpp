@@ -24,15 +24,7 @@ void say(const QString& text) {
 
 // Report A prints the grid the window would show for these criteria, with the saved decisions.
 bool gridFor(Globals& g, const ReportCriteria& rc, GridSnapshot& out) {
-    ComparisonCriteria c;
-    c.poDateB = rc.poDateB;
-    c.poDateE = rc.poDateE;
-    c.deptNo = rc.deptNo;
-    c.stkNoB = rc.stkNoB;
-    c.stkNoE = rc.stkNoE;
-    c.lType = rc.lType;
-    c.suppNo = rc.suppNo;
-    c.suppName = rc.suppName;
+    const ComparisonCriteria& c = rc;
     Comparison cmp(g);
     TextWidthCache widths(layoutFont(QStringLiteral("新細明體"), 12));
     cmp.setMeasure([&widths](const QString& s) { return widths.cellTwips(s); });
