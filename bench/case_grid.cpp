@@ -11,11 +11,11 @@
 #include "platform/twips.h"
 
 namespace {
-ComparisonCriteria periodOf(BenchEnv& env) {
-    ComparisonCriteria c;
-    c.poDateB = DBDateDisp(env.ctx, QDateTime(env.periodBegin, QTime(0, 0)));
-    c.poDateE = DBDateDisp(env.ctx, QDateTime(env.periodEnd, QTime(0, 0)));
-    return c;
+CriteriaValue periodOf(BenchEnv& env) {
+    CriteriaFields f;
+    f.poDateB = DBDateDisp(env.ctx, QDateTime(env.periodBegin, QTime(0, 0)));
+    f.poDateE = DBDateDisp(env.ctx, QDateTime(env.periodEnd, QTime(0, 0)));
+    return parseCriteria(env.ctx, f);
 }
 
 QString periodWhere(BenchEnv& env) {
@@ -32,7 +32,7 @@ struct ShownGrid {
         cmp.setMeasure([this](const QString& s) { return widths.cellTwips(s); });
         cmp.setStatus([](const QString& m) { std::fprintf(stderr, "[status] %s\n", qPrintable(m)); });
     }
-    bool build(const ComparisonCriteria& c) {
+    bool build(const CriteriaValue& c) {
         model.clear();
         const bool cancel = cmp.build(c, true);
         model.reload();
@@ -45,10 +45,10 @@ void report(const char* name, const ShownGrid& g) {
                  g.model.rowCount(), g.cmp.cols(), g.cmp.fgPOData().size());
 }
 
-int changes(const Comparison& cmp, const ComparisonCriteria& c) {
+int changes(const Comparison& cmp) {
     int n = 0;
     for (int i = 0; i < int(cmp.fgPOData().size()); ++i)
-        if (!cmp.saveSql(i, c).isEmpty()) ++n;
+        if (!cmp.saveSql(i).isEmpty()) ++n;
     return n;
 }
 }  // namespace
@@ -65,7 +65,7 @@ SPC_BENCH_CASE("grid-item-led") {
 
 // Five suppliers entered, no item criterion.
 SPC_BENCH_CASE("grid-supplier-led") {
-    ComparisonCriteria c = periodOf(env);
+    CriteriaValue c = periodOf(env);
     Recordset rs =
         env.ctx.conn().query("select distinct SuppNo from SUPP_PO" + periodWhere(env) + " order by SuppNo");
     for (int i = 0; i < 5 && !rs.eof(); ++i, rs.moveNext()) c.suppNo[i] = rs.text(0);
@@ -80,13 +80,13 @@ SPC_BENCH_CASE("grid-supplier-led") {
 
 SPC_BENCH_CASE("auto-decision") {
     ShownGrid g(env);
-    const ComparisonCriteria c = periodOf(env);
+    const CriteriaValue c = periodOf(env);
     g.build(c);
     BenchTimer t;
     g.cmp.autoSelect();
     g.model.decisionsChanged();
     const double s = t.seconds();
-    std::fprintf(stderr, "auto-decision: %d changed quotations\n", changes(g.cmp, c));
+    std::fprintf(stderr, "auto-decision: %d changed quotations\n", changes(g.cmp));
     return s;
 }
 
@@ -94,7 +94,7 @@ SPC_BENCH_CASE("auto-decision") {
 // that the automatic decision differs from them in exactly that many quotations.
 SPC_BENCH_CASE("save") {
     constexpr int kWanted = 50000;
-    ComparisonCriteria c = periodOf(env);
+    CriteriaValue c = periodOf(env);
     c.deptNo = env.ctx.conn()
                    .query("select DeptNo from SUPP_PO" + periodWhere(env) +
                           " group by DeptNo order by count(*) desc")
@@ -108,7 +108,7 @@ SPC_BENCH_CASE("save") {
         g.cmp.autoSelect();
         // Now every chosen quotation differs; make the rest of the difference (or take some away).
         const auto& po = g.cmp.fgPOData();
-        int have = changes(g.cmp, c);
+        int have = changes(g.cmp);
         QStringList flip;
         for (const Quotation& q : po) {
             if (have == kWanted) break;
@@ -129,9 +129,9 @@ SPC_BENCH_CASE("save") {
     ShownGrid g(env);
     g.build(c);
     g.cmp.autoSelect();
-    const int n = changes(g.cmp, c);
+    const int n = changes(g.cmp);
     BenchTimer t;
-    const int sent = g.cmp.save(db, c);
+    const int sent = g.cmp.save(db);
     const double s = t.seconds();
     std::fprintf(stderr, "save: department %s, %d changed decisions, %d statements\n", qPrintable(c.deptNo),
                  n, sent);

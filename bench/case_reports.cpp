@@ -11,14 +11,14 @@ QString firstText(BenchEnv& env, const QString& sql) {
     return rs.eof() ? QString() : rs.text(0);
 }
 
-ReportCriteria benchCriteria(BenchEnv& env) {
-    ReportCriteria c;
-    c.poDateB = env.dateB();
-    c.poDateE = env.dateE();
-    return c;
+CriteriaValue benchCriteria(BenchEnv& env) {
+    CriteriaFields f;
+    f.poDateB = env.dateB();
+    f.poDateE = env.dateE();
+    return parseCriteria(env.ctx, f);
 }
 
-double timeReport(BenchEnv& env, const char* name, const QString& letter, const ReportCriteria& c) {
+double timeReport(BenchEnv& env, const char* name, const QString& letter, const CriteriaValue& c) {
     BenchTimer t;
     frmPrintSign frm(env.ctx);
     PreviewTarget target(frm);
@@ -32,15 +32,16 @@ double timeReport(BenchEnv& env, const char* name, const QString& letter, const 
 
 // One item class of the period: every item by every supplier that quoted one of them.
 SPC_BENCH_CASE("report-c") {
-    ReportCriteria c = benchCriteria(env);
+    CriteriaValue c = benchCriteria(env);
     c.lType = firstText(env, "select LTYPE from STK group by LTYPE order by count(*) desc, LTYPE");
     return timeReport(env, "report-c", "C", c);
 }
 
 // One supplier over six months of periods.
 SPC_BENCH_CASE("report-d") {
-    ReportCriteria c = benchCriteria(env);
-    c.poDateB = env.periodBegin.addMonths(-5).toString(QStringLiteral("yyyy/MM/dd"));
+    CriteriaValue c = benchCriteria(env);
+    c.dateB = env.periodBegin.addMonths(-5);
+    c.dateBText = c.storedB();
     c.suppNo[0] = firstText(env, "select SuppNo from SUPP_PO group by SuppNo order by count(*) desc, SuppNo");
     return timeReport(env, "report-d", "D", c);
 }

@@ -21,9 +21,10 @@ CREATE TABLE SUPP_PO (
     FileDate timestamp,
     UpdDate  timestamp
 );
-CREATE INDEX SUPP_PO_Period ON SUPP_PO (PODateB, PODateE, DeptNo, SuppNo);
-CREATE INDEX SUPP_PO_SuppItem ON SUPP_PO (SuppNo, STKNo, FileDate);
-CREATE INDEX SUPP_PO_Item ON SUPP_PO (STKNo);
+-- Codes compare in upper case on PostgreSQL: the code indexes are on the upper-case forms.
+CREATE INDEX SUPP_PO_Period ON SUPP_PO (PODateB, PODateE, UPPER(DeptNo), UPPER(SuppNo));
+CREATE INDEX SUPP_PO_SuppItem ON SUPP_PO (UPPER(SuppNo), UPPER(STKNo), FileDate);
+CREATE INDEX SUPP_PO_Item ON SUPP_PO (UPPER(STKNo));
 CREATE TABLE STK (
     STKNo    varchar(30) NOT NULL PRIMARY KEY,
     STKName  varchar(100),
@@ -36,18 +37,22 @@ CREATE TABLE STK (
     InTax    varchar(1),
     DUnit    varchar(10)
 );
-CREATE INDEX STK_LTYPE ON STK (LTYPE, STKNo);
+CREATE INDEX STK_Code ON STK (UPPER(STKNo));
+CREATE INDEX STK_LTYPE ON STK (UPPER(LTYPE), UPPER(STKNo));
 CREATE TABLE Supp (
     SuppNo    varchar(20) NOT NULL PRIMARY KEY,
     SuppSName varchar(60),
     SuppName  varchar(120),
     taxrate   numeric(9, 4)
 );
+CREATE INDEX Supp_Code ON Supp (UPPER(SuppNo));
 CREATE TABLE Corp (
     CompNo    varchar(10) NOT NULL PRIMARY KEY,
     CompSName varchar(60),
     StockNo   varchar(10)
 );
+CREATE INDEX Corp_Code ON Corp (UPPER(CompNo));
+CREATE INDEX Corp_Stock ON Corp (UPPER(StockNo));
 CREATE TABLE xxCODE (
     CodeType varchar(20) NOT NULL,
     Code     varchar(20) NOT NULL,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/codecase.h"
 #include "data/conversions.h"
 #include "platform/errorlog.h"
 
@@ -20,21 +21,8 @@ QString textOf(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();
 }
 
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == ' ') ++b;
-    while (e > b && s.at(e - 1) == ' ') --e;
-    return s.mid(b, e - b);
-}
-
 constexpr qint64 kPulseEvery = 2048;
 }  // namespace
-
-bool ComparisonCriteria::supplierLed() const {
-    const bool anySupp =
-        std::any_of(suppNo.begin(), suppNo.end(), [](const QString& s) { return !s.trimmed().isEmpty(); });
-    return anySupp && stkNoB.trimmed().isEmpty() && stkNoE.trimmed().isEmpty() && lType.trimmed().isEmpty();
-}
 
 QString cellKey(int row, int col) {
     return QString::number(row).rightJustified(6, '0') + "-" + QString::number(col).rightJustified(3, '0');
@@ -112,10 +100,10 @@ void Comparison::logError(const QString& proc) const {
 
 // ---- the build ----
 
-bool Comparison::build(const ComparisonCriteria& c, bool showAllSuppliers) {
+bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
+    criteria_ = c;
     Add_fgSupp(c);
-    if (fvSuppCount_ > 0 && c.stkNoB.trimmed().isEmpty() && c.stkNoE.trimmed().isEmpty() &&
-        c.lType.trimmed().isEmpty()) {
+    if (fvSuppCount_ > 0 && c.stkNoB.isEmpty() && c.stkNoE.isEmpty() && c.lType.isEmpty()) {
         if (!GetData(c)) {
             say(QStringLiteral("無報價資料"));
             return true;
@@ -139,45 +127,45 @@ void Comparison::clearWorkingTables() {
     quotes_.clear();
 }
 
-void Comparison::Add_fgSupp(const ComparisonCriteria& c) {
+void Comparison::Add_fgSupp(const CriteriaValue& c) {
     supp_.clear();
     suppIndex_.clear();
     fvSuppCount_ = 0;
     for (int i = 0; i < 5; ++i) {
-        const QString code = c.suppNo[i].trimmed();
-        QString name = c.suppName[i].trimmed();
+        const QString& code = c.suppNo[i];
+        QString name = c.suppName[i];
         if (code.isEmpty()) continue;
         if (name.isEmpty()) name = code;
-        if (!suppIndex_.contains(code)) suppIndex_.insert(code, int(supp_.size()));
+        const QString key = codecase::key(ctx_, code);
+        if (!suppIndex_.contains(key)) suppIndex_.insert(key, int(supp_.size()));
         supp_.push_back({code, name, QString::number(supp_.size() + 4)});
         ++fvSuppCount_;
     }
 }
 
-QString Comparison::periodWhere(const ComparisonCriteria& c) const {
-    QString w = " where PODateB =  " + QuotDate(ctx_, DBDateSave(ctx_, c.poDateB)) +
-                "   And PODateE =  " + QuotDate(ctx_, DBDateSave(ctx_, c.poDateE));
-    if (!c.deptNo.trimmed().isEmpty()) w += "   And Deptno =  " + QuotStrClean(c.deptNo.trimmed());
+QString Comparison::periodWhere(const CriteriaValue& c) const {
+    QString w = " where PODateB =  " + QuotDate(ctx_, c.storedB()) +
+                "   And PODateE =  " + QuotDate(ctx_, c.storedE());
+    if (!c.deptNo.isEmpty()) w += "   And " + codecase::equals(ctx_, "Deptno", c.deptNo);
     return w;
 }
 
-QString Comparison::dataSql(const ComparisonCriteria& c) const {
+QString Comparison::dataSql(const CriteriaValue& c) const {
     QStringList codes;
-    for (const auto& s : supp_) codes << QuotStrClean(s.code);
+    for (const auto& s : supp_) codes << s.code;
     return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(c) +
-           "   And SuppNo in ( " + codes.join(",") + ")" + " order by stkno , suppno ";
+           "   And " + codecase::in(ctx_, "SuppNo", codes) + " order by stkno , suppno ";
 }
 
-QString Comparison::stkListSql(const ComparisonCriteria& c) const {
+QString Comparison::stkListSql(const CriteriaValue& c) const {
     QString sql = QString("Select STKNo , STKName , Unit , STKDscp From STK ") + " Where 1 = 1 ";
-    if (!c.stkNoB.trimmed().isEmpty()) sql += " And STKNo >= " + QuotStrClean(c.stkNoB.trimmed());
-    if (!c.stkNoE.trimmed().isEmpty()) sql += " And STKNo <= " + QuotStrClean(c.stkNoE.trimmed());
-    if (!c.lType.trimmed().isEmpty())
-        sql += (ctx_.isPg() ? " and  UPPER(LTYPE) = " : " And LTYPE = ") + QuotStrClean(c.lType.trimmed());
+    if (!c.stkNoB.isEmpty()) sql += " And " + codecase::compare(ctx_, "STKNo", ">=", c.stkNoB);
+    if (!c.stkNoE.isEmpty()) sql += " And " + codecase::compare(ctx_, "STKNo", "<=", c.stkNoE);
+    if (!c.lType.isEmpty()) sql += " And " + codecase::equals(ctx_, "LTYPE", c.lType);
     return sql + " order by stkno , stkname ";
 }
 
-QString Comparison::poDataSql(const ComparisonCriteria& c) const {
+QString Comparison::poDataSql(const CriteriaValue& c) const {
     // SQLite would otherwise walk the whole supplier index for the order and look every row of every
     // period up; "+" keeps the order and collation but lets it read the period through its index.
     const bool sqlite = ctx_.gvConn && ctx_.gvConn->driverName() == QLatin1String("QSQLITE");
@@ -185,7 +173,7 @@ QString Comparison::poDataSql(const ComparisonCriteria& c) const {
            (sqlite ? " order by +suppno , stkno " : " order by suppno , stkno ");
 }
 
-bool Comparison::GetData(const ComparisonCriteria& c) {
+bool Comparison::GetData(const CriteriaValue& c) {
     try {
         clearRowsToHead();
         cols_.resize(FirstSuppCol);
@@ -202,13 +190,14 @@ bool Comparison::GetData(const ComparisonCriteria& c) {
             const QString suppNo = textOf(rs.value(2));
             const QString price = plainNumber(numericValue(rs.value(3)));
             const QString bestBuy = flagOf(textOf(rs.value(4)));
-            int row = itemRow_.value(stkNo, 0);
+            const QString key = codecase::key(ctx_, stkNo);
+            int row = itemRow_.value(key, 0);
             if (row == 0) {
                 Item it;
                 it.code = stkNo;
                 items_.push_back(std::move(it));
                 row = int(items_.size());
-                itemRow_.insert(stkNo, row);
+                itemRow_.insert(key, row);
                 newRows.push_back(row);
             }
             AddPOdata(row, rno, suppNo, price, bestBuy, items_[row - 1].code);
@@ -222,15 +211,6 @@ bool Comparison::GetData(const ComparisonCriteria& c) {
     }
 }
 
-QString Comparison::itemKey(const QString& code) const {
-    const QString k = trimBlanks(code);
-    if (ctx_.isPg()) return k.toUpper();
-    QString up = k;
-    for (QChar& ch : up)
-        if (ch >= 'a' && ch <= 'z') ch = QChar(ch.unicode() - 32);
-    return up;
-}
-
 // The item master fields of the new rows, as the item look-up would give them one by one: the code
 // matched with blanks trimmed and, where the database compares so, without regard to case.
 void Comparison::fillItemFields(std::vector<int>& rowsToFill) {
@@ -238,27 +218,24 @@ void Comparison::fillItemFields(std::vector<int>& rowsToFill) {
         constexpr size_t kBatch = 500;
         for (size_t from = 0; from < rowsToFill.size(); from += kBatch) {
             const size_t to = std::min(rowsToFill.size(), from + kBatch);
-            QStringList values;
-            for (size_t i = from; i < to; ++i) {
-                const QString& code = items_[rowsToFill[i] - 1].code;
-                values << QuotStr(ctx_.isPg() ? code.toUpper() : code);
-            }
+            QStringList codes;
+            for (size_t i = from; i < to; ++i) codes << items_[rowsToFill[i] - 1].code;
             ctx_.gvSQL = QString("Select STKNo , STKName , Unit , STKDscp From STK ") + " Where " +
-                         (ctx_.isPg() ? "UPPER(STKNo)" : "STKNo") + " in ( " + values.join(",") + " )";
+                         codecase::in(ctx_, "STKNo", codes);
             QHash<QString, int> found;  // key -> first row of the answer
             struct Fields {
                 QString name, unit, spec;
             };
             std::vector<Fields> fields;
             for (Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString()); !rs.eof(); rs.moveNext()) {
-                const QString key = itemKey(textOf(rs.value(0)));
+                const QString key = codecase::key(ctx_, textOf(rs.value(0)));
                 if (found.contains(key)) continue;
                 found.insert(key, int(fields.size()));
                 fields.push_back({textOf(rs.value(1)), textOf(rs.value(2)), textOf(rs.value(3))});
             }
             for (size_t i = from; i < to; ++i) {
                 Item& it = items_[rowsToFill[i] - 1];
-                const int f = found.value(itemKey(it.code), -1);
+                const int f = found.value(codecase::key(ctx_, it.code), -1);
                 if (f < 0) continue;
                 it.name = fields[f].name;
                 it.unit = fields[f].unit;
@@ -270,7 +247,7 @@ void Comparison::fillItemFields(std::vector<int>& rowsToFill) {
     }
 }
 
-bool Comparison::SetSTKList(const ComparisonCriteria& c) {
+bool Comparison::SetSTKList(const CriteriaValue& c) {
     try {
         clearRowsToHead();
         quotes_.clear();
@@ -285,8 +262,8 @@ bool Comparison::SetSTKList(const ComparisonCriteria& c) {
             it.unit = textOf(rs.value(2));
             it.spec = textOf(rs.value(3));
             items_.push_back(std::move(it));
-            if (!itemRow_.contains(items_.back().code))
-                itemRow_.insert(items_.back().code, int(items_.size()));
+            const QString key = codecase::key(ctx_, items_.back().code);
+            if (!itemRow_.contains(key)) itemRow_.insert(key, int(items_.size()));
             pulse(++n);
         }
         return true;
@@ -296,7 +273,7 @@ bool Comparison::SetSTKList(const ComparisonCriteria& c) {
     }
 }
 
-bool Comparison::GetPOData(const ComparisonCriteria& c) {
+bool Comparison::GetPOData(const CriteriaValue& c) {
     try {
         ctx_.gvSQL = poDataSql(c);
         Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
@@ -309,7 +286,7 @@ bool Comparison::GetPOData(const ComparisonCriteria& c) {
         for (; !rs.eof(); rs.moveNext()) {
             pulse(++n);
             const QString stkNo = textOf(rs.value(1));
-            const int row = itemRow_.value(stkNo, 0);
+            const int row = itemRow_.value(codecase::key(ctx_, stkNo), 0);
             if (row == 0) continue;
             AddPOdata(row, numericValue(rs.value(0)), textOf(rs.value(2)),
                       plainNumber(numericValue(rs.value(3))), flagOf(textOf(rs.value(4))),
@@ -326,15 +303,17 @@ int Comparison::AddPOdata(int row, double rno, const QString& suppNo, const QStr
                           const QString& bestBuy, const QString& stkNo) {
     try {
         quotes_.push_back({stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy});
-        int idx = suppIndex_.value(suppNo, -1);
+        const QString key = codecase::key(ctx_, suppNo);
+        int idx = suppIndex_.value(key, -1);
         if (idx < 0) {
-            ctx_.gvSQL = QString("Select SuppSName from Supp ") + " Where suppno =  " + QuotStrClean(suppNo);
+            ctx_.gvSQL =
+                QString("Select SuppSName from Supp ") + " Where " + codecase::equals(ctx_, "suppno", suppNo);
             Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
             QString name = rs.eof() ? QString() : rs.text("SuppSName");
             if (name.isEmpty()) name = suppNo;
             idx = int(supp_.size());
             supp_.push_back({suppNo, name, QString::number(supp_.size() + 4)});
-            suppIndex_.insert(suppNo, idx);
+            suppIndex_.insert(key, idx);
         }
         const SupplierColumn& s = supp_[idx];
         Quotation& q = quotes_.back();
@@ -487,6 +466,7 @@ void Comparison::clearRows(const std::function<bool(int row)>& selected) {
 
 namespace {
 struct SaveForm {
+    const DataContext& ctx;
     bool byRNo;
     QString dateB, dateE;  // SQL literals
 };
@@ -497,24 +477,23 @@ QString saveStatement(const Quotation& q, const SaveForm& f) {
     if (was == now) return {};
     if (f.byRNo)
         return "Update supp_po set BestBuy = " + QuotStrClean(now) + " Where RNo = " + plainNumber(q.rno);
-    return "Update supp_po set BestBuy = " + QuotStrClean(now) +
-           " Where STKNO = " + QuotStrClean(q.stkNo.toUpper()) + " AND PODATEB = " + f.dateB +
-           " AND PODATEE = " + f.dateE + " AND SUPPNO = " + QuotStrClean(q.suppNo.toUpper());
+    return "Update supp_po set BestBuy = " + QuotStrClean(now) + " Where " +
+           codecase::equals(f.ctx, "STKNO", q.stkNo) + " AND PODATEB = " + f.dateB +
+           " AND PODATEE = " + f.dateE + " AND " + codecase::equals(f.ctx, "SUPPNO", q.suppNo);
 }
 
-// The period is written from the stored form of the date texts, as the build reads it.
-SaveForm saveForm(const DataContext& ctx, const ComparisonCriteria& c) {
-    return {!c.deptNo.isEmpty(), QuotDate(ctx, DBDateSave(ctx, c.poDateB)),
-            QuotDate(ctx, DBDateSave(ctx, c.poDateE))};
+// The save writes the period and department the grid was built from.
+SaveForm saveForm(const DataContext& ctx, const CriteriaValue& c) {
+    return {ctx, !c.deptNo.isEmpty(), QuotDate(ctx, c.storedB()), QuotDate(ctx, c.storedE())};
 }
 }  // namespace
 
-QString Comparison::saveSql(int i, const ComparisonCriteria& c) const {
-    return saveStatement(quotes_.at(i), saveForm(ctx_, c));
+QString Comparison::saveSql(int i) const {
+    return saveStatement(quotes_.at(i), saveForm(ctx_, criteria_));
 }
 
-int Comparison::save(DbConnection& db, const ComparisonCriteria& c) {
-    const SaveForm form = saveForm(ctx_, c);
+int Comparison::save(DbConnection& db) {
+    const SaveForm form = saveForm(ctx_, criteria_);
     const qint64 total = qint64(quotes_.size());
     int sent = 0;
     DbTransaction tx(db);

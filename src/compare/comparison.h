@@ -6,19 +6,7 @@
 #include <vector>
 
 #include "data/context.h"
-
-// The criteria a comparison is built from, as the window's fields hold them.
-struct ComparisonCriteria {
-    QString poDateB, poDateE;  // display form
-    QString deptNo;
-    QString stkNoB, stkNoE;
-    QString lType;
-    std::array<QString, 5> suppNo;
-    std::array<QString, 5> suppName;
-
-    // Suppliers given and no item criterion: only the entered suppliers are compared.
-    bool supplierLed() const;
-};
+#include "data/criteriavalue.h"
 
 // fgSupp: which supplier owns which grid column.
 struct SupplierColumn {
@@ -84,17 +72,20 @@ class Comparison {
     const std::vector<SupplierColumn>& fgSupp() const { return supp_; }
     const std::vector<Quotation>& fgPOData() const { return quotes_; }
 
+    // The criteria of the last build.
+    const CriteriaValue& criteria() const { return criteria_; }
+
     // ---- the build ----
     // The whole build after the dates were checked. Returns true when the previous page must stay in
     // front (the cancel flag); the status line got the reason.
-    bool build(const ComparisonCriteria& c, bool showAllSuppliers);
+    bool build(const CriteriaValue& c, bool showAllSuppliers);
 
     // Empties fgSupp and fgPOData down to their heads.
     void clearWorkingTables();
-    void Add_fgSupp(const ComparisonCriteria& c);
-    bool GetData(const ComparisonCriteria& c);
-    bool SetSTKList(const ComparisonCriteria& c);
-    bool GetPOData(const ComparisonCriteria& c);
+    void Add_fgSupp(const CriteriaValue& c);
+    bool GetData(const CriteriaValue& c);
+    bool SetSTKList(const CriteriaValue& c);
+    bool GetPOData(const CriteriaValue& c);
     int AddPOdata(int row, double rno, const QString& suppNo, const QString& price, const QString& bestBuy,
                   const QString& stkNo);
     bool SetGrid();
@@ -105,9 +96,9 @@ class Comparison {
     void sizeColumns();
 
     // The statements of the build, for the record.
-    QString dataSql(const ComparisonCriteria& c) const;
-    QString stkListSql(const ComparisonCriteria& c) const;
-    QString poDataSql(const ComparisonCriteria& c) const;
+    QString dataSql(const CriteriaValue& c) const;
+    QString stkListSql(const CriteriaValue& c) const;
+    QString poDataSql(const CriteriaValue& c) const;
 
     // ---- the decision ----
     double GetRNo(int row, int col) const;
@@ -121,10 +112,10 @@ class Comparison {
 
     // ---- the save ----
     // The statement that writes quotation `i`'s decision, or "" when it did not change.
-    QString saveSql(int i, const ComparisonCriteria& c) const;
-    // Writes every changed decision in one transaction; throws (and changes nothing) on a failure.
-    // Returns the number of statements sent.
-    int save(DbConnection& db, const ComparisonCriteria& c);
+    QString saveSql(int i) const;
+    // Writes every changed decision in one transaction, for the period and department the grid was
+    // built from; throws (and changes nothing) on a failure. Returns the number of statements sent.
+    int save(DbConnection& db);
 
   private:
     struct Cell {
@@ -154,21 +145,21 @@ class Comparison {
     void pulse(qint64 done, qint64 total = 0);
     void say(const QString& msg) const;
     void logError(const QString& proc) const;
-    QString periodWhere(const ComparisonCriteria& c) const;
+    QString periodWhere(const CriteriaValue& c) const;
     // Item fields for the codes of the new rows, read with one query per batch of codes.
     void fillItemFields(std::vector<int>& rowsToFill);
-    QString itemKey(const QString& code) const;
 
     DataContext& ctx_;
+    CriteriaValue criteria_;
     Progress progress_;
     Status status_;
     Measure measure_;
 
     std::vector<Item> items_;
-    QHash<QString, int> itemRow_;  // item code -> grid row
+    QHash<QString, int> itemRow_;  // item code key -> grid row
     std::vector<Column> cols_;
     std::vector<SupplierColumn> supp_;
-    QHash<QString, int> suppIndex_;  // supplier code -> fgSupp index
+    QHash<QString, int> suppIndex_;  // supplier code key -> fgSupp index
     std::vector<Quotation> quotes_;
     int fvSuppCount_ = 0;
     int fvLastSuppCol_ = 0;

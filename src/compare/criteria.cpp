@@ -1,17 +1,10 @@
 #include "compare/criteria.h"
 
+#include "data/codecase.h"
 #include "data/conversions.h"
 #include "platform/errorlog.h"
 
 namespace {
-// Column side of a code comparison: upper case on PostgreSQL, whose comparisons see letter case.
-QString codeCol(const DataContext& ctx, const QString& column) {
-    return ctx.isPg() ? "UPPER(" + column + ")" : column;
-}
-QString codeVal(const DataContext& ctx, const QString& value) {
-    return ctx.isPg() ? value.toUpper() : value;
-}
-
 void logError(const DataContext& ctx, const QString& proc) {
     errorlog::write(ctx.gvErrFile, proc, errorlog::fromException(std::current_exception()));
 }
@@ -19,45 +12,41 @@ void logError(const DataContext& ctx, const QString& proc) {
 
 namespace criteriasql {
 QString dept(const DataContext& ctx, const QString& deptNo) {
-    return "select CompSName from corp where " + codeCol(ctx, "compno") + " =  " +
-           QuotStrClean(codeVal(ctx, deptNo));
+    return "select CompSName from corp where " + codecase::equals(ctx, "compno", deptNo);
 }
 
 QString stk(const DataContext& ctx, const QString& stkNo) {
-    return QString("Select STKName From STK ") + " Where  " + codeCol(ctx, "STKNO") + " = " +
-           QuotStr(codeVal(ctx, stkNo));
+    return QString("Select STKName From STK ") + " Where  " + codecase::column(ctx, "STKNO") + " = " +
+           codecase::literal(ctx, stkNo, false);
 }
 
 QString supp(const DataContext& ctx, const QString& suppNo) {
-    return QString("Select SuppSName as SuppName from Supp ") + " Where " + codeCol(ctx, "SuppNo") + " = " +
-           QuotStrClean(codeVal(ctx, suppNo));
+    return QString("Select SuppSName as SuppName from Supp ") + " Where " +
+           codecase::equals(ctx, "SuppNo", suppNo);
 }
 
 QString ltypeList(const DataContext& ctx) {
-    return QString("Select  dscp from xxcode ") +
-           (ctx.isPg() ? " Where  UPPER(codetype) = 'LTYPE' " : " Where codetype = 'LTYPE' ") +
+    return QString("Select  dscp from xxcode ") + " Where " + codecase::equals(ctx, "codetype", "LTYPE") +
            " Order by Code ";
 }
 
 QString suppFilter(const DataContext& ctx, const QString& start) {
     QString filter = " where SUPPNO <> '' ";
     const QString s = start.trimmed();
-    if (!s.isEmpty())
-        filter += " and " + codeCol(ctx, "left ( suppno , " + QString::number(s.size()) + ")") + " = " +
-                  QuotStrClean(codeVal(ctx, s));
+    if (!s.isEmpty()) filter += " and " + codecase::startsWith(ctx, "suppno", s);
     return filter;
 }
 
 QString suppName(const DataContext& ctx, const QString& suppNo) {
-    return QString(" Select SuppName ,taxrate From Supp ") + " Where " + codeCol(ctx, "SuppNo") + "  = " +
-           QuotStr(codeVal(ctx, suppNo));
+    return QString(" Select SuppName ,taxrate From Supp ") + " Where " + codecase::column(ctx, "SuppNo") +
+           "  = " + codecase::literal(ctx, suppNo, false);
 }
 
 QString stkDscp(const DataContext& ctx, const QString& stkNo) {
     return QString(
                "Select STKNo_S , STKName , STKDscp , Unit ,buyprice as price, MinBuy , InTax  , DUnit From "
                "STK ") +
-           " Where " + codeCol(ctx, "STKNo") + " = " + QuotStr(codeVal(ctx, stkNo));
+           " Where " + codecase::column(ctx, "STKNo") + " = " + codecase::literal(ctx, stkNo, false);
 }
 
 QString deptList() {
@@ -73,7 +62,7 @@ void CriteriaChecks::log(const QString& proc) {
     logError(ctx_, proc);
 }
 
-CheckOutcome CriteriaChecks::checkField(CriteriaField field, int index, CriteriaTexts& t) {
+CheckOutcome CriteriaChecks::checkField(CriteriaField field, int index, CriteriaFields& t) {
     switch (field) {
         case CriteriaField::PODateB:
             return checkDate(t.poDateB, "txtPODateB_Validate");
@@ -142,7 +131,7 @@ CheckOutcome CriteriaChecks::checkStk(CriteriaField field, const QString& stkNo,
     }
 }
 
-CheckOutcome CriteriaChecks::checkSupp(int index, CriteriaTexts& t) {
+CheckOutcome CriteriaChecks::checkSupp(int index, CriteriaFields& t) {
     try {
         const QString& code = t.suppNo.at(index);
         if (code.trimmed().isEmpty()) {
@@ -169,7 +158,8 @@ CheckOutcome CriteriaChecks::CheckSupp(int index, const QString& code, const std
     for (int j = 0; j < static_cast<int>(suppNo.size()); ++j) {
         if (j == index) continue;
         const QString other = suppNo[j].trimmed();
-        if (!other.isEmpty() && other == code) return {false, "此廠商已選擇,不可以重複選擇廠商"};
+        if (!other.isEmpty() && codecase::key(ctx_, other) == codecase::key(ctx_, code))
+            return {false, "此廠商已選擇,不可以重複選擇廠商"};
     }
     return {};
 }

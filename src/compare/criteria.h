@@ -4,16 +4,7 @@
 #include <functional>
 
 #include "data/context.h"
-
-// The criteria of a comparison as the main window's fields hold them.
-struct CriteriaTexts {
-    QString poDateB, poDateE;
-    QString deptNo, deptName;
-    QString stkNoB, stkNameB, stkNoE, stkNameE;
-    QString lType;
-    std::array<QString, 5> suppNo, suppName;
-    QString stockNo;
-};
+#include "data/criteriavalue.h"
 
 // The fields that are checked when the user leaves them.
 enum class CriteriaField { PODateB, PODateE, DeptNo, STKNoB, STKNoE, SuppNo };
@@ -53,11 +44,11 @@ class CriteriaChecks {
 
     // The check of a field being left (`index` picks the supplier field); may rewrite the field's text
     // and fill the name field beside it.
-    CheckOutcome checkField(CriteriaField field, int index, CriteriaTexts& t);
+    CheckOutcome checkField(CriteriaField field, int index, CriteriaFields& t);
     CheckOutcome checkDate(QString& text, const QString& proc);
     CheckOutcome checkDept(QString& deptNo, QString& deptName);
     CheckOutcome checkStk(CriteriaField field, const QString& stkNo, QString& stkName);
-    CheckOutcome checkSupp(int index, CriteriaTexts& t);
+    CheckOutcome checkSupp(int index, CriteriaFields& t);
 
     // True when no supplier field other than `index` holds `code`.
     CheckOutcome CheckSupp(int index, const QString& code, const std::array<QString, 5>& suppNo);

@@ -2,28 +2,63 @@
 
 #include <vector>
 
+#include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/supppo.h"
 #include "platform/errorlog.h"
 
 namespace {
-struct InsertFailed {};
+// The transaction cannot go on: the connection is gone or the server refused to undo one copy.
+struct RunBroken {
+    AppError error;
+};
+
+void logError(const DataContext& ctx, const QString& proc, const AppError& e) {
+    errorlog::write(ctx.gvErrFile, proc, e);
+}
+
+// Whether the server still answers on this connection.
+bool answers(DbConnection& db) {
+    try {
+        db.query("select 1");
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 }  // namespace
 
-ExportByStockResult ExportByStock::run(const QString& warehouse, const QString& dateB, const QString& dateE,
-                                       const Progress& progress, const QString& procName) {
+QString ExportByStockResult::message() const {
+    switch (outcome) {
+        case Outcome::Nothing:
+            return {};
+        case Outcome::NoDepartments:
+            return QStringLiteral("沒有符合指定倉庫別的部門");
+        case Outcome::Done:
+            if (skipped == 0) return QStringLiteral("展開完成");
+            return QStringLiteral("展開完成,但有 %1 筆複製失敗已略過(%2)").arg(skipped).arg(reason);
+        case Outcome::Failed:
+            if (connectionLost) return QStringLiteral("與資料庫的連線中斷,展開未完成,資料庫未作任何變更");
+            return QStringLiteral("展開未完成,資料已還原為展開前的狀態") +
+                   (reason.isEmpty() ? QString() : "(" + reason + ")");
+    }
+    return {};
+}
+
+ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& progress,
+                                       const QString& procName) {
     ExportByStockResult result;
-    const QString W = warehouse.trimmed();
+    const QString& W = c.stockNo;
     if (W.isEmpty()) return result;
-    // The period goes through the stored form like every other period query of the window.
-    const QString B = QuotDate(ctx_, DBDateSave(ctx_, dateB.trimmed()));
-    const QString E = QuotDate(ctx_, DBDateSave(ctx_, dateE.trimmed()));
+    const QString B = QuotDate(ctx_, c.storedB());
+    const QString E = QuotDate(ctx_, c.storedE());
     const QString stockDept = "S" + W;
+    const QString period = " and podateb = " + B + " and podateE= " + E;
     DbConnection& db = ctx_.conn();
 
     try {
-        const QString periodRows = "select * from supp_po " + QString(" where deptno = ") +
-                                   QuotStrClean(stockDept) + " and podateb = " + B + " and podateE= " + E;
+        const QString periodRows = "select * from supp_po " + QString(" where ") +
+                                   codecase::equals(ctx_, "deptno", stockDept) + period;
         if (db.query(periodRows).eof()) return result;
 
         std::vector<SUPP_PO_ROW> sources;
@@ -34,7 +69,7 @@ ExportByStockResult ExportByStock::run(const QString& warehouse, const QString& 
         if (sources.empty()) return result;
 
         // The warehouse code is a quoted literal: typed text never becomes SQL.
-        Recordset corp = db.query(" select * from corp where StockNo = " + QuotStrClean(W) +
+        Recordset corp = db.query(" select * from corp where " + codecase::equals(ctx_, "StockNo", W) +
                                   " and len(compno) = 3 " + " order by compno ");
         if (corp.eof()) {
             result.outcome = ExportByStockResult::Outcome::NoDepartments;
@@ -44,16 +79,17 @@ ExportByStockResult ExportByStock::run(const QString& warehouse, const QString& 
             const QString code = corp.text("CompNo");
             // The warehouse's own department is the source, never a target: its copies would
             // become source rows of the next run.
-            if (code.isEmpty() || code.compare(stockDept, Qt::CaseInsensitive) == 0) continue;
+            if (code.isEmpty() || codecase::key(ctx_, code) == codecase::key(ctx_, stockDept)) continue;
             result.departments << code;
         }
         corp.close();
 
         const int total = int(sources.size() * result.departments.size());
         DbTransaction tx(db);
-        db.execute("delete from supp_po " + QString(" where deptno <> ") + QuotStrClean(stockDept) +
-                   " and podateb = " + B + " and podateE = " + E +
-                   " and userid = " + QuotStrClean(exportMark(W)));
+        db.execute("delete from supp_po " + QString(" where ") +
+                   codecase::compare(ctx_, "deptno", "<>", stockDept) + " and podateb = " + B +
+                   " and podateE = " + E + " and " + codecase::equals(ctx_, "userid", exportMark(W)));
+        int done = 0;
         for (const SUPP_PO_ROW& src : sources) {
             SUPP_PO_ROW row;
             // Texts are taken as text (NULL as ""), numbers as the leading number of their text.
@@ -73,22 +109,41 @@ ExportByStockResult ExportByStock::run(const QString& warehouse, const QString& 
             for (int k = 0; k < result.departments.size(); ++k) {
                 row.DeptNo = result.departments[k];
                 row.PONo = poNo + QString::number(k + 1).rightJustified(2, '0');
-                // A failed copy (logged by the insert) must not leave half an export behind:
-                // the whole run rolls back.
-                if (!ADD_SUPP_PO(ctx_, row, db)) throw InsertFailed{};
-                ++result.inserted;
-                if (progress) progress(result.inserted, total);
+                // A refused copy is undone alone and skipped; the rest of the run stands.
+                db.execute(QStringLiteral("SAVEPOINT spc_copy"));
+                try {
+                    insertSuppPo(ctx_, row, db);
+                    db.execute(QStringLiteral("RELEASE SAVEPOINT spc_copy"));
+                    ++result.inserted;
+                } catch (...) {
+                    const AppError e = errorlog::fromException(std::current_exception());
+                    logError(ctx_, QStringLiteral("ADD_SUPP_PO"), e);
+                    try {
+                        db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT spc_copy"));
+                        db.execute(QStringLiteral("RELEASE SAVEPOINT spc_copy"));
+                    } catch (...) {
+                        throw RunBroken{e};
+                    }
+                    if (result.skipped++ == 0) result.reason = e.description();
+                }
+                if (progress) progress(++done, total);
             }
         }
         tx.commit();
         result.outcome = ExportByStockResult::Outcome::Done;
-    } catch (const InsertFailed&) {
+    } catch (const RunBroken& b) {
         result.outcome = ExportByStockResult::Outcome::Failed;
-        result.inserted = 0;
+        result.reason = b.error.description();
     } catch (...) {
-        errorlog::write(ctx_.gvErrFile, procName, errorlog::fromException(std::current_exception()));
+        const AppError e = errorlog::fromException(std::current_exception());
+        logError(ctx_, procName, e);
         result.outcome = ExportByStockResult::Outcome::Failed;
+        result.reason = e.description();
+    }
+    if (result.outcome == ExportByStockResult::Outcome::Failed) {
         result.inserted = 0;
+        result.skipped = 0;
+        result.connectionLost = !answers(db);
     }
     return result;
 }

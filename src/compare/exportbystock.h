@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "data/context.h"
+#include "data/criteriavalue.h"
 
 // Copies the chosen quotations of a warehouse's own department ("S" + warehouse) for one period
 // to every other department of that warehouse, replacing the copies of an earlier run.
@@ -11,12 +12,18 @@ struct ExportByStockResult {
     enum class Outcome {
         Nothing,        // no warehouse, no quotation of its department in the period, or none chosen
         NoDepartments,  // the warehouse has no department with a three-character code
-        Done,           // earlier copies deleted and the new ones inserted
+        Done,           // earlier copies deleted and the new ones inserted (some may have been skipped)
         Failed,         // rolled back: the database is as it was before the run
     };
     Outcome outcome = Outcome::Nothing;
     QStringList departments;  // the departments copied to, in code order
     int inserted = 0;
+    int skipped = 0;  // copies the database refused; the run went on without them
+    QString reason;   // why the first copy was skipped, or why the run failed
+    bool connectionLost = false;
+
+    // The text the window shows for this outcome ("" for none).
+    QString message() const;
 };
 
 class ExportByStock {
@@ -26,10 +33,10 @@ class ExportByStock {
 
     explicit ExportByStock(DataContext& ctx) : ctx_(ctx) {}
 
-    // warehouse and the two dates as typed in the criteria fields (display form).
-    // A failure is logged under `procName` (silently) and answers Failed.
-    ExportByStockResult run(const QString& warehouse, const QString& dateB, const QString& dateE,
-                            const Progress& progress = {},
+    // The warehouse and the period of the criteria. Everything runs in one transaction; a copy the
+    // database refuses is undone alone (a savepoint) and skipped, as the export always skipped it.
+    // Any other failure is logged under `procName` (silently) and answers Failed.
+    ExportByStockResult run(const CriteriaValue& c, const Progress& progress = {},
                             const QString& procName = QStringLiteral("cmdExportByStock_Click"));
 
     // The mark every copy carries in USERID.

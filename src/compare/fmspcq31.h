@@ -106,6 +106,10 @@ class fmSPCQ31 : public QWidget {
     void cmdClear_Click();
     void cmdSave_Click();
 
+    // The criteria fields as typed, and parsed: what the grid build, the reports and the export use.
+    struct CriteriaFields fields() const;
+    struct CriteriaValue criteria() const;
+
     // ---- export (fmspcq31_export.cpp) ----
     void cmdExportByStock_Click();
 
@@ -145,14 +149,10 @@ class fmSPCQ31 : public QWidget {
     const class Comparison& comparison() const;
     // A click on a column head of fgList: the decision, never a sort.
     void fgList_BeforeSort(int col);
-    // The criteria fields as the grid build and the save read them.
-    struct ComparisonCriteria comparisonCriteria() const;
 
     // export: private members of fmspcq31_export.cpp
 
     // reports: private members of fmspcq31_reports.cpp
-    // The criteria fields and "含決標廠商" as the reports read them.
-    struct ReportCriteria reportCriteria() const;
     // Progress on the status line; with `disableWindow` the window is disabled when the long part begins.
     struct ReportHooks reportHooks(bool disableWindow);
     // Reports C to F: status line, date check, the report, the preview, the window enabled again.

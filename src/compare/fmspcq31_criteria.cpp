@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabBar>
@@ -60,8 +61,7 @@ class CriteriaEntry : public QObject {
     void pickClass();
     void pickSupp(int index, bool prefix);
 
-    CriteriaTexts texts() const;
-    void apply(const CriteriaTexts& t);
+    void apply(const CriteriaFields& t);
     void logError(const QString& proc) {
         WriteErrLog(proc, errorlog::fromException(std::current_exception()));
     }
@@ -189,7 +189,7 @@ QWidget* CriteriaEntry::tabTarget(QLineEdit* field, bool forward) const {
 
 bool CriteriaEntry::passesCheck(QLineEdit* field, const Role& r) {
     checking_ = true;
-    CriteriaTexts t = texts();
+    CriteriaFields t = w_->fields();
     const CheckOutcome out = CriteriaChecks(w_->globals()).checkField(r.field, r.index, t);
     apply(t);
     if (!out.pass) {
@@ -330,26 +330,31 @@ void CriteriaEntry::pickSupp(int index, bool prefix) {
     }
 }
 
-CriteriaTexts CriteriaEntry::texts() const {
-    CriteriaTexts t;
-    t.poDateB = w_->txtPODateB->text();
-    t.poDateE = w_->txtPODateE->text();
-    t.deptNo = w_->txtDeptNo->text();
-    t.deptName = w_->txtDeptName->text();
-    t.stkNoB = w_->txtSTKNoB->text();
-    t.stkNameB = w_->txtStkNameB->text();
-    t.stkNoE = w_->txtSTKNoE->text();
-    t.stkNameE = w_->txtStkNameE->text();
-    t.lType = w_->txtLType->text();
+CriteriaFields fmSPCQ31::fields() const {
+    CriteriaFields t;
+    t.poDateB = txtPODateB->text();
+    t.poDateE = txtPODateE->text();
+    t.deptNo = txtDeptNo->text();
+    t.deptName = txtDeptName->text();
+    t.stkNoB = txtSTKNoB->text();
+    t.stkNameB = txtStkNameB->text();
+    t.stkNoE = txtSTKNoE->text();
+    t.stkNameE = txtStkNameE->text();
+    t.lType = txtLType->text();
     for (int i = 0; i < 5; ++i) {
-        t.suppNo[i] = w_->txtSuppNo[i]->text();
-        t.suppName[i] = w_->txtSuppName[i]->text();
+        t.suppNo[i] = txtSuppNo[i]->text();
+        t.suppName[i] = txtSuppName[i]->text();
     }
-    t.stockNo = w_->txtStockNo->text();
+    t.stockNo = txtStockNo->text();
+    t.includeWinner = chkIncludeSupp->isChecked();
     return t;
 }
 
-void CriteriaEntry::apply(const CriteriaTexts& t) {
+CriteriaValue fmSPCQ31::criteria() const {
+    return parseCriteria(g_, fields());
+}
+
+void CriteriaEntry::apply(const CriteriaFields& t) {
     const auto set = [](QLineEdit* e, const QString& text) {
         if (e->text() != text) e->setText(text);
     };

@@ -15,7 +15,6 @@ void acknowledge(const QString& msg) {
 }  // namespace
 
 void fmSPCQ31::cmdExportByStock_Click() {
-    using Outcome = ExportByStockResult::Outcome;
     try {
         ExportByStock exporter(g_);
         ExportByStockResult r;
@@ -25,31 +24,18 @@ void fmSPCQ31::cmdExportByStock_Click() {
             setEnabled(false);
             WaitCursor wait;
             int lastShown = -1;
-            r = exporter.run(
-                txtStockNo->text(), txtPODateB->text(), txtPODateE->text(), [&](int done, int total) {
-                    const int percent = total ? done * 100 / total : 100;
-                    if (percent != lastShown) {
-                        lastShown = percent;
-                        elaMsg->setCaption(QString("展開倉庫別報價單 %1/%2").arg(done).arg(total));
-                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                    }
-                });
+            r = exporter.run(criteria(), [&](int done, int total) {
+                const int percent = total ? done * 100 / total : 100;
+                if (percent != lastShown) {
+                    lastShown = percent;
+                    elaMsg->setCaption(QString("展開倉庫別報價單 %1/%2").arg(done).arg(total));
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                }
+            });
         }
         elaMsg->setCaption(statusBefore);
         restoreNormalCursor();
-        switch (r.outcome) {
-            case Outcome::Nothing:
-                break;
-            case Outcome::NoDepartments:
-                acknowledge("沒有符合指定倉庫別的部門");
-                break;
-            case Outcome::Done:
-                acknowledge("展開完成");
-                break;
-            case Outcome::Failed:
-                acknowledge("展開未完成,資料已還原為展開前的狀態");
-                break;
-        }
+        if (const QString msg = r.message(); !msg.isEmpty()) acknowledge(msg);
     } catch (...) {
         ShowErrLog("cmdExportByStock_Click");
     }

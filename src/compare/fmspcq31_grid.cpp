@@ -169,9 +169,8 @@ bool fmSPCQ31::tabPage_Switch(int, int newPage) {
             } else {
                 for (int i = 0; i < 5; ++i)
                     if (txtSuppNo[i]->text().trimmed().isEmpty()) txtSuppName[i]->clear();
-                const ComparisonCriteria c = comparisonCriteria();
                 p.model->clear();
-                cancel = p.cmp.build(c, chkDispSupp->isChecked());
+                cancel = p.cmp.build(criteria(), chkDispSupp->isChecked());
             }
         } catch (...) {
             logError(*this, "tabPage_Switch");
@@ -225,25 +224,10 @@ void fmSPCQ31::cmdClear_Click() {
 void fmSPCQ31::cmdSave_Click() {
     Busy busy(*this, *grid_);
     try {
-        grid_->cmp.save(g_.conn(), comparisonCriteria());
+        grid_->cmp.save(g_.conn());
         grid_->progressPanel->setFloodPercent(0);
         showStatus("存檔完成");
     } catch (...) {
         logError(*this, "cmdSave_Click");
     }
-}
-
-ComparisonCriteria fmSPCQ31::comparisonCriteria() const {
-    ComparisonCriteria c;
-    c.poDateB = txtPODateB->text();
-    c.poDateE = txtPODateE->text();
-    c.deptNo = txtDeptNo->text();
-    c.stkNoB = txtSTKNoB->text();
-    c.stkNoE = txtSTKNoE->text();
-    c.lType = txtLType->text();
-    for (int i = 0; i < 5; ++i) {
-        c.suppNo[i] = txtSuppNo[i]->text();
-        c.suppName[i] = txtSuppName[i]->text();
-    }
-    return c;
 }

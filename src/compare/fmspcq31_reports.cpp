@@ -20,14 +20,6 @@ void acknowledge(const QString& msg) {
 }
 }  // namespace
 
-ReportCriteria fmSPCQ31::reportCriteria() const {
-    ReportCriteria c;
-    static_cast<ComparisonCriteria&>(c) = comparisonCriteria();
-    c.deptName = txtDeptName->text();
-    c.includeWinner = chkIncludeSupp->isChecked();
-    return c;
-}
-
 ReportHooks fmSPCQ31::reportHooks(bool disableWindow) {
     ReportHooks h;
     if (disableWindow) {
@@ -58,7 +50,7 @@ void fmSPCQ31::cmdPrintA_Click() {
         }
         frmPrintSign frm(g_);
         PreviewTarget target(frm);
-        if (reports::printA(g_, reportCriteria(), grid, target).built) frm.exec();
+        if (reports::printA(g_, criteria(), grid, target).built) frm.exec();
     } catch (...) {
         ShowErrLog("cmdPrintA_Click");
     }
@@ -70,7 +62,7 @@ void fmSPCQ31::cmdPrintB_Click() {
         frmPrintSign frm(g_);
         PreviewTarget target(frm);
         if (!DataCheck()) return;
-        const ReportOutcome r = reports::printB(g_, reportCriteria(), target, reportHooks(false));
+        const ReportOutcome r = reports::printB(g_, criteria(), target, reportHooks(false));
         if (!r.built) {
             if (!r.status.isEmpty()) showStatus(r.status);
             return;
@@ -90,7 +82,7 @@ void fmSPCQ31::runListingReport(const QString& letter) {
         PreviewTarget target(frm);
         if (DataCheck()) {
             const ReportOutcome r =
-                reports::print(letter, g_, reportCriteria(), GridSnapshot{}, target, reportHooks(true));
+                reports::print(letter, g_, criteria(), GridSnapshot{}, target, reportHooks(true));
             if (!r.message.isEmpty()) acknowledge(r.message);
             if (!r.status.isEmpty()) showStatus(r.status);
             if (r.built) {

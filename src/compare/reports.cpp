@@ -1,10 +1,12 @@
 #include "compare/reports.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 #include "compare/comparison.h"
 #include "compare/criteria.h"
+#include "data/codecase.h"
 #include "data/conversions.h"
 #include "preview/reportdocument.h"
 
@@ -14,43 +16,6 @@ const QString kDecision = QStringLiteral("廠商決價表");
 const QString kMissingItems = QStringLiteral("物料編號的起號及迄號都要輸入");
 const QString kMissingSupp = QStringLiteral("請指定廠商..");
 constexpr qint64 kProgressEvery = 2000;
-
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == ' ') ++b;
-    while (e > b && s.at(e - 1) == ' ') --e;
-    return s.mid(b, e - b);
-}
-
-QString asciiUpper(const QString& s) {
-    QString out = s;
-    for (QChar& ch : out)
-        if (ch >= 'a' && ch <= 'z') ch = QChar(ch.unicode() - 32);
-    return out;
-}
-
-// The value a code takes in the SQL text once QuotStrClean has cleaned it.
-QString cleanValue(const QString& s) {
-    QString v = s;
-    v.remove('\r');
-    v.remove('\n');
-    v.replace(',', ' ');
-    return trimBlanks(v);
-}
-
-// When two codes are the same row key for the database: the SQLite columns compare without letter
-// case (ASCII only), PostgreSQL compares them as they are.
-QString groupKey(const DataContext& ctx, const QString& code) {
-    return ctx.isPg() ? code : asciiUpper(code);
-}
-
-// The key of the name look-ups, which compare the upper-case forms on PostgreSQL.
-QString lookupKey(const DataContext& ctx, const QString& code) {
-    return ctx.isPg() ? trimBlanks(code).toUpper() : asciiUpper(trimBlanks(code));
-}
-QString lookupCol(const DataContext& ctx, const QString& column) {
-    return ctx.isPg() ? "UPPER(" + column + ")" : column;
-}
 
 QString joinRow(const QStringList& cells) {
     return cells.join('|') + ';';
@@ -84,16 +49,21 @@ struct Period {
     QString dateB, dateE;  // storage form
 };
 
-// DataCheck and the dates in storage form; false with the status text when a date is missing.
-bool checkDates(DataContext& ctx, const ReportCriteria& c, Period& p, ReportOutcome& out) {
+// DataCheck and the dates in storage form; false with the status text when a date is missing or
+// is no date.
+bool checkDates(DataContext& ctx, const CriteriaValue& c, Period& p, ReportOutcome& out) {
     CriteriaChecks checks(ctx);
-    const CheckOutcome dc = checks.DataCheck(c.poDateB, c.poDateE);
+    const CheckOutcome dc = checks.DataCheck(c.dateBText, c.dateEText);
     if (!dc.pass) {
         out.status = dc.message;
         return false;
     }
-    p.dateB = DBDateSave(ctx, c.poDateB.trimmed());
-    p.dateE = DBDateSave(ctx, c.poDateE.trimmed());
+    if (!c.dateB.isValid() || !c.dateE.isValid()) {
+        out.status = QStringLiteral("日期格式錯誤");
+        return false;
+    }
+    p.dateB = c.storedB();
+    p.dateE = c.storedE();
     return true;
 }
 
@@ -103,16 +73,16 @@ QString overlap(const DataContext& ctx, const Period& p, const QString& table = 
            "PODateE >= " + QuotDate(ctx, p.dateB);
 }
 
-// Full supplier names (GetSuppName) of the suppliers of the quotations `from` selects, by lookupKey.
+// Full supplier names (GetSuppName) of the suppliers of the quotations `from` selects, by code key.
 QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from) {
     QHash<QString, QString> names;
     QHash<QString, bool> exact;
-    Recordset rs =
-        ctx.conn().query("select suppno , suppname from supp where " + lookupCol(ctx, "suppno") +
-                         " in ( select " + lookupCol(ctx, "supp_po.suppno") + from + " ) order by suppno ");
+    Recordset rs = ctx.conn().query("select suppno , suppname from supp where " +
+                                    codecase::column(ctx, "suppno") + " in ( select " +
+                                    codecase::column(ctx, "supp_po.suppno") + from + " ) order by suppno ");
     while (!rs.eof()) {
         const QString code = rs.text(0);
-        const QString key = lookupKey(ctx, code);
+        const QString key = codecase::key(ctx, code);
         // Of codes that differ only in letter case the look-up finds one; the exact one is preferred.
         const bool isExact = code == key;
         if (!names.contains(key) || (isExact && !exact.value(key))) {
@@ -194,7 +164,7 @@ QString periodTitle(const QVariant& begin, const QVariant& end) {
 
 // ---- A: the comparison grid as shown ----
 
-ReportOutcome printA(DataContext&, const ReportCriteria& c, const GridSnapshot& grid, ReportTarget& t) {
+ReportOutcome printA(DataContext&, const CriteriaValue& c, const GridSnapshot& grid, ReportTarget& t) {
     ReportOutcome out;
     if (grid.rows.empty() || grid.heads.isEmpty()) return out;
     t.setHeader(kYellowTitle);
@@ -215,9 +185,9 @@ ReportOutcome printA(DataContext&, const ReportCriteria& c, const GridSnapshot& 
     d.setOrientation(Orientation::Portrait);
     beginDoc(t, width > d.usableWidth() ? Orientation::Landscape : Orientation::Portrait, TextAlign::Left);
 
-    const QString dept = c.deptNo.trimmed(), deptName = c.deptName.trimmed();
-    const QString from = c.stkNoB.trimmed(), to = c.stkNoE.trimmed(), lType = c.lType.trimmed();
-    line(t, "報價有效日期:" + c.poDateB.trimmed() + "～" + c.poDateE.trimmed());
+    const QString &dept = c.deptNo, &deptName = c.deptName;
+    const QString &from = c.stkNoB, &to = c.stkNoE, &lType = c.lType;
+    line(t, "報價有效日期:" + c.dateBText + "～" + c.dateEText);
     if (!dept.isEmpty()) line(t, "部門別:" + dept + (deptName.isEmpty() ? QString() : "-" + deptName));
     if (!from.isEmpty() || !to.isEmpty()) line(t, "物料代號:" + from + "～" + to);
     if (!lType.isEmpty()) line(t, "大類別:" + lType);
@@ -238,12 +208,12 @@ ReportOutcome printA(DataContext&, const ReportCriteria& c, const GridSnapshot& 
 
 // ---- B: the won items per supplier ----
 
-ReportOutcome printB(DataContext& ctx, const ReportCriteria& c, ReportTarget& t, const ReportHooks& hooks) {
+ReportOutcome printB(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
     ReportOutcome out;
     t.setHeader(kDecision);
     Period p;
     if (!checkDates(ctx, c, p, out)) return out;
-    const QString dept = c.deptNo.trimmed(), deptName = c.deptName.trimmed();
+    const QString &dept = c.deptNo, &deptName = c.deptName;
     t.resetPage(7);
     beginDoc(t, Orientation::Portrait, TextAlign::Left);
     ReportDocument& d = t.doc();
@@ -254,7 +224,7 @@ ReportOutcome printB(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
     // The won quotations of the period, with or without the department.
     QString won = " Where BestBuy = 'Y' " + ("   and PODateB = " + QuotDate(ctx, p.dateB)) +
                   ("   and PODateE = " + QuotDate(ctx, p.dateE));
-    if (!dept.isEmpty()) won += "   and DeptNo = " + QuotStrClean(dept);
+    if (!dept.isEmpty()) won += "   and " + codecase::equals(ctx, "DeptNo", dept);
 
     // fgSuppList: the supplier fields, else every supplier that won something.
     struct Listed {
@@ -263,27 +233,33 @@ ReportOutcome printB(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
     std::vector<Listed> list;
     QStringList codes;
     for (int i = 0; i < 5; ++i) {
-        const QString code = c.suppNo[i].trimmed();
+        const QString& code = c.suppNo[i];
         if (code.isEmpty()) continue;
-        list.push_back({code, c.suppName[i].trimmed()});
-        codes << QuotStrClean(code);
+        list.push_back({code, c.suppName[i]});
+        codes << code;
     }
     QString rowsWhere = won;
     if (!list.empty()) {
-        rowsWhere += " and SuppNo in ( " + codes.join(" , ") + " ) ";
+        rowsWhere += " and " + codecase::in(ctx, "SuppNo", codes) + " ";
     } else {
         QHash<QString, QString> shortNames;
-        Recordset names = ctx.conn().query(
-            "Select SuppNo , suppSName from Supp  Where SuppNo in ( Select SuppNo from Supp_PO " + won +
-            " ) ");
+        Recordset names = ctx.conn().query("Select SuppNo , suppSName from Supp  Where " +
+                                           codecase::column(ctx, "SuppNo") + " in ( Select " +
+                                           codecase::column(ctx, "SuppNo") + " from Supp_PO " + won + " ) ");
         while (!names.eof()) {
-            shortNames.insert(groupKey(ctx, names.text(0)), names.text(1));
+            shortNames.insert(codecase::key(ctx, names.text(0)), names.text(1));
             names.moveNext();
         }
         Recordset rs = ctx.conn().query("Select  distinct suppno from Supp_PO " + won + " Order by SuppNo ");
+        QSet<QString> seen;
         while (!rs.eof()) {
             const QString code = rs.text(0);
-            list.push_back({code, shortNames.value(groupKey(ctx, cleanValue(code)))});
+            const QString key = codecase::key(ctx, code);
+            // Codes that differ only in letter case are one supplier.
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                list.push_back({code, shortNames.value(key)});
+            }
             rs.moveNext();
         }
     }
@@ -300,16 +276,18 @@ ReportOutcome printB(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
                                         " Order by SuppNo , STKNo ");
         qint64 n = 0;
         while (!rs.eof()) {
-            bySupp[groupKey(ctx, rs.text(0))].push_back({rs.text(1), plainNumber(numericValue(rs.value(2)))});
+            bySupp[codecase::key(ctx, rs.text(0))].push_back(
+                {rs.text(1), plainNumber(numericValue(rs.value(2)))});
             if (++n % kProgressEvery == 0) pulse(hooks, n, 0);
             rs.moveNext();
         }
         Recordset st = ctx.conn().query("Select STKNo , STKName , STKDscp , Unit From STK Where " +
-                                        lookupCol(ctx, "STKNo") + " in ( Select " + lookupCol(ctx, "STKNo") +
-                                        " from Supp_PO " + rowsWhere + " ) order by STKNo ");
+                                        codecase::column(ctx, "STKNo") + " in ( Select " +
+                                        codecase::column(ctx, "STKNo") + " from Supp_PO " + rowsWhere +
+                                        " ) order by STKNo ");
         while (!st.eof()) {
             const QString code = st.text(0);
-            const QString key = lookupKey(ctx, code);
+            const QString key = codecase::key(ctx, code);
             if (!items.contains(key) || code == key) {
                 StkDscp item;
                 item.name = st.text(1);
@@ -324,7 +302,7 @@ ReportOutcome printB(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
     const QString format = QStringLiteral("<900|<2500|<800|<3000|>900;");
     const QString title = QStringLiteral("代號|物料名稱|單位|規格|單價;");
     for (const Listed& s : list) {
-        const auto it = bySupp.constFind(groupKey(ctx, cleanValue(s.code)));
+        const auto it = bySupp.constFind(codecase::key(ctx, (s.code)));
         if (it == bySupp.constEnd() || it->empty()) continue;
         d.addGap(200);
         d.setAlignment(TextAlign::Left);
@@ -334,7 +312,7 @@ ReportOutcome printB(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
         d.addTable(format, title, QColor(255, 255, 0));
         t.addFGLine(title);
         for (const Won& w : *it) {
-            const StkDscp item = items.value(lookupKey(ctx, w.stkNo));
+            const StkDscp item = items.value(codecase::key(ctx, w.stkNo));
             tableRow(t, joinRow({w.stkNo, item.name, item.unit, item.spec, w.price}));
         }
     }
@@ -350,10 +328,12 @@ ReportMatrix matrixC(DataContext& ctx, const QString& dateB, const QString& date
     const Period p{dateB, dateE};
     QString f;
     if (!lType.isEmpty())
-        f = (ctx.isPg() ? " and  UPPER(stk.LTYPE )  = " : " and stk.LTYPE = ") + QuotStrClean(lType);
+        f = " and " + codecase::equals(ctx, "stk.LTYPE", lType);
     else
-        f = " and supp_po.stkno >= " + QuotStrClean(stkNoB) + " and supp_po.stkno <= " + QuotStrClean(stkNoE);
-    const QString from = " from supp_po  left join stk on supp_po.stkno = stk.stkno " + overlap(ctx, p) + f;
+        f = " and " + codecase::compare(ctx, "supp_po.stkno", ">=", stkNoB) + " and " +
+            codecase::compare(ctx, "supp_po.stkno", "<=", stkNoE);
+    const QString from = " from supp_po  left join stk on " +
+                         codecase::join(ctx, "supp_po.stkno", "stk.stkno") + overlap(ctx, p) + f;
 
     ReportMatrix m;
     m.itemColumns = 3;
@@ -362,8 +342,11 @@ ReportMatrix matrixC(DataContext& ctx, const QString& dateB, const QString& date
     Recordset items = ctx.conn().query("select distinct supp_po.stkno , stk.stkname , stk.unit" + from +
                                        " order by supp_po.stkno ");
     while (!items.eof()) {
-        rowOf.insert(groupKey(ctx, items.text(0)), int(m.rows.size()));
-        m.rows.push_back({items.text(0), items.text(1), items.text(2)});
+        const QString key = codecase::key(ctx, items.text(0));
+        if (!rowOf.contains(key)) {
+            rowOf.insert(key, int(m.rows.size()));
+            m.rows.push_back({items.text(0), items.text(1), items.text(2)});
+        }
         items.moveNext();
     }
 
@@ -372,34 +355,40 @@ ReportMatrix matrixC(DataContext& ctx, const QString& dateB, const QString& date
     Recordset pr = ctx.conn().query("select supp_po.suppno , supp_po.stkno , max(supp_po.poprice) as price" +
                                     from + " group by supp_po.suppno , supp_po.stkno ");
     while (!pr.eof()) {
-        price[groupKey(ctx, pr.text(0))].insert(groupKey(ctx, pr.text(1)), numericValue(pr.value(2)));
+        // Codes that differ only in letter case are one item of one supplier: the highest price wins.
+        double& cell = price[codecase::key(ctx, pr.text(0))][codecase::key(ctx, pr.text(1))];
+        cell = std::max(cell, numericValue(pr.value(2)));
         pr.moveNext();
     }
     const QHash<QString, QString> names = supplierNames(ctx, from);
 
     std::vector<QString> suppliers;
+    QSet<QString> seen;
     Recordset cols = ctx.conn().query("select distinct supp_po.suppno " + from + " order by supp_po.suppno ");
     while (!cols.eof()) {
-        suppliers.push_back(cols.text(0));
+        if (const QString key = codecase::key(ctx, cols.text(0)); !seen.contains(key)) {
+            seen.insert(key);
+            suppliers.push_back(cols.text(0));
+        }
         cols.moveNext();
     }
     for (size_t s = 0; s < suppliers.size(); ++s) {
         const QString& code = suppliers[s];
-        m.titles << nameOr(names, lookupKey(ctx, code), code);
-        const QHash<QString, double> cells = price.value(groupKey(ctx, code));
-        for (QStringList& row : m.rows) row << cellPrice(cells.value(groupKey(ctx, row[0])));
+        m.titles << nameOr(names, codecase::key(ctx, code), code);
+        const QHash<QString, double> cells = price.value(codecase::key(ctx, code));
+        for (QStringList& row : m.rows) row << cellPrice(cells.value(codecase::key(ctx, row[0])));
         pulse(hooks, qint64(s) + 1, qint64(suppliers.size()));
     }
     removeUnpriced(m);
     return m;
 }
 
-ReportOutcome printC(DataContext& ctx, const ReportCriteria& c, ReportTarget& t, const ReportHooks& hooks) {
+ReportOutcome printC(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
     ReportOutcome out;
     t.setHeader(kDecision);
     Period p;
     if (!checkDates(ctx, c, p, out)) return out;
-    const QString lType = c.lType.trimmed(), from = c.stkNoB.trimmed(), to = c.stkNoE.trimmed();
+    const QString &lType = c.lType, &from = c.stkNoB, &to = c.stkNoE;
     if (lType.isEmpty() && (from.isEmpty() || to.isEmpty())) {
         out.message = kMissingItems;
         return out;
@@ -419,16 +408,21 @@ ReportOutcome printC(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
 ReportMatrix matrixD(DataContext& ctx, const QString& dateB, const QString& dateE, const QString& suppNo,
                      const ReportHooks& hooks) {
     const Period p{dateB, dateE};
-    const QString supp = QuotStrClean(suppNo);
+    const QString supp = codecase::equals(ctx, "supp_po.SuppNO", suppNo);
     ReportMatrix m;
     m.itemColumns = 4;
     m.titles = QStringList{"產品代號", "品名", "規格", "單位"};
     Recordset items = ctx.conn().query(
         "select distinct supp_po.stkno , stk.stkname , stk.stkdscp, stk.unit from supp_po "
-        " left join stk on supp_po.stkno = stk.stkno " +
-        overlap(ctx, p) + "   and  supp_po.SuppNO  = " + supp + " order by supp_po.stkno ");
+        " left join stk on " +
+        codecase::join(ctx, "supp_po.stkno", "stk.stkno") + overlap(ctx, p) + "   and  " + supp +
+        " order by supp_po.stkno ");
+    QSet<QString> seen;
     while (!items.eof()) {
-        m.rows.push_back({items.text(0), items.text(1), items.text(2), items.text(3)});
+        if (const QString key = codecase::key(ctx, items.text(0)); !seen.contains(key)) {
+            seen.insert(key);
+            m.rows.push_back({items.text(0), items.text(1), items.text(2), items.text(3)});
+        }
         items.moveNext();
     }
 
@@ -436,16 +430,16 @@ ReportMatrix matrixD(DataContext& ctx, const QString& dateB, const QString& date
     QHash<QString, double> price;
     Recordset pr = ctx.conn().query(
         "select supp_po.podateb , supp_po.podatee , supp_po.stkno , supp_po.poprice from supp_po " +
-        overlap(ctx, p) + "   and  supp_po.SuppNO = " + supp + " order by supp_po.rno ");
+        overlap(ctx, p) + "   and  " + supp + " order by supp_po.rno ");
     while (!pr.eof()) {
-        const QString key = pr.text(0) + '\t' + pr.text(1) + '\t' + groupKey(ctx, pr.text(2));
+        const QString key = pr.text(0) + '\t' + pr.text(1) + '\t' + codecase::key(ctx, pr.text(2));
         if (!price.contains(key)) price.insert(key, numericValue(pr.value(3)));
         pr.moveNext();
     }
 
-    Recordset cols =
-        ctx.conn().query("select distinct podateb , podatee  from supp_po " + overlap(ctx, p, "") +
-                         "   and  SuppNO = " + supp + " order by podateb , podatee ");
+    Recordset cols = ctx.conn().query(
+        "select distinct podateb , podatee  from supp_po " + overlap(ctx, p, "") + "   and  " +
+        codecase::equals(ctx, "SuppNO", suppNo) + " order by podateb , podatee ");
     std::vector<std::pair<QVariant, QVariant>> periods;
     while (!cols.eof()) {
         periods.emplace_back(cols.value(0), cols.value(1));
@@ -455,19 +449,19 @@ ReportMatrix matrixD(DataContext& ctx, const QString& dateB, const QString& date
         const auto& [pb, pe] = periods[i];
         m.titles << periodTitle(pb, pe);
         const QString prefix = fieldText(pb) + '\t' + fieldText(pe) + '\t';
-        for (QStringList& row : m.rows) row << cellPrice(price.value(prefix + groupKey(ctx, row[0])));
+        for (QStringList& row : m.rows) row << cellPrice(price.value(prefix + codecase::key(ctx, row[0])));
         pulse(hooks, qint64(i) + 1, qint64(periods.size()));
     }
     removeUnpriced(m);
     return m;
 }
 
-ReportOutcome printD(DataContext& ctx, const ReportCriteria& c, ReportTarget& t, const ReportHooks& hooks) {
+ReportOutcome printD(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
     ReportOutcome out;
     t.setHeader(kDecision);
     Period p;
     if (!checkDates(ctx, c, p, out)) return out;
-    const QString supp = c.suppNo[0].trimmed();
+    const QString& supp = c.suppNo[0];
     if (supp.isEmpty()) {
         out.message = kMissingSupp;
         return out;
@@ -486,13 +480,13 @@ ReportOutcome printD(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
 
 namespace {
 // One report row per supplier and item of the period, in code order, with the last price.
-ReportOutcome printLast(DataContext& ctx, const ReportCriteria& c, ReportTarget& t, const ReportHooks& hooks,
+ReportOutcome printLast(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks,
                         bool oneSupplier) {
     ReportOutcome out;
     t.setHeader(oneSupplier ? "廠商決價表(最後報價)" : "決價表(最後報價)");
     Period p;
     if (!checkDates(ctx, c, p, out)) return out;
-    const QString supp = c.suppNo[0].trimmed();
+    const QString& supp = c.suppNo[0];
     QString suppName = supp;
     if (oneSupplier) {
         if (supp.isEmpty()) {
@@ -515,7 +509,7 @@ ReportOutcome printLast(DataContext& ctx, const ReportCriteria& c, ReportTarget&
     t.addFGLine(title);
 
     QString where = overlap(ctx, p);
-    if (oneSupplier) where += "   and  supp_po.SuppNO  = " + QuotStrClean(supp);
+    if (oneSupplier) where += "   and  " + codecase::equals(ctx, "supp_po.SuppNO", supp);
     QHash<QString, QString> names;
     if (!oneSupplier) names = supplierNames(ctx, " from supp_po " + where);
 
@@ -528,20 +522,22 @@ ReportOutcome printLast(DataContext& ctx, const ReportCriteria& c, ReportTarget&
     Recordset rs = ctx.conn().query(
         "select supp_po.suppno , supp_po.stkno , stk.stkname , stk.stkdscp, stk.unit , supp_po.poprice from "
         "supp_po "
-        " left join stk on supp_po.stkno = stk.stkno " +
-        where + " order by supp_po.suppno , supp_po.stkno ," + kLastFirst);
+        " left join stk on " +
+        codecase::join(ctx, "supp_po.stkno", "stk.stkno") + where + " order by " +
+        codecase::column(ctx, "supp_po.suppno") + " , " + codecase::column(ctx, "supp_po.stkno") + " ," +
+        kLastFirst);
     QString lastSupp, lastItem;
     bool first = true;
     qint64 n = 0;
     while (!rs.eof()) {
         const QString suppNo = rs.text(0), stkNo = rs.text(1);
-        const QString sk = groupKey(ctx, suppNo), ik = groupKey(ctx, stkNo);
+        const QString sk = codecase::key(ctx, suppNo), ik = codecase::key(ctx, stkNo);
         if (first || sk != lastSupp || ik != lastItem) {
             first = false;
             lastSupp = sk;
             lastItem = ik;
             QStringList cells;
-            if (!oneSupplier) cells << nameOr(names, lookupKey(ctx, suppNo), suppNo);
+            if (!oneSupplier) cells << nameOr(names, codecase::key(ctx, suppNo), suppNo);
             cells << stkNo << rs.text(2) << rs.text(3) << rs.text(4)
                   << plainNumber(numericValue(rs.value(5)));
             tableRow(t, joinRow(cells));
@@ -555,16 +551,16 @@ ReportOutcome printLast(DataContext& ctx, const ReportCriteria& c, ReportTarget&
 }
 }  // namespace
 
-ReportOutcome printE(DataContext& ctx, const ReportCriteria& c, ReportTarget& t, const ReportHooks& hooks) {
+ReportOutcome printE(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
     return printLast(ctx, c, t, hooks, true);
 }
 
-ReportOutcome printF(DataContext& ctx, const ReportCriteria& c, ReportTarget& t, const ReportHooks& hooks) {
+ReportOutcome printF(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
     return printLast(ctx, c, t, hooks, false);
 }
 
-ReportOutcome print(const QString& letter, DataContext& ctx, const ReportCriteria& c,
-                    const GridSnapshot& grid, ReportTarget& t, const ReportHooks& hooks) {
+ReportOutcome print(const QString& letter, DataContext& ctx, const CriteriaValue& c, const GridSnapshot& grid,
+                    ReportTarget& t, const ReportHooks& hooks) {
     const QString l = letter.trimmed().toUpper();
     if (l == "A") return printA(ctx, c, grid, t);
     if (l == "B") return printB(ctx, c, t, hooks);

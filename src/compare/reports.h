@@ -15,14 +15,6 @@ class ReportDocument;
 // queries and writes the report document and the row buffer of a ReportTarget. Database errors
 // throw AppError; the caller logs them under the report's name.
 
-// The criteria as the main window's fields hold them (trimmed by the reports themselves).
-// The comparison's criteria (dates as typed, supplier fields in order with the short names shown
-// beside them) and what only the reports use.
-struct ReportCriteria : ComparisonCriteria {
-    QString deptName;
-    bool includeWinner = false;  // "含決標廠商"
-};
-
 // The comparison grid as the user sees it, for report A: every column, hidden ones included.
 struct GridSnapshot {
     QStringList heads;              // row 0
@@ -71,20 +63,20 @@ namespace reports {
 inline const QString kWorking = QStringLiteral("資料整理中,請稍候..");
 inline const QString kDone = QStringLiteral("列印完成");
 
-ReportOutcome printA(DataContext& ctx, const ReportCriteria& c, const GridSnapshot& grid, ReportTarget& t);
-ReportOutcome printB(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
+ReportOutcome printA(DataContext& ctx, const CriteriaValue& c, const GridSnapshot& grid, ReportTarget& t);
+ReportOutcome printB(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
                      const ReportHooks& hooks = {});
-ReportOutcome printC(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
+ReportOutcome printC(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
                      const ReportHooks& hooks = {});
-ReportOutcome printD(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
+ReportOutcome printD(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
                      const ReportHooks& hooks = {});
-ReportOutcome printE(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
+ReportOutcome printE(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
                      const ReportHooks& hooks = {});
-ReportOutcome printF(DataContext& ctx, const ReportCriteria& c, ReportTarget& t,
+ReportOutcome printF(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
                      const ReportHooks& hooks = {});
 // By letter "A" to "F" (report A needs the grid).
-ReportOutcome print(const QString& letter, DataContext& ctx, const ReportCriteria& c,
-                    const GridSnapshot& grid, ReportTarget& t, const ReportHooks& hooks = {});
+ReportOutcome print(const QString& letter, DataContext& ctx, const CriteriaValue& c, const GridSnapshot& grid,
+                    ReportTarget& t, const ReportHooks& hooks = {});
 
 // The matrices of C and D for storage-form dates, rows without any price already removed.
 ReportMatrix matrixC(DataContext& ctx, const QString& dateB, const QString& dateE, const QString& lType,

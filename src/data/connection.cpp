@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "data/codecase.h"
 #include "data/conversions.h"
 #include "platform/errorlog.h"
 #include "platform/inifile.h"
@@ -150,8 +151,8 @@ QString Encrypt(const QString& text, const QString& key) {
 
 bool getParamValue(const DataContext& ctx, const QString& paramId, QString& value) {
     try {
-        QString sql = "Select * " + QString(" from xxPARAM") + " WHERE ParamID = " + QuotStrClean(paramId);
-        if (ctx.isPg()) sql += " or upper(ParamID) = " + QuotStrClean(paramId.toUpper());
+        const QString sql =
+            "Select * " + QString(" from xxPARAM") + " WHERE " + codecase::equals(ctx, "ParamID", paramId);
         Recordset rs = ctx.conn().query(sql);
         if (rs.eof()) return false;
         value = rs.text("ParamValue");

@@ -30,15 +30,15 @@ struct Q {
     bool inPeriod = true;
 };
 
-ComparisonCriteria period() {
-    ComparisonCriteria c;
+CriteriaFields period() {
+    CriteriaFields c;
     c.poDateB = "2024/02/01";
     c.poDateE = "2024/02/29";
     return c;
 }
 
-ComparisonCriteria suppliers(std::initializer_list<std::pair<int, const char*>> codes) {
-    ComparisonCriteria c = period();
+CriteriaFields suppliers(std::initializer_list<std::pair<int, const char*>> codes) {
+    CriteriaFields c = period();
     for (const auto& [i, code] : codes) c.suppNo[i] = code;
     return c;
 }
@@ -73,9 +73,9 @@ class ComparisonTest : public testing::TestWithParam<Backend> {
         }
     }
     // Builds and keeps the status messages.
-    bool build(Comparison& cmp, const ComparisonCriteria& c, bool showAll = true) {
+    bool build(Comparison& cmp, const CriteriaFields& c, bool showAll = true) {
         cmp.setStatus([this](const QString& m) { messages << m; });
-        return cmp.build(c, showAll);
+        return cmp.build(parseCriteria(t->ctx, c), showAll);
     }
     static QStringList heads(const Comparison& cmp) {
         QStringList h;
@@ -107,7 +107,7 @@ TEST_P(ComparisonTest, SupplierLedShowsTheEnteredSuppliersOnly) {
             {"A01", "I01", "5", "", "D01", false},
             {"B01", "k01 ", "3", ""}});
     Comparison cmp(t->ctx);
-    ComparisonCriteria c = suppliers({{0, "A01"}, {1, "B01"}});
+    CriteriaFields c = suppliers({{0, "A01"}, {1, "B01"}});
     c.suppName[0] = "甲商";
     EXPECT_FALSE(build(cmp, c));
     EXPECT_EQ(heads(cmp), QStringList({"代號", "物料名稱", "單位", "規格", "甲商", "B01", "決標廠商"}));
@@ -135,7 +135,7 @@ TEST_P(ComparisonTest, ItemRangePutsOtherSuppliersAfterTheEnteredOnesByCode) {
             {"E01", "K01", "4", ""},
             {"B01", "I02", "12.5", "Y"}});
     Comparison cmp(t->ctx);
-    ComparisonCriteria c = suppliers({{0, "C01"}});
+    CriteriaFields c = suppliers({{0, "C01"}});
     c.suppName[0] = "丙商號";
     c.stkNoB = "I01";
     c.stkNoE = "I04";
@@ -207,13 +207,13 @@ TEST_P(ComparisonTest, TwoQuotationsInOneCellShowTheLaterAndFindTheFirst) {
 
 TEST_P(ComparisonTest, BuildMessagesAndTheCancelFlag) {
     struct Case {
-        ComparisonCriteria c;
+        CriteriaFields c;
         bool cancel;
         QString message;
         int rows;
     };
     quotes({{"B01", "I01", "10", "", "D01", false}});
-    ComparisonCriteria noItem = period();
+    CriteriaFields noItem = period();
     noItem.stkNoB = "Z00";
     const Case cases[] = {
         {suppliers({{0, "B01"}}), true, "無報價資料", 1},
@@ -237,7 +237,7 @@ TEST_P(ComparisonTest, AutomaticDecisionTakesTheLowestPriceLeftmostOnTies) {
             {"B01", "I03", "5", ""},
             {"C01", "I03", "0", ""}});
     Comparison cmp(t->ctx);
-    ComparisonCriteria c = suppliers({{0, "B01"}});
+    CriteriaFields c = suppliers({{0, "B01"}});
     c.stkNoB = "I01";
     EXPECT_FALSE(build(cmp, c, false));  // C01 and D01 hidden
     ASSERT_TRUE(cmp.colHidden(5));
@@ -298,7 +298,7 @@ TEST_P(ComparisonTest, SavingChoosingBOverASavedA) {
                 {"C01", "I02", "5", "N", "D01"}});
         const int base = t->scalar("select min(RNo) from SUPP_PO").toInt();
         t->ctx.gvCalendar = k.calendar;
-        ComparisonCriteria c = suppliers({{0, "A01"}, {1, "B01"}, {2, "C01"}});
+        CriteriaFields c = suppliers({{0, "A01"}, {1, "B01"}, {2, "C01"}});
         if (k.calendar == "YY/MM/DD") {
             c.poDateB = "24/02/01";
             c.poDateE = "24/02/29";
@@ -308,15 +308,15 @@ TEST_P(ComparisonTest, SavingChoosingBOverASavedA) {
         ASSERT_FALSE(build(cmp, c));
         ASSERT_EQ(rowOf(cmp, "I01"), 1);
         cmp.chooseColumn(5, rowsWhere({1}));
-        EXPECT_EQ(cmp.save(t->conn(), c), 2);
+        EXPECT_EQ(cmp.save(t->conn()), 2);
         QStringList after;
         for (int i = 0; i < 5; ++i) after << bestBuy(base + i);
         EXPECT_EQ(after, k.afterByRNo);
         if (!k.dept.isEmpty()) {
-            EXPECT_EQ(cmp.saveSql(0, c), QString("Update supp_po set BestBuy = '' Where RNo = %1").arg(base));
+            EXPECT_EQ(cmp.saveSql(0), QString("Update supp_po set BestBuy = '' Where RNo = %1").arg(base));
         }
         // Saving again sends the same statements with the same result.
-        EXPECT_EQ(cmp.save(t->conn(), c), 2);
+        EXPECT_EQ(cmp.save(t->conn()), 2);
     }
     t->ctx.gvCalendar = "YYYY/MM/DD";
 }
@@ -325,12 +325,12 @@ TEST_P(ComparisonTest, ClearingThenSavingEmptiesTheChosenQuotationsOfTheSelected
     quotes({{"A01", "I01", "10", "Y"}, {"B01", "I02", "9", "Y"}, {"B01", "I01", "9", "N"}});
     const int base = t->scalar("select min(RNo) from SUPP_PO").toInt();
     Comparison cmp(t->ctx);
-    ComparisonCriteria c = suppliers({{0, "A01"}, {1, "B01"}});
+    CriteriaFields c = suppliers({{0, "A01"}, {1, "B01"}});
     c.deptNo = "D01";
     ASSERT_FALSE(build(cmp, c));
     cmp.clearRows(rowsWhere({1}));
     EXPECT_EQ(column(cmp, 6), QStringList({"", "B01"}));
-    EXPECT_EQ(cmp.save(t->conn(), c), 2);
+    EXPECT_EQ(cmp.save(t->conn()), 2);
     EXPECT_EQ(QStringList({bestBuy(base), bestBuy(base + 1), bestBuy(base + 2)}), QStringList({"", "Y", ""}));
 }
 
@@ -350,14 +350,14 @@ TEST_P(ComparisonTest, ASaveThatFailsPartWayChangesNothingAndCanBeRepeated) {
                               .arg(failing));
     }
     Comparison cmp(t->ctx);
-    ComparisonCriteria c = suppliers({{0, "A01"}});
+    CriteriaFields c = suppliers({{0, "A01"}});
     c.deptNo = "D01";
     ASSERT_FALSE(build(cmp, c));
     cmp.autoSelect();
-    EXPECT_THROW(cmp.save(t->conn(), c), AppError);
+    EXPECT_THROW(cmp.save(t->conn()), AppError);
     EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "0");
     t->conn().execute("DROP TRIGGER refuse" + QString(GetParam() == Backend::Pg ? " ON SUPP_PO" : ""));
-    EXPECT_EQ(cmp.save(t->conn(), c), 3);
+    EXPECT_EQ(cmp.save(t->conn()), 3);
     EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "3");
 }
 
@@ -368,22 +368,24 @@ TEST(ComparisonSql, StatementsOfTheBuild) {
     DataContext ctx;
     ctx.gvDBType = "PG_SQL";
     Comparison cmp(ctx);
-    ComparisonCriteria c = period();
+    CriteriaFields c = period();
     c.deptNo = " D01 ";
     c.suppNo[2] = "B01";
     c.stkNoB = "I01";
     c.lType = "五金";
-    cmp.Add_fgSupp(c);
+    const CriteriaValue v = parseCriteria(ctx, c);
+    cmp.Add_fgSupp(v);
     EXPECT_EQ(
-        cmp.dataSql(c),
+        cmp.dataSql(v),
         "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
-        "   And PODateE =  '2024/02/29 00:00:00'   And Deptno =  'D01'   And SuppNo in ( 'B01') order by "
-        "stkno , suppno ");
+        "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01'   And UPPER(SuppNo) in ( 'B01' "
+        ") "
+        "order by stkno , suppno ");
     EXPECT_EQ(
-        cmp.poDataSql(c),
+        cmp.poDataSql(v),
         "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
-        "   And PODateE =  '2024/02/29 00:00:00'   And Deptno =  'D01' order by suppno , stkno ");
-    EXPECT_EQ(cmp.stkListSql(c),
-              "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And STKNo >= 'I01' "
-              "and  UPPER(LTYPE) = '五金' order by stkno , stkname ");
+        "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01' order by suppno , stkno ");
+    EXPECT_EQ(cmp.stkListSql(v),
+              "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And UPPER(STKNo) >= 'I01' "
+              "And UPPER(LTYPE) = '五金' order by stkno , stkname ");
 }

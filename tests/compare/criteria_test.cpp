@@ -56,7 +56,7 @@ struct FieldCase {
     QString nameAfter;  // the name field beside it ("-" for fields without one)
 };
 
-QString& fieldText(CriteriaTexts& t, CriteriaField f, int i) {
+QString& fieldText(CriteriaFields& t, CriteriaField f, int i) {
     switch (f) {
         case CriteriaField::PODateB:
             return t.poDateB;
@@ -74,7 +74,7 @@ QString& fieldText(CriteriaTexts& t, CriteriaField f, int i) {
     return t.lType;
 }
 
-QString* nameText(CriteriaTexts& t, CriteriaField f, int i) {
+QString* nameText(CriteriaFields& t, CriteriaField f, int i) {
     switch (f) {
         case CriteriaField::DeptNo:
             return &t.deptName;
@@ -115,7 +115,7 @@ TEST_P(Criteria, FieldChecksAcceptFillOrRefuseWithTheirMessages) {
     CriteriaChecks checks(t->ctx);
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        CriteriaTexts texts;
+        CriteriaFields texts;
         texts.deptName = texts.stkNameB = texts.stkNameE = "old";
         texts.suppName.fill("old");
         texts.suppNo[0] = "A01";  // the first supplier field already holds A01
@@ -135,7 +135,7 @@ TEST_P(Criteria, FieldChecksAcceptFillOrRefuseWithTheirMessages) {
 TEST_P(Criteria, WarehouseDepartmentNeedsNoQuery) {
     // Without the department table any query would fail and be logged.
     t->exec("DROP TABLE Corp");
-    CriteriaTexts texts;
+    CriteriaFields texts;
     texts.deptNo = "s9";
     const CheckOutcome out = CriteriaChecks(t->ctx).checkField(CriteriaField::DeptNo, 0, texts);
     EXPECT_TRUE(out.pass);
@@ -143,7 +143,8 @@ TEST_P(Criteria, WarehouseDepartmentNeedsNoQuery) {
     EXPECT_EQ(t->errLog(), "");
 }
 
-TEST_P(Criteria, DuplicateSupplierIsRefusedOnlyForTheExactCode) {
+// Codes that differ only in letter case are one supplier under the code-case rule.
+TEST_P(Criteria, DuplicateSupplierIsRefusedInAnyLetterCase) {
     struct Case {
         int index;
         QString code;
@@ -151,7 +152,7 @@ TEST_P(Criteria, DuplicateSupplierIsRefusedOnlyForTheExactCode) {
     };
     const std::array<QString, 5> fields{"A01", "", " B01 ", "", "A02"};
     for (const Case& c : {Case{1, "A01", false}, Case{1, "B01", false}, Case{4, "A02", true},
-                          Case{0, "A01", true}, Case{3, "a01", true}, Case{3, "A03", true}}) {
+                          Case{0, "A01", true}, Case{3, "a01", false}, Case{3, "A03", true}}) {
         const CheckOutcome out = CriteriaChecks(t->ctx).CheckSupp(c.index, c.code, fields);
         EXPECT_EQ(out.pass, c.pass) << c.index << " " << c.code.toStdString();
         EXPECT_EQ(out.message, c.pass ? "" : "此廠商已選擇,不可以重複選擇廠商");
@@ -279,7 +280,7 @@ TEST_P(Criteria, HostileTextReachesSqlOnlyAsQuotedLiterals) {
     for (const QString& text : hostile) {
         SCOPED_TRACE(text.left(40).toStdString());
         for (F f : {F::PODateB, F::PODateE, F::DeptNo, F::STKNoB, F::STKNoE, F::SuppNo}) {
-            CriteriaTexts texts;
+            CriteriaFields texts;
             fieldText(texts, f, 3) = text;
             const CheckOutcome out = checks.checkField(f, 3, texts);
             EXPECT_FALSE(out.pass);

@@ -34,8 +34,12 @@ INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('E01', '八廠', '88');)")
     }
     static QString esc(QString s) { return s.replace('\'', "''"); }
     ExportByStockResult run(const QString& w, const QString& b = "2024/03/01",
-                            const QString& e = "2024/03/31") {
-        return ExportByStock(t->ctx).run(w, b, e);
+                            const QString& e = "2024/03/31", const ExportByStock::Progress& progress = {}) {
+        CriteriaFields f;
+        f.stockNo = w;
+        f.poDateB = b;
+        f.poDateE = e;
+        return ExportByStock(t->ctx).run(parseCriteria(t->ctx, f), progress);
     }
     QString copies() {
         QStringList out;
@@ -122,7 +126,9 @@ TEST_P(ExportByStockTest, OtherDateFormsAreConvertedLikeEveryPeriodQuery) {
     EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where USERID = 'STK-1'"), "3");
 }
 
-TEST_P(ExportByStockTest, FailureAfterSomeInsertsLeavesDatabaseAsBefore) {
+// A copy the database refuses is skipped alone, as the export always skipped it; the rest of the
+// run stands and the user is told how many and why.
+TEST_P(ExportByStockTest, RefusedCopyIsSkippedAndReported) {
     quote("P1", "S1", "V1", "K1", "Y");
     quote("P2", "S1", "V2", "K1", "Y");
     quote("OLD01", "A01", "V1", "K1", "Y", "2024/03/01", "2024/03/31", "STK-1");
@@ -136,10 +142,45 @@ TEST_P(ExportByStockTest, FailureAfterSomeInsertsLeavesDatabaseAsBefore) {
         t->exec(
             "CREATE TRIGGER refuse BEFORE INSERT ON SUPP_PO WHEN NEW.PONo = 'P201' BEGIN SELECT RAISE(ABORT, "
             "'refused'); END;");
-    const QString before = copies();
-    EXPECT_EQ(run("1").outcome, Outcome::Failed);
-    EXPECT_EQ(copies(), before);
+    const ExportByStockResult r = run("1");
+    EXPECT_EQ(r.outcome, Outcome::Done);
+    EXPECT_EQ(r.inserted, 5);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_TRUE(r.reason.contains("refused")) << r.reason.toStdString();
+    EXPECT_TRUE(r.message().startsWith("展開完成,但有 1 筆複製失敗已略過")) << r.message().toStdString();
+    EXPECT_EQ(copies(),
+              "P101,A01,V1,K1,12.5,Y,STK-1\nP102,A02,V1,K1,12.5,Y,STK-1\nP103,B03,V1,K1,12.5,Y,STK-1\n"
+              "P202,A02,V2,K1,12.5,Y,STK-1\nP203,B03,V2,K1,12.5,Y,STK-1");
     EXPECT_TRUE(t->errLog().contains("ADD_SUPP_PO")) << t->errLog().toStdString();
+}
+
+// A lost connection in the middle leaves nothing half-applied and says so.
+TEST_P(ExportByStockTest, LostConnectionLeavesNothingAndSaysSo) {
+    quote("P1", "S1", "V1", "K1", "Y");
+    quote("P2", "S1", "V2", "K1", "Y");
+    quote("OLD01", "A01", "V1", "K1", "Y", "2024/03/01", "2024/03/31", "STK-1");
+    const QString before = copies();
+    const QString cs = t->conn().connectionString();
+    const ExportByStockResult r = run("1", "2024/03/01", "2024/03/31", [&](int done, int) {
+        if (done == 2) t->conn().close();
+    });
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_TRUE(r.connectionLost);
+    EXPECT_EQ(r.message(), "與資料庫的連線中斷,展開未完成,資料庫未作任何變更");
+    t->conn().open(cs);
+    EXPECT_EQ(copies(), before);
+}
+
+TEST(ExportByStockMessage, EachOutcomeHasItsText) {
+    ExportByStockResult r;
+    EXPECT_EQ(r.message(), "");
+    r.outcome = Outcome::NoDepartments;
+    EXPECT_EQ(r.message(), "沒有符合指定倉庫別的部門");
+    r.outcome = Outcome::Done;
+    EXPECT_EQ(r.message(), "展開完成");
+    r.outcome = Outcome::Failed;
+    r.reason = "disk full";
+    EXPECT_EQ(r.message(), "展開未完成,資料已還原為展開前的狀態(disk full)");
 }
 }  // namespace
 

@@ -34,8 +34,8 @@ struct Q {
     const char* to = "2024/02/29";
 };
 
-ReportCriteria period() {
-    ReportCriteria c;
+CriteriaFields period() {
+    CriteriaFields c;
     c.poDateB = "2024/02/01";
     c.poDateE = "2024/02/29";
     return c;
@@ -64,10 +64,10 @@ class ReportsTest : public testing::TestWithParam<Backend> {
                     .arg(q.from, q.to, q.supp, q.item, q.dept, q.price, q.bestBuy, q.fileDate));
     }
 
-    ReportOutcome run(const QString& letter, const ReportCriteria& c, const GridSnapshot& grid = {}) {
+    ReportOutcome run(const QString& letter, const CriteriaFields& c, const GridSnapshot& grid = {}) {
         frm = std::make_unique<frmPrintSign>(t->ctx);
         PreviewTarget target(*frm);
-        return reports::print(letter, t->ctx, c, grid, target);
+        return reports::print(letter, t->ctx, parseCriteria(t->ctx, c), grid, target);
     }
     // The row buffer, each row's cells joined by "|" without the empty cells at its end.
     QStringList buffer() const {
@@ -108,7 +108,7 @@ GridSnapshot sampleGrid(int lastSupplierWidth = 900) {
 }  // namespace
 
 TEST_P(ReportsTest, ReportAPrintsTheGridAsShownWithOrWithoutTheWinner) {
-    ReportCriteria c = period();
+    CriteriaFields c = period();
     c.poDateB = " 2024/02/01 ";
     c.deptNo = "D01";
     c.deptName = "採購部";
@@ -167,14 +167,14 @@ TEST_P(ReportsTest, ReportATurnsLandscapeOnlyWhenWiderThanThePortraitPage) {
 
 TEST_P(ReportsTest, ReportAFromTheComparisonGridSkipsHiddenItemsAndKeepsHiddenSuppliers) {
     quotes({{"A01", "I01", "10", "Y"}, {"B01", "I01", "12"}, {"B01", "I02", "8"}});
-    ComparisonCriteria cc;
+    CriteriaFields cc;
     cc.poDateB = "2024/02/01";
     cc.poDateE = "2024/02/29";
     cc.suppNo[0] = "A01";
     cc.lType = "五金";
     Comparison cmp(t->ctx);
-    ASSERT_FALSE(cmp.build(cc, false));  // B01's column hidden, K01 quoted by nobody
-    ReportCriteria c = period();
+    ASSERT_FALSE(cmp.build(parseCriteria(t->ctx, cc), false));  // B01's column hidden, K01 quoted by nobody
+    CriteriaFields c = period();
     c.lType = "五金";
     c.includeWinner = true;
     ASSERT_TRUE(run("A", c, snapshotOf(cmp)).built);
@@ -192,7 +192,7 @@ TEST_P(ReportsTest, ReportBListsTheFilledSuppliersInFieldOrder) {
             {"C01", "I01", "9", "Y"},
             {"B01", "I01", "11", ""},
             {"B01", "K01", "3", "Y", "D01", "2024/01/20 00:00:00", "2024/02/01", "2024/02/28"}});
-    ReportCriteria c = period();
+    CriteriaFields c = period();
     c.suppNo = {"", "B01", "", "A01 ", "D01"};
     c.suppName = {"", "乙", "", "甲", "丁"};
     ASSERT_TRUE(run("B", c).built);
@@ -212,7 +212,7 @@ TEST_P(ReportsTest, ReportBListsTheFilledSuppliersInFieldOrder) {
 }
 
 TEST_P(ReportsTest, ReportBWithoutSupplierFieldsListsEveryWinner) {
-    ReportCriteria c = period();
+    CriteriaFields c = period();
     ASSERT_TRUE(run("B", c).built);
     EXPECT_EQ(buffer(), QStringList{"報價有效日期:2024/02/01～2024/02/29"});
 
@@ -235,7 +235,7 @@ TEST_P(ReportsTest, ReportCTakesTheHighestPriceAndFiltersByClassBeforeCodes) {
             {"B01", "I03", "4"},
             {"B01", "K01", "0"},
             {"A01", "I02", "3", "", "D01", "2024/01/20 00:00:00", "2024/01/01", "2024/02/01"}});
-    ReportCriteria c = period();
+    CriteriaFields c = period();
     c.lType = "五金";
     c.stkNoB = "I03";
     c.stkNoE = "I03";
@@ -254,7 +254,7 @@ TEST_P(ReportsTest, ReportCTakesTheHighestPriceAndFiltersByClassBeforeCodes) {
 
 TEST_P(ReportsTest, ReportCAsksForBothCodesWithoutAClass) {
     quotes({{"A01", "I01", "10"}});
-    ReportCriteria c = period();
+    CriteriaFields c = period();
     c.stkNoB = "I01";
     const ReportOutcome r = run("C", c);
     EXPECT_FALSE(r.built);
@@ -265,7 +265,7 @@ TEST_P(ReportsTest, ReportCAsksForBothCodesWithoutAClass) {
 
 TEST_P(ReportsTest, ReportCGoesLandscapeWithSevenSuppliers) {
     for (const char* s : {"A01", "B01", "C01", "D01", "E01", "F01"}) quotes({{s, "I01", "1"}});
-    ReportCriteria c = period();
+    CriteriaFields c = period();
     c.lType = "五金";
     ASSERT_TRUE(run("C", c).built);
     EXPECT_EQ(frm->vsp().orientation(), Orientation::Portrait);
@@ -285,7 +285,7 @@ TEST_P(ReportsTest, ReportDGivesOneColumnPerOverlappingPeriod) {
             {"A01", "I03", "0", "", "D01", "2024/01/20 00:00:00", "2024/02/10", "2024/03/10"},
             {"A01", "K01", "5", "", "D01", "2024/01/20 00:00:00", "2024/03/01", "2024/03/31"},
             {"B01", "I03", "7"}});
-    ReportCriteria c = period();
+    CriteriaFields c = period();
     c.suppNo[0] = "A01";
     ASSERT_TRUE(run("D", c).built);
     EXPECT_EQ(buffer(), (QStringList{"廠商:A01-甲公司", "期間:2024/02/01-2024/02/29",
@@ -300,7 +300,7 @@ TEST_P(ReportsTest, ReportDGivesOneColumnPerOverlappingPeriod) {
 }
 
 TEST_P(ReportsTest, ReportsDAndENeedTheFirstSupplierField) {
-    ReportCriteria c = period();
+    CriteriaFields c = period();
     c.suppNo = {"", "A01", "B01", "", ""};
     for (const char* letter : {"D", "E"}) {
         const ReportOutcome r = run(letter, c);
@@ -326,7 +326,7 @@ TEST_P(ReportsTest, LastPriceIsTheLatestFiledWhateverTheDepartment) {
             {"A01", "X99", "0", "", "D01", "2024/03/09 00:00:00"},
             {"B01", "I02", "7.5"},
             {"A01", "I02", "6", "", "D01", "2024/03/09 00:00:00", "2024/03/01", "2024/03/31"}});
-    ReportCriteria c = period();
+    CriteriaFields c = period();
     c.suppNo = {"A01", "B01", "", "", ""};
     ASSERT_TRUE(run("E", c).built);
     EXPECT_EQ(buffer(), (QStringList{"廠商:A01-甲公司", "期間:2024/02/01-2024/02/29",
@@ -341,7 +341,7 @@ TEST_P(ReportsTest, ReportFGroupsBySupplierThenItem) {
             {"A01", "K01", "2", "", "D01", "2024/01/20 00:00:00"},
             {"A01", "K01", "3", "", "D02", "2024/01/20 00:00:00"},
             {"A01", "I01", "4"}});
-    ReportCriteria c = period();
+    CriteriaFields c = period();
     ASSERT_TRUE(run("F", c).built);
     // Equal filing dates: the row entered last wins.
     EXPECT_EQ(buffer(), (QStringList{"期間:2024/02/01-2024/02/29", "廠商|產品代號|品名|規格|單位|單價",

@@ -23,8 +23,7 @@ void say(const QString& text) {
 }
 
 // Report A prints the grid the window would show for these criteria, with the saved decisions.
-bool gridFor(Globals& g, const ReportCriteria& rc, GridSnapshot& out) {
-    const ComparisonCriteria& c = rc;
+bool gridFor(Globals& g, const CriteriaValue& c, GridSnapshot& out) {
     Comparison cmp(g);
     TextWidthCache widths(layoutFont(QStringLiteral("新細明體"), 12));
     cmp.setMeasure([&widths](const QString& s) { return widths.cellTwips(s); });
@@ -140,7 +139,7 @@ int main(int argc, char** argv) {
     }
 
     // The fields as the window would hold them once each was left: checked, names filled in.
-    CriteriaTexts t;
+    CriteriaFields t;
     t.poDateB = p.value(from);
     t.poDateE = p.value(to);
     t.deptNo = p.value(dept);
@@ -166,22 +165,13 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    ReportCriteria c;
-    c.poDateB = t.poDateB;
-    c.poDateE = t.poDateE;
-    c.deptNo = t.deptNo;
-    c.deptName = t.deptName;
-    c.stkNoB = t.stkNoB;
-    c.stkNoE = t.stkNoE;
-    c.lType = t.lType;
-    c.suppNo = t.suppNo;
-    c.suppName = t.suppName;
-    c.includeWinner = p.isSet(winner);
+    t.includeWinner = p.isSet(winner);
+    const CriteriaValue c = parseCriteria(g, t);
 
     try {
         GridSnapshot grid;
         if (letter == "A") {
-            const CheckOutcome dc = checks.DataCheck(c.poDateB, c.poDateE);
+            const CheckOutcome dc = checks.DataCheck(c.dateBText, c.dateEText);
             if (!dc.pass) {
                 say(dc.message);
                 return 1;

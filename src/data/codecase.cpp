@@ -1,0 +1,64 @@
+#include "data/codecase.h"
+
+#include "data/conversions.h"
+
+namespace codecase {
+namespace {
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == ' ') ++b;
+    while (e > b && s.at(e - 1) == ' ') --e;
+    return s.mid(b, e - b);
+}
+
+bool isSqlite(const DataContext& ctx) {
+    return ctx.gvDBType == QLatin1String("SQLITE");
+}
+}  // namespace
+
+QString compareForm(const DataContext& ctx, const QString& code) {
+    const QString t = trimBlanks(code);
+    return ctx.isPg() ? t.toUpper() : t;
+}
+
+QString column(const DataContext& ctx, const QString& expr) {
+    return ctx.isPg() ? "UPPER(" + expr + ")" : expr;
+}
+
+QString literal(const DataContext& ctx, const QString& code, bool clean) {
+    const QString v = compareForm(ctx, code);
+    return clean ? QuotStrClean(v) : QuotStr(v);
+}
+
+QString compare(const DataContext& ctx, const QString& expr, const QString& op, const QString& code) {
+    return column(ctx, expr) + " " + op + " " + literal(ctx, code);
+}
+
+QString in(const DataContext& ctx, const QString& expr, const QStringList& codes) {
+    QStringList values;
+    values.reserve(codes.size());
+    for (const QString& c : codes) values << literal(ctx, c);
+    return column(ctx, expr) + " in ( " + values.join(" , ") + " )";
+}
+
+QString startsWith(const DataContext& ctx, const QString& expr, const QString& start) {
+    const QString s = compareForm(ctx, start);
+    // A computed value has no column collation on SQLite: give it the columns' one.
+    return column(ctx, "left ( " + expr + " , " + QString::number(s.size()) + ")") + " = " + QuotStrClean(s) +
+           (isSqlite(ctx) ? QStringLiteral(" COLLATE NOCASE") : QString());
+}
+
+QString join(const DataContext& ctx, const QString& a, const QString& b) {
+    return column(ctx, a) + " = " + column(ctx, b);
+}
+
+QString key(const DataContext& ctx, const QString& code) {
+    const QString t = trimBlanks(code);
+    if (ctx.isPg()) return t.toUpper();
+    // NOCASE folds ASCII letters only.
+    QString up = t;
+    for (QChar& ch : up)
+        if (ch >= 'a' && ch <= 'z') ch = QChar(ch.unicode() - 32);
+    return up;
+}
+}  // namespace codecase
