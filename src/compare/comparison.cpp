@@ -1,5 +1,7 @@
 #include "compare/comparison.h"
 
+#include <QMap>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -302,7 +304,7 @@ bool Comparison::GetPOData(const CriteriaValue& c) {
 int Comparison::AddPOdata(int row, double rno, const QString& suppNo, const QString& price,
                           const QString& bestBuy, const QString& stkNo) {
     try {
-        quotes_.push_back({stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy});
+        quotes_.push_back({stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy, bestBuy});
         const QString key = codecase::key(ctx_, suppNo);
         int idx = suppIndex_.value(key, -1);
         if (idx < 0) {
@@ -472,7 +474,7 @@ struct SaveForm {
 };
 
 QString saveStatement(const Quotation& q, const SaveForm& f) {
-    const QString was = q.bestBuy.toUpper();
+    const QString was = q.bestBuyStored.toUpper();
     const QString now = q.bestBuyEdit.toUpper();
     if (was == now) return {};
     if (f.byRNo)
@@ -486,25 +488,100 @@ QString saveStatement(const Quotation& q, const SaveForm& f) {
 SaveForm saveForm(const DataContext& ctx, const CriteriaValue& c) {
     return {ctx, !c.deptNo.isEmpty(), QuotDate(ctx, c.storedB()), QuotDate(ctx, c.storedE())};
 }
+
+constexpr size_t kRowsPerStatement = 500;
 }  // namespace
+
+SaveConflict::SaveConflict(int items)
+    : AppError(kNumber, QStringLiteral("其他使用者已變更 %1 項決標資料,請重新查詢").arg(items)),
+      items_(items) {}
 
 QString Comparison::saveSql(int i) const {
     return saveStatement(quotes_.at(i), saveForm(ctx_, criteria_));
 }
 
-int Comparison::save(DbConnection& db) {
+int Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
     const SaveForm form = saveForm(ctx_, criteria_);
-    const qint64 total = qint64(quotes_.size());
-    int sent = 0;
-    DbTransaction tx(db);
-    for (qint64 i = 0; i < total; ++i) {
-        pulse(i + 1, total);
-        const QString sql = saveStatement(quotes_[i], form);
-        if (sql.isEmpty()) continue;
-        ctx_.gvSQL = sql;
-        db.execute(sql);
-        ++sent;
+    // The quotations to write, and every quotation of their rows: those must still hold what the
+    // grid read, or another user's decision would be overwritten unseen.
+    std::vector<int> changed;
+    std::vector<char> rowTouched(items_.size() + 1, 0);
+    for (int i = 0; i < int(quotes_.size()); ++i) {
+        const Quotation& q = quotes_[size_t(i)];
+        if (q.bestBuyStored.toUpper() == q.bestBuyEdit.toUpper()) continue;
+        changed.push_back(i);
+        if (q.row >= 1 && q.row <= int(items_.size())) rowTouched[size_t(q.row)] = 1;
     }
-    tx.commit();
-    return sent;
+    if (changed.empty()) return 0;
+    std::vector<int> checked;
+    std::vector<qint64> checkedRNos;
+    for (int i = 0; i < int(quotes_.size()); ++i)
+        if (rowTouched[size_t(quotes_[size_t(i)].row)]) {
+            checked.push_back(i);
+            checkedRNos.push_back(qint64(quotes_[size_t(i)].rno));
+        }
+    // One fixed order for every buyer, so two saves never wait on each other in a circle.
+    if (form.byRNo) {
+        std::sort(changed.begin(), changed.end(),
+                  [this](int a, int b) { return quotes_[size_t(a)].rno < quotes_[size_t(b)].rno; });
+    } else {
+        std::sort(changed.begin(), changed.end(), [this](int a, int b) {
+            const Quotation &x = quotes_[size_t(a)], &y = quotes_[size_t(b)];
+            const QString kx = codecase::key(ctx_, x.stkNo), ky = codecase::key(ctx_, y.stkNo);
+            if (kx != ky) return kx < ky;
+            const QString sx = codecase::key(ctx_, x.suppNo), sy = codecase::key(ctx_, y.suppNo);
+            if (sx != sy) return sx < sy;
+            return x.rno < y.rno;
+        });
+    }
+
+    const qint64 total = qint64(changed.size());
+    const auto attempt = [&] {
+        DbTransaction tx(db);
+        locking::takeWriteLock(ctx_, db, waiting);
+        const QHash<qint64, QString> now = locking::lockQuotations(ctx_, db, checkedRNos, waiting);
+        QSet<int> movedRows;
+        for (int i : checked) {
+            const Quotation& q = quotes_[size_t(i)];
+            const auto it = now.constFind(qint64(q.rno));
+            if (it == now.constEnd() || *it != q.bestBuyStored) movedRows.insert(q.row);
+        }
+        if (!movedRows.isEmpty()) throw SaveConflict(int(movedRows.size()));
+
+        qint64 done = 0;
+        if (form.byRNo) {
+            // Row numbers of one new flag go together, a few hundred to a statement.
+            QMap<QString, QStringList> byFlag;
+            for (int i : changed)
+                byFlag[quotes_[size_t(i)].bestBuyEdit.toUpper()] << plainNumber(quotes_[size_t(i)].rno);
+            for (auto it = byFlag.cbegin(); it != byFlag.cend(); ++it) {
+                for (qsizetype from = 0; from < it->size(); from += qsizetype(kRowsPerStatement)) {
+                    const QStringList batch = it->mid(from, qsizetype(kRowsPerStatement));
+                    ctx_.gvSQL = "Update supp_po set BestBuy = " + QuotStrClean(it.key()) +
+                                 " Where RNo in ( " + batch.join(',') + " )";
+                    db.execute(ctx_.gvSQL.toString());
+                    done += batch.size();
+                    if (progress_) progress_(done, total);
+                }
+            }
+        } else {
+            for (int i : changed) {
+                ctx_.gvSQL = saveStatement(quotes_[size_t(i)], form);
+                db.execute(ctx_.gvSQL.toString());
+                pulse(++done, total);
+            }
+        }
+        tx.commit();
+    };
+    try {
+        attempt();
+    } catch (const SaveConflict&) {
+        throw;
+    } catch (const AppError& e) {
+        // The server gave up on the transaction (a deadlock, a serialisation failure): once more.
+        if (!locking::isRetryable(e)) throw;
+        attempt();
+    }
+    for (int i : changed) quotes_[size_t(i)].bestBuyStored = flagOf(quotes_[size_t(i)].bestBuyEdit);
+    return int(changed.size());
 }

@@ -7,6 +7,7 @@
 
 #include "data/context.h"
 #include "data/criteriavalue.h"
+#include "data/locking.h"
 
 // fgSupp: which supplier owns which grid column.
 struct SupplierColumn {
@@ -26,7 +27,20 @@ struct Quotation {
     QString price;
     QString bestBuy;      // as read, upper case
     QString bestBuyEdit;  // the current decision
+    // The flag the database holds as far as this grid knows: as read, then as this grid saved it.
+    QString bestBuyStored;
     QString position() const;
+};
+
+// The save refused: another user changed the decisions of `items` rows since the grid was read.
+class SaveConflict : public AppError {
+  public:
+    static constexpr long kNumber = 3219;
+    explicit SaveConflict(int items);
+    int items() const { return items_; }
+
+  private:
+    int items_;
 };
 
 // The cell key of a grid cell: "000012-005" for row 12, column 5.
@@ -111,11 +125,14 @@ class Comparison {
     void clearRows(const std::function<bool(int row)>& selected);
 
     // ---- the save ----
-    // The statement that writes quotation `i`'s decision, or "" when it did not change.
+    // The statement that writes quotation `i`'s decision, or "" when the database already holds it.
     QString saveSql(int i) const;
     // Writes every changed decision in one transaction, for the period and department the grid was
-    // built from; throws (and changes nothing) on a failure. Returns the number of statements sent.
-    int save(DbConnection& db);
+    // built from, and returns the number of quotations written. Refuses with SaveConflict (writing
+    // nothing) when another user changed a decision of the rows it would write since the grid was
+    // read; a deadlock is tried once more; any other failure throws and changes nothing.
+    // `waiting` is told while another user's lock is waited for.
+    int save(DbConnection& db, const locking::Waiting& waiting = {});
 
   private:
     struct Cell {

@@ -17,15 +17,6 @@ void logError(const DataContext& ctx, const QString& proc, const AppError& e) {
     errorlog::write(ctx.gvErrFile, proc, e);
 }
 
-// Whether the server still answers on this connection.
-bool answers(DbConnection& db) {
-    try {
-        db.query("select 1");
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 }  // namespace
 
 QString ExportByStockResult::message() const {
@@ -46,7 +37,7 @@ QString ExportByStockResult::message() const {
 }
 
 ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& progress,
-                                       const QString& procName) {
+                                       const locking::Waiting& waiting, const QString& procName) {
     ExportByStockResult result;
     const QString& W = c.stockNo;
     if (W.isEmpty()) return result;
@@ -86,6 +77,8 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
 
         const int total = int(sources.size() * result.departments.size());
         DbTransaction tx(db);
+        locking::lockExport(ctx_, db, codecase::key(ctx_, W) + '|' + c.storedB() + '|' + c.storedE(),
+                            waiting);
         db.execute("delete from supp_po " + QString(" where ") +
                    codecase::compare(ctx_, "deptno", "<>", stockDept) + " and podateb = " + B +
                    " and podateE = " + E + " and " + codecase::equals(ctx_, "userid", exportMark(W)));
@@ -143,7 +136,7 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
     if (result.outcome == ExportByStockResult::Outcome::Failed) {
         result.inserted = 0;
         result.skipped = 0;
-        result.connectionLost = !answers(db);
+        result.connectionLost = locking::isConnectionLost(ctx_);
     }
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "data/context.h"
 #include "data/criteriavalue.h"
+#include "data/locking.h"
 
 // Copies the chosen quotations of a warehouse's own department ("S" + warehouse) for one period
 // to every other department of that warehouse, replacing the copies of an earlier run.
@@ -33,10 +34,13 @@ class ExportByStock {
 
     explicit ExportByStock(DataContext& ctx) : ctx_(ctx) {}
 
-    // The warehouse and the period of the criteria. Everything runs in one transaction; a copy the
-    // database refuses is undone alone (a savepoint) and skipped, as the export always skipped it.
-    // Any other failure is logged under `procName` (silently) and answers Failed.
+    // The warehouse and the period of the criteria. Everything runs in one transaction, which first
+    // takes the lock of the warehouse and period, so a second export waits for the first and then
+    // replaces its copies. A copy the database refuses is undone alone (a savepoint) and skipped, as
+    // the export always skipped it. Any other failure is logged under `procName` (silently) and
+    // answers Failed. `waiting` is told while another user's export is waited for.
     ExportByStockResult run(const CriteriaValue& c, const Progress& progress = {},
+                            const locking::Waiting& waiting = {},
                             const QString& procName = QStringLiteral("cmdExportByStock_Click"));
 
     // The mark every copy carries in USERID.

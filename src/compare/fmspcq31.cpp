@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QTableView>
 
+#include "data/connection.h"
 #include "data/conversions.h"
+#include "data/locking.h"
 #include "dialogs/statusline.h"
 #include "platform/elasticpanel.h"
+#include "platform/errorlog.h"
 #include "platform/msgbox.h"
 #include "platform/settingsstore.h"
 #include "platform/switchtab.h"
@@ -274,6 +277,33 @@ void fmSPCQ31::connectHandlers() {
 
 void fmSPCQ31::showStatus(const QString& msg) {
     DispElaMsg(elaMsg, msg);
+}
+
+bool fmSPCQ31::connectionReady() {
+    if (reopenIfLost(g_)) return true;
+    showStatus(connectionLostText());
+    msgbox::show(g_.programTitle, connectionLostText(), msgbox::Icon::Warning);
+    return false;
+}
+
+std::function<void(int seconds)> fmSPCQ31::lockWaiting() {
+    return [this](int seconds) {
+        showStatus(QStringLiteral("其他使用者正在使用相同的資料,等候中... %1 秒").arg(seconds));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+void fmSPCQ31::showDbFailure(const QString& proc) {
+    AppError e = errorlog::fromException(std::current_exception());
+    const bool lost = locking::isConnectionLost(g_);
+    if (lost || e.number() == QString::number(locking::kLockTimeout)) {
+        WriteErrLog(proc, e);
+        const QString text = lost ? connectionLostText() : e.description();
+        showStatus(text);
+        msgbox::show(g_.programTitle, text, msgbox::Icon::Warning);
+        return;
+    }
+    ShowErrLog(proc, e);
 }
 
 void fmSPCQ31::showEvent(QShowEvent* e) {

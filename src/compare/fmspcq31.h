@@ -110,6 +110,15 @@ class fmSPCQ31 : public QWidget {
     struct CriteriaFields fields() const;
     struct CriteriaValue criteria() const;
 
+    // Before an action that reads or writes the database: true when the connection answers (opened
+    // again once if it had gone away); otherwise the user is told and the action does not start.
+    bool connectionReady();
+    // Keeps the status line and the screen current while another user's lock is waited for.
+    std::function<void(int seconds)> lockWaiting();
+    // Shows a failure of a database action: the plain text for a lock time-out or a lost connection,
+    // the error-log box for the rest.
+    void showDbFailure(const QString& proc);
+
     // ---- export (fmspcq31_export.cpp) ----
     void cmdExportByStock_Click();
 

@@ -24,14 +24,21 @@ void fmSPCQ31::cmdExportByStock_Click() {
             setEnabled(false);
             WaitCursor wait;
             int lastShown = -1;
-            r = exporter.run(criteria(), [&](int done, int total) {
-                const int percent = total ? done * 100 / total : 100;
-                if (percent != lastShown) {
-                    lastShown = percent;
-                    elaMsg->setCaption(QString("展開倉庫別報價單 %1/%2").arg(done).arg(total));
-                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                }
-            });
+            if (!connectionReady()) {
+                setEnabled(true);
+                return;
+            }
+            r = exporter.run(
+                criteria(),
+                [&](int done, int total) {
+                    const int percent = total ? done * 100 / total : 100;
+                    if (percent != lastShown) {
+                        lastShown = percent;
+                        elaMsg->setCaption(QString("展開倉庫別報價單 %1/%2").arg(done).arg(total));
+                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    }
+                },
+                lockWaiting());
         }
         elaMsg->setCaption(statusBefore);
         restoreNormalCursor();

@@ -12,6 +12,7 @@
 #include "data/conversions.h"
 #include "platform/elasticpanel.h"
 #include "platform/frozentableview.h"
+#include "platform/msgbox.h"
 #include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "startup/globals.h"
@@ -164,7 +165,7 @@ bool fmSPCQ31::tabPage_Switch(int, int newPage) {
     {
         Busy busy(*this, p);
         try {
-            if (!DataCheck()) {
+            if (!DataCheck() || !connectionReady()) {
                 cancel = true;
             } else {
                 for (int i = 0; i < 5; ++i)
@@ -223,11 +224,16 @@ void fmSPCQ31::cmdClear_Click() {
 // One transaction: a save that fails changes nothing and can be repeated.
 void fmSPCQ31::cmdSave_Click() {
     Busy busy(*this, *grid_);
+    if (!connectionReady()) return;
     try {
-        grid_->cmp.save(g_.conn());
+        grid_->cmp.save(g_.conn(), lockWaiting());
         grid_->progressPanel->setFloodPercent(0);
         showStatus("存檔完成");
+    } catch (const SaveConflict& c) {
+        // Another buyer's decisions stand; this one is told to look again.
+        showStatus(c.description());
+        msgbox::show(g_.programTitle, c.description(), msgbox::Icon::Warning);
     } catch (...) {
-        logError(*this, "cmdSave_Click");
+        showDbFailure("cmdSave_Click");
     }
 }

@@ -61,7 +61,7 @@ void fmSPCQ31::cmdPrintB_Click() {
         showStatus(reports::kWorking);
         frmPrintSign frm(g_);
         PreviewTarget target(frm);
-        if (!DataCheck()) return;
+        if (!DataCheck() || !connectionReady()) return;
         const ReportOutcome r = reports::printB(g_, criteria(), target, reportHooks(false));
         if (!r.built) {
             if (!r.status.isEmpty()) showStatus(r.status);
@@ -80,7 +80,7 @@ void fmSPCQ31::runListingReport(const QString& letter) {
         showStatus(reports::kWorking);
         frmPrintSign frm(g_);
         PreviewTarget target(frm);
-        if (DataCheck()) {
+        if (DataCheck() && connectionReady()) {
             const ReportOutcome r =
                 reports::print(letter, g_, criteria(), GridSnapshot{}, target, reportHooks(true));
             if (!r.message.isEmpty()) acknowledge(r.message);

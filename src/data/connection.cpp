@@ -5,6 +5,7 @@
 
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/locking.h"
 #include "platform/errorlog.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
@@ -47,6 +48,19 @@ bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::un
         errorlog::write(ctx.gvErrFile, "ConnectADO", AppError(err.number(), text));
         return false;
     }
+}
+
+bool reopenIfLost(DataContext& ctx) {
+    if (!locking::isConnectionLost(ctx)) return true;
+    if (ctx.gvCntStr.isEmpty()) return false;
+    std::unique_ptr<DbConnection> fresh;
+    if (!ConnectADO(ctx, ctx.gvCntStr, fresh)) return false;
+    ctx.gvConn = std::move(fresh);
+    return true;
+}
+
+QString connectionLostText() {
+    return QStringLiteral("與資料庫的連線中斷,請確認網路及資料庫伺服器後再試一次");
 }
 
 void SetDBType(DataContext& ctx, const DbConnection* conn, const QString& overrideCode) {

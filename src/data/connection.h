@@ -17,6 +17,12 @@ QString providerCode(const QString& providerName, const QString& connectionStrin
 // Opens the program's connection from the stored connection string and sets the dialect.
 // Every failure shows its box and throws StopProgram.
 bool InitGCNT(DataContext& ctx, const QString& key = QString());
+// Whether the program's connection answers; a connection that went away (a server restart, a network
+// break) is opened again once from the string it was opened with. False when that fails too.
+bool reopenIfLost(DataContext& ctx);
+// The text the user sees when the database cannot be reached.
+QString connectionLostText();
+
 // Opens a new connection into `out`; a failure is logged silently and answers false.
 bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::unique_ptr<DbConnection>& out);
 // Sets the five dialect fields from the connection (ctx.gvConn when none is given).

@@ -308,15 +308,16 @@ TEST_P(ComparisonTest, SavingChoosingBOverASavedA) {
         ASSERT_FALSE(build(cmp, c));
         ASSERT_EQ(rowOf(cmp, "I01"), 1);
         cmp.chooseColumn(5, rowsWhere({1}));
+        if (!k.dept.isEmpty()) {
+            EXPECT_EQ(cmp.saveSql(0), QString("Update supp_po set BestBuy = '' Where RNo = %1").arg(base));
+        }
         EXPECT_EQ(cmp.save(t->conn()), 2);
         QStringList after;
         for (int i = 0; i < 5; ++i) after << bestBuy(base + i);
         EXPECT_EQ(after, k.afterByRNo);
-        if (!k.dept.isEmpty()) {
-            EXPECT_EQ(cmp.saveSql(0), QString("Update supp_po set BestBuy = '' Where RNo = %1").arg(base));
-        }
-        // Saving again sends the same statements with the same result.
-        EXPECT_EQ(cmp.save(t->conn()), 2);
+        // The database now holds the decision: saving again has nothing to write.
+        EXPECT_EQ(cmp.save(t->conn()), 0);
+        EXPECT_EQ(cmp.saveSql(0), "");
     }
     t->ctx.gvCalendar = "YYYY/MM/DD";
 }

@@ -1,0 +1,146 @@
+#include "data/locking.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+
+#include "data/conversions.h"
+
+namespace locking {
+namespace {
+constexpr int kPollMs = 200;
+constexpr int kSqliteBusyMs = 10000;  // the connection's own busy time-out
+
+bool isSqlite(const DataContext& ctx) {
+    return ctx.gvDBType == QLatin1String("SQLITE");
+}
+
+bool isBusy(const AppError& e) {
+    // SQLite: SQLITE_BUSY (5) and SQLITE_LOCKED (6); PostgreSQL: lock_not_available.
+    const QString n = e.number();
+    return n == "5" || n == "6" || n == "55P03" || e.description().contains("database is locked") ||
+           e.description().contains("could not obtain lock");
+}
+
+// Runs `attempt` until it answers true, telling `waiting` how long it has waited; throws the
+// time-out error once `limitSeconds` have passed.
+void waitFor(const std::function<bool()>& attempt, const Waiting& waiting, int limitSeconds) {
+    QElapsedTimer t;
+    t.start();
+    int told = -1;
+    while (!attempt()) {
+        const int seconds = int(t.elapsed() / 1000);
+        if (seconds >= limitSeconds) throw AppError(kLockTimeout, lockTimeoutText());
+        if (waiting && seconds != told) {
+            told = seconds;
+            waiting(seconds);
+        }
+        QThread::msleep(kPollMs);
+    }
+}
+}  // namespace
+
+QString lockTimeoutText() {
+    return QStringLiteral("其他使用者正在使用相同的資料,等候逾時,請稍後再試");
+}
+
+void takeWriteLock(DataContext& ctx, DbConnection& db, const Waiting& waiting, int limitSeconds) {
+    if (!isSqlite(ctx)) return;
+    // A write that changes nothing takes the lock; a short busy time-out lets the wait be shown.
+    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kPollMs));
+    try {
+        waitFor(
+            [&] {
+                try {
+                    db.execute(QStringLiteral("update supp_po set BestBuy = BestBuy where 1 = 0"));
+                    return true;
+                } catch (const AppError& e) {
+                    if (!isBusy(e)) throw;
+                    // A failed try may keep its read lock, which would hold up the writer we wait
+                    // for: start the transaction afresh.
+                    db.rollback();
+                    db.beginTransaction();
+                    return false;
+                }
+            },
+            waiting, limitSeconds);
+    } catch (...) {
+        db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
+        throw;
+    }
+    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
+}
+
+QHash<qint64, QString> lockQuotations(DataContext& ctx, DbConnection& db, std::vector<qint64> rnos,
+                                      const Waiting& waiting, int limitSeconds) {
+    std::sort(rnos.begin(), rnos.end());
+    rnos.erase(std::unique(rnos.begin(), rnos.end()), rnos.end());
+    QHash<qint64, QString> flags;
+    flags.reserve(qsizetype(rnos.size()));
+    const bool rowLocks = !isSqlite(ctx);
+    constexpr size_t kBatch = 1000;
+    for (size_t from = 0; from < rnos.size(); from += kBatch) {
+        const size_t to = std::min(rnos.size(), from + kBatch);
+        QStringList list;
+        for (size_t i = from; i < to; ++i) list << QString::number(rnos[i]);
+        const QString sql = "select RNo , BestBuy from supp_po where RNo in ( " + list.join(',') +
+                            " ) order by RNo" + (rowLocks ? QStringLiteral(" for update nowait") : QString());
+        const auto read = [&] {
+            for (Recordset rs = db.query(sql); !rs.eof(); rs.moveNext())
+                flags.insert(qint64(numericValue(rs.value(0))), fieldText(rs.value(1)).toUpper());
+        };
+        if (!rowLocks) {
+            read();
+            continue;
+        }
+        // A refused lock would end the transaction; the savepoint keeps it for the next try.
+        waitFor(
+            [&] {
+                db.execute(QStringLiteral("SAVEPOINT spc_lock"));
+                try {
+                    read();
+                    db.execute(QStringLiteral("RELEASE SAVEPOINT spc_lock"));
+                    return true;
+                } catch (const AppError& e) {
+                    if (!isBusy(e)) throw;
+                    db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT spc_lock"));
+                    return false;
+                }
+            },
+            waiting, limitSeconds);
+    }
+    return flags;
+}
+
+void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Waiting& waiting,
+                int limitSeconds) {
+    if (!ctx.isPg()) {
+        takeWriteLock(ctx, db, waiting, limitSeconds);
+        return;
+    }
+    const QString sql =
+        "select pg_try_advisory_xact_lock(hashtext('SPCQ31 export'), hashtext(" + QuotStr(key) + "))";
+    waitFor(
+        [&] {
+            const QString got = db.query(sql).text(0).toLower();
+            return got == "true" || got == "t" || got == "1";
+        },
+        waiting, limitSeconds);
+}
+
+bool isRetryable(const AppError& e) {
+    const QString n = e.number();
+    return n == "40P01" || n == "40001" || e.description().contains("deadlock detected") ||
+           e.description().contains("could not serialize access");
+}
+
+bool isConnectionLost(DataContext& ctx) {
+    if (!ctx.gvConn || !ctx.gvConn->isOpen()) return true;
+    try {
+        ctx.gvConn->query(QStringLiteral("select 1"));
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+}  // namespace locking

@@ -1,0 +1,45 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "data/context.h"
+#include "platform/apperror.h"
+
+// Several buyers on one database: the locks a save or an export takes inside its transaction, waited
+// for with the screen kept informed, and the failures worth one more try.
+namespace locking {
+
+// Called now and then while another user holds the lock: seconds waited so far.
+using Waiting = std::function<void(int seconds)>;
+// How long a save or an export waits for another user's lock before it gives up.
+constexpr int kWaitLimitSeconds = 30;
+
+// Thrown when the wait ran out; the transaction is then rolled back by its owner.
+constexpr long kLockTimeout = 3218;
+QString lockTimeoutText();
+
+// Takes the database's write lock for the transaction in progress where the database has one
+// (SQLite); elsewhere the row locks do the work. Must come first in its transaction, which it may
+// begin again while it waits.
+void takeWriteLock(DataContext& ctx, DbConnection& db, const Waiting& waiting,
+                   int limitSeconds = kWaitLimitSeconds);
+
+// Locks the quotation rows with these row numbers for the rest of the transaction, in row-number
+// order, and returns their BestBuy flags (upper case, NULL as "") by row number. A missing row is
+// missing from the answer.
+QHash<qint64, QString> lockQuotations(DataContext& ctx, DbConnection& db, std::vector<qint64> rnos,
+                                      const Waiting& waiting, int limitSeconds = kWaitLimitSeconds);
+
+// One export of a warehouse and period at a time: a second one waits for the first to commit.
+void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Waiting& waiting,
+                int limitSeconds = kWaitLimitSeconds);
+
+// A deadlock or a serialisation failure: the server gave up on the transaction, which may succeed
+// when tried again.
+bool isRetryable(const AppError& e);
+// The server did not answer: the connection is gone.
+bool isConnectionLost(DataContext& ctx);
+
+}  // namespace locking
