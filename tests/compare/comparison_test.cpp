@@ -205,6 +205,15 @@ TEST_P(ComparisonTest, TwoQuotationsInOneCellShowTheLaterAndFindTheFirst) {
     EXPECT_EQ(cmp.GetRNo(2, 5), -1);
 }
 
+TEST_P(ComparisonTest, LargePricesWithDecimalsShowAsEntered) {
+    quotes({{"B01", "I01", "2500000.3", ""},
+            {"B01", "I02", "9999999.99", ""},
+            {"B01", "I03", "-1234567.891", ""}});
+    Comparison cmp(t->ctx);
+    EXPECT_FALSE(build(cmp, suppliers({{0, "B01"}})));
+    EXPECT_EQ(column(cmp, 4), QStringList({"2500000.3", "9999999.99", "-1234567.891"}));
+}
+
 TEST_P(ComparisonTest, BuildMessagesAndTheCancelFlag) {
     struct Case {
         ComparisonCriteria c;
