@@ -165,7 +165,7 @@ QString Comparison::dataSql(const ComparisonCriteria& c) const {
     QStringList codes;
     for (const auto& s : supp_) codes << QuotStrClean(s.code);
     return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(c) +
-           "   And SuppNo in ( " + codes.join(",") + ")" + " order by stkno , suppno ";
+           "   And SuppNo in ( " + codes.join(",") + ")" + " order by stkno , suppno , rno ";
 }
 
 QString Comparison::stkListSql(const ComparisonCriteria& c) const {
@@ -180,9 +180,10 @@ QString Comparison::stkListSql(const ComparisonCriteria& c) const {
 QString Comparison::poDataSql(const ComparisonCriteria& c) const {
     // SQLite would otherwise walk the whole supplier index for the order and look every row of every
     // period up; "+" keeps the order and collation but lets it read the period through its index.
+    // The row number last: quotations sharing a cell come in one order on every database.
     const bool sqlite = ctx_.gvConn && ctx_.gvConn->driverName() == QLatin1String("QSQLITE");
     return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(c) +
-           (sqlite ? " order by +suppno , stkno " : " order by suppno , stkno ");
+           (sqlite ? " order by +suppno , stkno , rno " : " order by suppno , stkno , rno ");
 }
 
 bool Comparison::GetData(const ComparisonCriteria& c) {

@@ -205,6 +205,36 @@ TEST_P(ComparisonTest, TwoQuotationsInOneCellShowTheLaterAndFindTheFirst) {
     EXPECT_EQ(cmp.GetRNo(2, 5), -1);
 }
 
+// Two quotations in one cell (two departments) come in row-number order on every database, so the
+// cell, the quotation a decision marks and the automatic winner are the same everywhere. The first
+// row is rewritten after the second, which puts it behind it in PostgreSQL's table.
+TEST_P(ComparisonTest, TwoQuotationsInOneCellComeInRowNumberOrder) {
+    quotes({{"B01", "I01", "21.32", "", "D02"}, {"B01", "I01", "3", "", "D01"}, {"C01", "I01", "10", ""}});
+    t->conn().execute("UPDATE SUPP_PO SET PONo = 'P2' WHERE RNo = 1");
+    ComparisonCriteria itemLed = suppliers({{0, "B01"}});
+    itemLed.stkNoB = "I01";
+    const struct {
+        const char* name;
+        ComparisonCriteria c;
+    } cases[] = {{"supplier-led", suppliers({{0, "B01"}, {1, "C01"}})}, {"item-led", itemLed}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Comparison cmp(t->ctx);
+        EXPECT_FALSE(build(cmp, k.c));
+        std::vector<double> rnos;
+        for (const Quotation& q : cmp.fgPOData())
+            if (q.suppNo == "B01") rnos.push_back(q.rno);
+        EXPECT_EQ(rnos, (std::vector<double>{1, 2}));
+        EXPECT_EQ(cmp.text(1, 4), "3");  // the later row's price
+        EXPECT_EQ(cmp.GetRNo(1, 4), 1);
+        cmp.autoSelect();
+        EXPECT_EQ(cmp.text(1, 6), "B01");
+        QStringList flags;
+        for (const Quotation& q : cmp.fgPOData()) flags << q.suppNo + ":" + q.bestBuyEdit;
+        EXPECT_EQ(flags, QStringList({"B01:Y", "B01:", "C01:"}));
+    }
+}
+
 TEST_P(ComparisonTest, LargePricesWithDecimalsShowAsEntered) {
     quotes({{"B01", "I01", "2500000.3", ""},
             {"B01", "I02", "9999999.99", ""},
@@ -387,11 +417,11 @@ TEST(ComparisonSql, StatementsOfTheBuild) {
         cmp.dataSql(c),
         "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
         "   And PODateE =  '2024/02/29 00:00:00'   And Deptno =  'D01'   And SuppNo in ( 'B01') order by "
-        "stkno , suppno ");
+        "stkno , suppno , rno ");
     EXPECT_EQ(
         cmp.poDataSql(c),
         "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
-        "   And PODateE =  '2024/02/29 00:00:00'   And Deptno =  'D01' order by suppno , stkno ");
+        "   And PODateE =  '2024/02/29 00:00:00'   And Deptno =  'D01' order by suppno , stkno , rno ");
     EXPECT_EQ(cmp.stkListSql(c),
               "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And STKNo >= 'I01' "
               "and  UPPER(LTYPE) = '五金' order by stkno , stkname ");
