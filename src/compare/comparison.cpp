@@ -87,7 +87,7 @@ void Comparison::placePrice(int row, int col, int quote) {
     it->lastQuote = quote;
     // The automatic decision reads the cell's text as a number; read it once here.
     const QString t = quotes_[quote].price.trimmed();
-    it->blank = t.isEmpty();
+    it->blank = t.isEmpty() || !quotes_[quote].priced;
     it->value = it->blank ? 0 : leadingNumber(t);
 }
 
@@ -201,7 +201,8 @@ bool Comparison::GetData(const ComparisonCriteria& c) {
             const double rno = numericValue(rs.value(0));
             const QString stkNo = textOf(rs.value(1));
             const QString suppNo = textOf(rs.value(2));
-            const QString price = plainNumber(numericValue(rs.value(3)));
+            const QVariant poPrice = rs.value(3);
+            const QString price = plainNumber(numericValue(poPrice));
             const QString bestBuy = flagOf(textOf(rs.value(4)));
             int row = itemRow_.value(stkNo, 0);
             if (row == 0) {
@@ -212,7 +213,7 @@ bool Comparison::GetData(const ComparisonCriteria& c) {
                 itemRow_.insert(stkNo, row);
                 newRows.push_back(row);
             }
-            AddPOdata(row, rno, suppNo, price, bestBuy, items_[row - 1].code);
+            AddPOdata(row, rno, suppNo, price, bestBuy, items_[row - 1].code, !poPrice.isNull());
             pulse(++n);
         }
         fillItemFields(newRows);
@@ -312,9 +313,9 @@ bool Comparison::GetPOData(const ComparisonCriteria& c) {
             const QString stkNo = textOf(rs.value(1));
             const int row = itemRow_.value(stkNo, 0);
             if (row == 0) continue;
-            AddPOdata(row, numericValue(rs.value(0)), textOf(rs.value(2)),
-                      plainNumber(numericValue(rs.value(3))), flagOf(textOf(rs.value(4))),
-                      items_[row - 1].code);
+            const QVariant poPrice = rs.value(3);
+            AddPOdata(row, numericValue(rs.value(0)), textOf(rs.value(2)), plainNumber(numericValue(poPrice)),
+                      flagOf(textOf(rs.value(4))), items_[row - 1].code, !poPrice.isNull());
         }
         return true;
     } catch (...) {
@@ -324,9 +325,9 @@ bool Comparison::GetPOData(const ComparisonCriteria& c) {
 }
 
 int Comparison::AddPOdata(int row, double rno, const QString& suppNo, const QString& price,
-                          const QString& bestBuy, const QString& stkNo) {
+                          const QString& bestBuy, const QString& stkNo, bool priced) {
     try {
-        quotes_.push_back({stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy});
+        quotes_.push_back({stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy, priced});
         int idx = suppIndex_.value(suppNo, -1);
         if (idx < 0) {
             ctx_.gvSQL = QString("Select SuppSName from Supp ") + " Where suppno =  " + QuotStrClean(suppNo);

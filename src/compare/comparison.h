@@ -38,6 +38,7 @@ struct Quotation {
     QString price;
     QString bestBuy;      // as read, upper case
     QString bestBuyEdit;  // the current decision
+    bool priced = true;   // false for a missing (NULL) price: shown as 0, never the lowest
     QString position() const;
 };
 
@@ -96,7 +97,7 @@ class Comparison {
     bool SetSTKList(const ComparisonCriteria& c);
     bool GetPOData(const ComparisonCriteria& c);
     int AddPOdata(int row, double rno, const QString& suppNo, const QString& price, const QString& bestBuy,
-                  const QString& stkNo);
+                  const QString& stkNo, bool priced = true);
     bool SetGrid();
     void DataFill();
     // "顯示所有的廠商": shows or hides the quoted columns after the entered suppliers.
@@ -114,7 +115,8 @@ class Comparison {
     void Set_BestBuy(int row, int chosenCol);
     // Head click on column `col` for the rows `selected` answers true for. False: not a supplier column.
     bool chooseColumn(int col, const std::function<bool(int row)>& selected);
-    // Lowest price per shown row, leftmost column on ties, hidden columns included.
+    // Lowest price per shown row, leftmost column on ties, hidden columns included; a missing price
+    // takes no part.
     void autoSelect();
     // Takes the decision off the selected shown rows.
     void clearRows(const std::function<bool(int row)>& selected);
@@ -131,7 +133,7 @@ class Comparison {
         int col;
         int firstQuote;  // the quotation the cell key finds
         int lastQuote;   // the quotation whose price the cell shows
-        bool blank;      // the shown text is blank
+        bool blank;      // no price to compare: the shown text is blank or the price is missing
         double value;    // the numeric value of the shown text
     };
     struct Item {

@@ -290,6 +290,44 @@ TEST_P(ComparisonTest, AutomaticDecisionTakesTheLowestPriceLeftmostOnTies) {
     }
 }
 
+// A missing price shows as 0 but is no offer: only real prices, 0 among them, can win.
+TEST_P(ComparisonTest, AutomaticDecisionPassesOverMissingPrices) {
+    const struct {
+        const char* item;
+        const char* b01;  // SQL price or nullptr for no quotation
+        const char* c01;
+        const char* d01;
+        const char* shown;  // B01's cell
+        const char* winner;
+    } cases[] = {
+        {"I01", "NULL", "8", nullptr, "0", "C01"},   // missing against real
+        {"I02", "0", "5", nullptr, "0", "B01"},      // a real 0 still wins
+        {"I03", "NULL", nullptr, nullptr, "0", ""},  // nothing to choose
+        {"I04", "8", "NULL", "8", "8", "B01"},       // ties: leftmost real price
+        {"K01", "NULL", "8", "8", "0", "C01"},
+    };
+    for (const auto& k : cases) {
+        const std::pair<const char*, const char*> offers[] = {{"B01", k.b01}, {"C01", k.c01}, {"D01", k.d01}};
+        for (const auto& [supp, price] : offers)
+            if (price) quotes({{supp, k.item, price, ""}});
+    }
+    Comparison cmp(t->ctx);
+    EXPECT_FALSE(build(cmp, suppliers({{0, "B01"}, {1, "C01"}, {2, "D01"}})));
+    cmp.autoSelect();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.item);
+        const int row = rowOf(cmp, k.item);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(cmp.text(row, 4), k.shown);
+        EXPECT_EQ(cmp.text(row, 7), k.winner);
+        for (const Quotation& q : cmp.fgPOData()) {
+            if (q.stkNo == k.item) {
+                EXPECT_EQ(q.bestBuyEdit, q.suppNo == k.winner ? "Y" : "") << q.suppNo.toStdString();
+            }
+        }
+    }
+}
+
 TEST_P(ComparisonTest, HeadClickDecidesTheSelectedRowsWhereTheSupplierQuoted) {
     quotes({{"A01", "I01", "10", "Y"},
             {"B01", "I01", "9", ""},
