@@ -327,7 +327,7 @@ bool Comparison::GetPOData(const ComparisonCriteria& c) {
 int Comparison::AddPOdata(int row, double rno, const QString& suppNo, const QString& price,
                           const QString& bestBuy, const QString& stkNo, bool priced) {
     try {
-        quotes_.push_back({stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy, priced});
+        quotes_.push_back({stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy, priced, bestBuy});
         int idx = suppIndex_.value(suppNo, -1);
         if (idx < 0) {
             ctx_.gvSQL = QString("Select SuppSName from Supp ") + " Where suppno =  " + QuotStrClean(suppNo);
@@ -485,6 +485,21 @@ void Comparison::clearRows(const std::function<bool(int row)>& selected) {
     }
 }
 
+bool Comparison::hasUnsavedDecisions() const {
+    return std::any_of(quotes_.begin(), quotes_.end(),
+                       [](const Quotation& q) { return q.bestBuyEdit.toUpper() != q.stored.toUpper(); });
+}
+
+void Comparison::discardDecisions() {
+    for (Item& it : items_) it.winner.clear();
+    for (Quotation& q : quotes_) {
+        q.bestBuyEdit = q.stored;
+        // As the build fills the winner cells: the last chosen quotation of the row names it.
+        if (q.row >= 1 && q.row <= int(items_.size()) && flagOf(q.stored) == kY)
+            items_[q.row - 1].winner = q.suppName;
+    }
+}
+
 // ---- the save ----
 
 namespace {
@@ -518,7 +533,7 @@ QString Comparison::saveSql(int i, const ComparisonCriteria& c) const {
 int Comparison::save(DbConnection& db, const ComparisonCriteria& c) {
     const SaveForm form = saveForm(ctx_, c);
     const qint64 total = qint64(quotes_.size());
-    int sent = 0;
+    std::vector<qint64> sent;
     DbTransaction tx(db);
     for (qint64 i = 0; i < total; ++i) {
         pulse(i + 1, total);
@@ -526,8 +541,9 @@ int Comparison::save(DbConnection& db, const ComparisonCriteria& c) {
         if (sql.isEmpty()) continue;
         ctx_.gvSQL = sql;
         db.execute(sql);
-        ++sent;
+        sent.push_back(i);
     }
     tx.commit();
-    return sent;
+    for (qint64 i : sent) quotes_[i].stored = quotes_[i].bestBuyEdit;
+    return int(sent.size());
 }

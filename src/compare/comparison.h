@@ -39,6 +39,7 @@ struct Quotation {
     QString bestBuy;      // as read, upper case
     QString bestBuyEdit;  // the current decision
     bool priced = true;   // false for a missing (NULL) price: shown as 0, never the lowest
+    QString stored;       // the decision the database holds as far as this grid knows: as read, then as saved
     QString position() const;
 };
 
@@ -120,12 +121,16 @@ class Comparison {
     void autoSelect();
     // Takes the decision off the selected shown rows.
     void clearRows(const std::function<bool(int row)>& selected);
+    // Some decision differs from what the database holds (read at the build or written by a save).
+    bool hasUnsavedDecisions() const;
+    // Puts every decision and winner cell back to what the database holds.
+    void discardDecisions();
 
     // ---- the save ----
     // The statement that writes quotation `i`'s decision, or "" when it did not change.
     QString saveSql(int i, const ComparisonCriteria& c) const;
     // Writes every changed decision in one transaction; throws (and changes nothing) on a failure.
-    // Returns the number of statements sent.
+    // Returns the number of statements sent. Afterwards no decision is unsaved.
     int save(DbConnection& db, const ComparisonCriteria& c);
 
   private:

@@ -145,6 +145,8 @@ class fmSPCQ31 : public QWidget {
     const class Comparison& comparison() const;
     // A click on a column head of fgList: the decision, never a sort.
     void fgList_BeforeSort(int col);
+    // With decisions not saved yet, asks whether to give them up; true when there are none or "是".
+    bool mayDropDecisions();
     // The criteria fields as the grid build and the save read them.
     struct ComparisonCriteria comparisonCriteria() const;
 

@@ -433,9 +433,52 @@ TEST_P(ComparisonTest, ASaveThatFailsPartWayChangesNothingAndCanBeRepeated) {
     cmp.autoSelect();
     EXPECT_THROW(cmp.save(t->conn(), c), AppError);
     EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "0");
+    EXPECT_TRUE(cmp.hasUnsavedDecisions());
     t->conn().execute("DROP TRIGGER refuse" + QString(GetParam() == Backend::Pg ? " ON SUPP_PO" : ""));
     EXPECT_EQ(cmp.save(t->conn(), c), 3);
     EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "3");
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+}
+
+// Unsaved means: some decision differs from what the database holds, as read or as last saved.
+TEST_P(ComparisonTest, UnsavedDecisionsAreThoseTheDatabaseDoesNotHoldYet) {
+    quotes({{"A01", "I01", "10", "Y"}, {"B01", "I01", "9", ""}, {"A01", "I02", "8", "n"}});
+    Comparison cmp(t->ctx);
+    const ComparisonCriteria c = suppliers({{0, "A01"}, {1, "B01"}});
+    ASSERT_FALSE(build(cmp, c));
+    auto flags = [&] {
+        QStringList f;
+        for (const Quotation& q : cmp.fgPOData()) f << q.stkNo + q.suppNo + ":" + q.bestBuyEdit;
+        return f;
+    };
+    const QStringList asRead = flags();
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+
+    // A decision taken back is no change.
+    cmp.chooseColumn(5, rowsWhere({1}));
+    EXPECT_TRUE(cmp.hasUnsavedDecisions());
+    cmp.chooseColumn(4, rowsWhere({1}));
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+
+    // Discarding puts the flags and the winner cells back as read.
+    cmp.autoSelect();
+    EXPECT_EQ(column(cmp, 6), QStringList({"B01", "A01"}));
+    EXPECT_TRUE(cmp.hasUnsavedDecisions());
+    cmp.discardDecisions();
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+    EXPECT_EQ(flags(), asRead);
+    EXPECT_EQ(column(cmp, 6), QStringList({"A01", ""}));
+
+    // After a save the saved decisions are what discarding goes back to.
+    cmp.autoSelect();
+    EXPECT_EQ(cmp.save(t->conn(), c), 3);
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+    cmp.clearRows(rowsWhere({1, 2}));
+    EXPECT_TRUE(cmp.hasUnsavedDecisions());
+    cmp.discardDecisions();
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+    EXPECT_EQ(column(cmp, 6), QStringList({"B01", "A01"}));
+    EXPECT_EQ(flags(), QStringList({"I01A01:", "I01B01:Y", "I02A01:Y"}));
 }
 
 SPC_INSTANTIATE_BACKENDS(ComparisonTest);

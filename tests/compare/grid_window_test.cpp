@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "boxes.h"
 #include "compare/fmspcq31.h"
 #include "data/connection.h"
 #include "data/schema.h"
@@ -224,5 +225,66 @@ TEST(GridWindow, ShiftSelectionExtendsFromTheLastClickOnEitherPart) {
         EXPECT_EQ(view->currentIndex().column(), c.currentCol);
         // The head click acts on exactly these rows.
         EXPECT_EQ(view->selectionModel()->selectedRows().size(), int(c.selected.size()));
+    }
+}
+
+// Decisions not saved yet are not dropped without a word: leaving the page or ending the program asks
+// first, and "否" keeps them.
+TEST(GridWindow, UnsavedDecisionsAreNotDroppedWithoutAsking) {
+    const QString discard = "決標資料尚未存檔,確定要放棄嗎?";
+    const QString leave = "確定要離開嗎?";
+    enum Way { ToQueryPage, Exit };
+    const struct {
+        const char* name;
+        bool decide, save;
+        Way way;
+        msgbox::Answer answer;
+        QStringList boxes;
+        int pageAfter;
+        int ended;
+        const char* winnerAfter;  // winner cell of I01
+    } cases[] = {
+        {"leave, 否", true, false, ToQueryPage, msgbox::Answer::No, {discard}, 1, 0, "乙"},
+        {"leave, 是", true, false, ToQueryPage, msgbox::Answer::Yes, {discard}, 0, 0, "甲商"},
+        {"leave after saving", true, true, ToQueryPage, msgbox::Answer::No, {}, 0, 0, "乙"},
+        {"leave, nothing decided", false, false, ToQueryPage, msgbox::Answer::No, {}, 0, 0, "甲商"},
+        {"exit, 否", true, false, Exit, msgbox::Answer::No, {discard}, 1, 0, "乙"},
+        {"exit, 是", true, false, Exit, msgbox::Answer::Yes, {discard, leave}, 1, 1, "乙"},
+        {"exit after saving", true, true, Exit, msgbox::Answer::Yes, {leave}, 1, 1, "乙"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridWindow t;
+        int ended = 0;
+        t.w->endProgram = [&ended] { ++ended; };
+        t.w->txtSuppNo[0]->setText("A01");
+        t.w->txtSuppName[0]->setText("甲商");
+        t.w->txtSTKNoB->setText("I01");
+        ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+        ASSERT_EQ(t.cell(0, 6), "甲商");
+        if (c.decide) t.w->cmdAutoSelect->click();
+        if (c.save) t.w->cmdSave->click();
+        QList<Boxes::Box> shown;
+        msgbox::setHandler(
+            [&](const QString& title, const QString& text, msgbox::Icon icon, msgbox::Buttons b) {
+                shown.append({title, text, icon, b});
+                return c.answer;
+            });
+        if (c.way == ToQueryPage)
+            QTest::mouseClick(t.w->tabPage->tabBar(), Qt::LeftButton, {},
+                              t.w->tabPage->tabBar()->tabRect(0).center());
+        else
+            t.w->cmdExit->click();
+        QStringList texts;
+        for (const auto& b : shown) {
+            texts << b.text;
+            EXPECT_EQ(b.title, "供應商比價作業");
+            EXPECT_EQ(b.buttons, msgbox::Buttons::YesNo);
+        }
+        EXPECT_EQ(texts, c.boxes);
+        EXPECT_EQ(t.w->tabPage->currentIndex(), c.pageAfter);
+        EXPECT_EQ(ended, c.ended);
+        EXPECT_EQ(t.cell(0, 6), c.winnerAfter);
+        EXPECT_EQ(t.flag("A01", "I01"), c.save ? "" : "Y");
     }
 }
