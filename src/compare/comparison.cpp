@@ -77,7 +77,7 @@ void Comparison::placePrice(int row, int col, int quote) {
     it->lastQuote = quote;
     // The automatic decision reads the cell's text as a number; read it once here.
     const QString t = quotes_[quote].price.trimmed();
-    it->blank = t.isEmpty();
+    it->blank = t.isEmpty() || !quotes_[quote].priced;
     it->value = it->blank ? 0 : leadingNumber(t);
 }
 
@@ -156,7 +156,7 @@ QString Comparison::dataSql(const CriteriaValue& c) const {
     QStringList codes;
     for (const auto& s : supp_) codes << s.code;
     return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(c) +
-           "   And " + codecase::in(ctx_, "SuppNo", codes) + " order by stkno , suppno ";
+           "   And " + codecase::in(ctx_, "SuppNo", codes) + " order by stkno , suppno , rno ";
 }
 
 QString Comparison::stkListSql(const CriteriaValue& c) const {
@@ -170,9 +170,10 @@ QString Comparison::stkListSql(const CriteriaValue& c) const {
 QString Comparison::poDataSql(const CriteriaValue& c) const {
     // SQLite would otherwise walk the whole supplier index for the order and look every row of every
     // period up; "+" keeps the order and collation but lets it read the period through its index.
+    // The row number last: quotations sharing a cell come in one order on every database.
     const bool sqlite = ctx_.gvConn && ctx_.gvConn->driverName() == QLatin1String("QSQLITE");
     return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(c) +
-           (sqlite ? " order by +suppno , stkno " : " order by suppno , stkno ");
+           (sqlite ? " order by +suppno , stkno , rno " : " order by suppno , stkno , rno ");
 }
 
 bool Comparison::GetData(const CriteriaValue& c) {
@@ -190,7 +191,8 @@ bool Comparison::GetData(const CriteriaValue& c) {
             const double rno = numericValue(rs.value(0));
             const QString stkNo = textOf(rs.value(1));
             const QString suppNo = textOf(rs.value(2));
-            const QString price = plainNumber(numericValue(rs.value(3)));
+            const QVariant poPrice = rs.value(3);
+            const QString price = plainNumber(numericValue(poPrice));
             const QString bestBuy = flagOf(textOf(rs.value(4)));
             const QString key = codecase::key(ctx_, stkNo);
             int row = itemRow_.value(key, 0);
@@ -202,7 +204,7 @@ bool Comparison::GetData(const CriteriaValue& c) {
                 itemRow_.insert(key, row);
                 newRows.push_back(row);
             }
-            AddPOdata(row, rno, suppNo, price, bestBuy, items_[row - 1].code);
+            AddPOdata(row, rno, suppNo, price, bestBuy, items_[row - 1].code, !poPrice.isNull());
             pulse(++n);
         }
         fillItemFields(newRows);
@@ -290,9 +292,9 @@ bool Comparison::GetPOData(const CriteriaValue& c) {
             const QString stkNo = textOf(rs.value(1));
             const int row = itemRow_.value(codecase::key(ctx_, stkNo), 0);
             if (row == 0) continue;
-            AddPOdata(row, numericValue(rs.value(0)), textOf(rs.value(2)),
-                      plainNumber(numericValue(rs.value(3))), flagOf(textOf(rs.value(4))),
-                      items_[row - 1].code);
+            const QVariant poPrice = rs.value(3);
+            AddPOdata(row, numericValue(rs.value(0)), textOf(rs.value(2)), plainNumber(numericValue(poPrice)),
+                      flagOf(textOf(rs.value(4))), items_[row - 1].code, !poPrice.isNull());
         }
         return true;
     } catch (...) {
@@ -302,9 +304,9 @@ bool Comparison::GetPOData(const CriteriaValue& c) {
 }
 
 int Comparison::AddPOdata(int row, double rno, const QString& suppNo, const QString& price,
-                          const QString& bestBuy, const QString& stkNo) {
+                          const QString& bestBuy, const QString& stkNo, bool priced) {
     try {
-        quotes_.push_back({stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy, bestBuy});
+        quotes_.push_back({stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy, bestBuy, priced});
         const QString key = codecase::key(ctx_, suppNo);
         int idx = suppIndex_.value(key, -1);
         if (idx < 0) {
@@ -461,6 +463,22 @@ void Comparison::clearRows(const std::function<bool(int row)>& selected) {
         for (const Cell& c : it.cells)
             if (c.col >= FirstSuppCol && c.col <= fvLastSuppCol_)
                 quotes_[c.firstQuote].bestBuyEdit = QString();
+    }
+}
+
+bool Comparison::hasUnsavedDecisions() const {
+    return std::any_of(quotes_.begin(), quotes_.end(), [](const Quotation& q) {
+        return q.bestBuyEdit.toUpper() != q.bestBuyStored.toUpper();
+    });
+}
+
+void Comparison::discardDecisions() {
+    for (Item& it : items_) it.winner.clear();
+    for (Quotation& q : quotes_) {
+        q.bestBuyEdit = q.bestBuyStored;
+        // As the build fills the winner cells: the last chosen quotation of the row names it.
+        if (q.row >= 1 && q.row <= int(items_.size()) && flagOf(q.bestBuyStored) == kY)
+            items_[q.row - 1].winner = q.suppName;
     }
 }
 

@@ -29,6 +29,7 @@ struct Quotation {
     QString bestBuyEdit;  // the current decision
     // The flag the database holds as far as this grid knows: as read, then as this grid saved it.
     QString bestBuyStored;
+    bool priced = true;  // false for a missing (NULL) price: shown as 0, never the lowest
     QString position() const;
 };
 
@@ -101,7 +102,7 @@ class Comparison {
     bool SetSTKList(const CriteriaValue& c);
     bool GetPOData(const CriteriaValue& c);
     int AddPOdata(int row, double rno, const QString& suppNo, const QString& price, const QString& bestBuy,
-                  const QString& stkNo);
+                  const QString& stkNo, bool priced = true);
     bool SetGrid();
     void DataFill();
     // "顯示所有的廠商": shows or hides the quoted columns after the entered suppliers.
@@ -119,10 +120,15 @@ class Comparison {
     void Set_BestBuy(int row, int chosenCol);
     // Head click on column `col` for the rows `selected` answers true for. False: not a supplier column.
     bool chooseColumn(int col, const std::function<bool(int row)>& selected);
-    // Lowest price per shown row, leftmost column on ties, hidden columns included.
+    // Lowest price per shown row, leftmost column on ties, hidden columns included; a missing price
+    // takes no part.
     void autoSelect();
     // Takes the decision off the selected shown rows.
     void clearRows(const std::function<bool(int row)>& selected);
+    // Some decision differs from what the database holds (read at the build or written by a save).
+    bool hasUnsavedDecisions() const;
+    // Puts every decision and winner cell back to what the database holds.
+    void discardDecisions();
 
     // ---- the save ----
     // The statement that writes quotation `i`'s decision, or "" when the database already holds it.
@@ -139,7 +145,7 @@ class Comparison {
         int col;
         int firstQuote;  // the quotation the cell key finds
         int lastQuote;   // the quotation whose price the cell shows
-        bool blank;      // the shown text is blank
+        bool blank;      // no price to compare: the shown text is blank or the price is missing
         double value;    // the numeric value of the shown text
     };
     struct Item {

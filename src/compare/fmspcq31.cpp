@@ -370,6 +370,7 @@ void fmSPCQ31::cmdExit_Click() {
         elaMsg->setCaption(QString());
     } catch (...) {
     }
+    if (!mayDropDecisions()) return;
     if (msgbox::show(g_.programTitle, "確定要離開嗎?", msgbox::Icon::Information, msgbox::Buttons::YesNo,
                      this) == msgbox::Answer::Yes) {
         if (endProgram) endProgram();

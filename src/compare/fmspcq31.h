@@ -158,6 +158,8 @@ class fmSPCQ31 : public QWidget {
     const class Comparison& comparison() const;
     // A click on a column head of fgList: the decision, never a sort.
     void fgList_BeforeSort(int col);
+    // With decisions not saved yet, asks whether to give them up; true when there are none or "是".
+    bool mayDropDecisions();
 
     // export: private members of fmspcq31_export.cpp
 

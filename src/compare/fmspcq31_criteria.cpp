@@ -62,8 +62,10 @@ class CriteriaEntry : public QObject {
     void pickSupp(int index, bool prefix);
 
     void apply(const CriteriaFields& t);
+    // The lists' handlers: a failure is shown, or the double-click would just do nothing.
     void logError(const QString& proc) {
-        WriteErrLog(proc, errorlog::fromException(std::current_exception()));
+        const Globals& g = w_->globals();
+        errorlog::show(g.gvErrFile, g.programTitle, proc, errorlog::fromException(std::current_exception()));
     }
 
     frmCode& codePicker() { return code_ ? *code_ : *(code_ = new frmCode(w_->globals(), w_)); }
@@ -281,7 +283,7 @@ void CriteriaEntry::pickDept() {
 }
 
 void CriteriaEntry::pickItem(QLineEdit* field) {
-    // The item list ignores its errors: the picker logs its own.
+    // The item list ignores its errors: the picker shows its own.
     try {
         QLineEdit* name = field == w_->txtSTKNoB ? w_->txtStkNameB : w_->txtStkNameE;
         codePicker().ShowPick(criteriasql::stkList(), field, name);

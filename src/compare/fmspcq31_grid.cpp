@@ -158,7 +158,19 @@ void fmSPCQ31::initWorkingTables() {
     }
 }
 
-bool fmSPCQ31::tabPage_Switch(int, int newPage) {
+bool fmSPCQ31::mayDropDecisions() {
+    if (!grid_ || !grid_->cmp.hasUnsavedDecisions()) return true;
+    return msgbox::show(g_.programTitle, "決標資料尚未存檔,確定要放棄嗎?", msgbox::Icon::Question,
+                        msgbox::Buttons::YesNo, this) == msgbox::Answer::Yes;
+}
+
+bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
+    // Page 1 is built anew on every entry, so leaving it is the end of its unsaved decisions.
+    if (oldPage == 1 && newPage != 1) {
+        if (!mayDropDecisions()) return true;
+        grid_->cmp.discardDecisions();
+        grid_->model->decisionsChanged();
+    }
     if (newPage != 1) return false;
     bool cancel = false;
     GridParts& p = *grid_;

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 bool validYmd(int y, int m, int d) {
@@ -201,11 +202,30 @@ double fieldNumber(const Recordset& rs, const QString& name) {
 }
 
 QString plainNumber(double v) {
-    if (std::isnan(v) || std::isinf(v)) return "0";
+    if (!std::isfinite(v) || v == 0) return "0";
     if (v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
-    QString s = QString::number(v, 'f', 10);
-    while (s.endsWith('0')) s.chop(1);
-    if (s.endsWith('.')) s.chop(1);
-    if (s == "-0") s = "0";
-    return s;
+    // Rounded to 15 significant digits first, so the binary noise of a double never shows
+    // (2500000.3 is stored as 2500000.2999999998...).
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.14e", v);
+    const QByteArray e(buf);
+    const qsizetype ePos = e.indexOf('e');
+    const bool negative = e.startsWith('-');
+    QByteArray digits = e.mid(negative ? 1 : 0, ePos - (negative ? 1 : 0));
+    digits.replace(".", "");
+    const int exponent = e.mid(ePos + 1).toInt();
+    QByteArray out;
+    if (exponent < 0) {
+        out = "0." + QByteArray(-exponent - 1, '0') + digits;
+    } else if (exponent + 1 >= digits.size()) {
+        out = digits + QByteArray(exponent + 1 - digits.size(), '0');
+    } else {
+        out = digits.left(exponent + 1) + "." + digits.mid(exponent + 1);
+    }
+    if (out.contains('.')) {
+        while (out.endsWith('0')) out.chop(1);
+        if (out.endsWith('.')) out.chop(1);
+    }
+    if (negative) out.prepend('-');
+    return QString::fromLatin1(out);
 }

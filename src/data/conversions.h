@@ -27,5 +27,6 @@ double leadingNumber(const QString& text);
 double numericValue(const QVariant& v);
 // A record-set field as a number (a price, a quantity): NULL and non-numeric text read as 0.
 double fieldNumber(const Recordset& rs, const QString& name);
-// A number as plain decimal text: 12.50 gives 12.5, no grouping, no exponent.
+// A number as plain decimal text of at most 15 significant digits: 12.50 gives 12.5, 2500000.3 stays
+// 2500000.3; no grouping, no exponent, no trailing zeros. Every price and quantity shown or written.
 QString plainNumber(double v);

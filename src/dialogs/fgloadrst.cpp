@@ -12,7 +12,8 @@ bool FGLoadRST(const DataContext& ctx, PickListModel& grid, Recordset& rs, int* 
         if (count) *count = n;
         return true;
     } catch (...) {
-        errorlog::write(ctx.gvErrFile, "FGLoadRST", errorlog::fromException(std::current_exception()));
+        errorlog::show(ctx.gvErrFile, ctx.programTitle, "FGLoadRST",
+                       errorlog::fromException(std::current_exception()));
         return false;
     }
 }

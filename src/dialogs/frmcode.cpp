@@ -9,8 +9,9 @@
 #include "startup/formhelpers.h"
 
 namespace {
+// A failing list is reported to the user, not only logged: otherwise the double-click does nothing.
 void logError(const DataContext& ctx, const QString& proc) {
-    errorlog::write(ctx.gvErrFile, proc, errorlog::fromException(std::current_exception()));
+    errorlog::show(ctx.gvErrFile, ctx.programTitle, proc, errorlog::fromException(std::current_exception()));
 }
 }  // namespace
 

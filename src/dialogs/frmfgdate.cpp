@@ -12,6 +12,10 @@
 #include "startup/formhelpers.h"
 
 namespace {
+void logError(const DataContext& ctx, const QString& proc) {
+    errorlog::show(ctx.gvErrFile, ctx.programTitle, proc, errorlog::fromException(std::current_exception()));
+}
+
 QString css(const char* rule, unsigned int foreBgr, unsigned int backBgr) {
     return QString(rule).arg(bgr(foreBgr).name(), bgr(backBgr).name());
 }
@@ -107,7 +111,7 @@ void frmFgDate::DoCalendar(const QDate& date) {
         for (int r = 0; r < MonthGrid::weeks; ++r) fgCal->setRowHeight(r, month_.rowHeight(gridHeight, head));
         fgCal->setCurrentCell(month_.selectedWeek(), month_.selectedColumn());
     } catch (...) {
-        errorlog::write(ctx_.gvErrFile, "DoCalendar", errorlog::fromException(std::current_exception()));
+        logError(ctx_, "DoCalendar");
     }
 }
 
@@ -120,7 +124,7 @@ void frmFgDate::pickCell(int row, int column) {
         picked_ = text;
         accept();
     } catch (...) {
-        errorlog::write(ctx_.gvErrFile, "fgCal_Click", errorlog::fromException(std::current_exception()));
+        logError(ctx_, "fgCal_Click");
     }
 }
 
@@ -128,8 +132,7 @@ void frmFgDate::navigate(int months) {
     try {
         DoCalendar(month_.date().addMonths(months));
     } catch (...) {
-        errorlog::write(ctx_.gvErrFile, months > 0 ? "imgNext_Click" : "imgPrev_Click",
-                        errorlog::fromException(std::current_exception()));
+        logError(ctx_, months > 0 ? "imgNext_Click" : "imgPrev_Click");
     }
 }
 
@@ -147,7 +150,7 @@ bool frmFgDate::PickDate(const std::optional<QVariant>& pvDate) {
         DATEPICKED = DBDateDisp(ctx_, readDate(picked_).date());
         return true;
     } catch (...) {
-        errorlog::write(ctx_.gvErrFile, "PickDate", errorlog::fromException(std::current_exception()));
+        logError(ctx_, "PickDate");
         return false;
     }
 }

@@ -8,6 +8,12 @@
 #include "platform/twips.h"
 #include "startup/formhelpers.h"
 
+namespace {
+void logError(const DataContext& ctx, const QString& proc) {
+    errorlog::show(ctx.gvErrFile, ctx.programTitle, proc, errorlog::fromException(std::current_exception()));
+}
+}  // namespace
+
 frmPickF1::frmPickF1(const DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     try {
         setObjectName("frmPickF1");
@@ -45,8 +51,7 @@ frmPickF1::frmPickF1(const DataContext& ctx, QWidget* parent) : QDialog(parent),
         connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
         PlaceFormBottomRight(this);
     } catch (...) {
-        errorlog::write(ctx_.gvErrFile, "載入代碼輸入輔助視窗",
-                        errorlog::fromException(std::current_exception()));
+        logError(ctx_, "載入代碼輸入輔助視窗");
     }
 }
 
@@ -64,7 +69,7 @@ bool frmPickF1::PickItem(Recordset& pRST, QString& pvItem) {
         pvItem = model_->text(row, 0);
         return true;
     } catch (...) {
-        errorlog::write(ctx_.gvErrFile, "DispCode", errorlog::fromException(std::current_exception()));
+        logError(ctx_, "DispCode");
         return false;
     }
 }

@@ -9,6 +9,12 @@
 #include "platform/twips.h"
 #include "startup/formhelpers.h"
 
+namespace {
+void logError(const DataContext& ctx, const QString& proc) {
+    errorlog::show(ctx.gvErrFile, ctx.programTitle, proc, errorlog::fromException(std::current_exception()));
+}
+}  // namespace
+
 frmPickF2::frmPickF2(const DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     try {
         setObjectName("frmPickF2");
@@ -42,8 +48,7 @@ frmPickF2::frmPickF2(const DataContext& ctx, QWidget* parent) : QDialog(parent),
         cmdCancel->setAutoDefault(false);
         connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     } catch (...) {
-        errorlog::write(ctx_.gvErrFile, "載入代碼輸入輔助視窗",
-                        errorlog::fromException(std::current_exception()));
+        logError(ctx_, "載入代碼輸入輔助視窗");
     }
 }
 
@@ -72,7 +77,7 @@ bool frmPickF2::PickRST(Recordset& pRST, const std::optional<QString>& pvColHead
         PickDscp = model_->text(row, 1);
         return true;
     } catch (...) {
-        errorlog::write(ctx_.gvErrFile, "fmCode_PickCode", errorlog::fromException(std::current_exception()));
+        logError(ctx_, "fmCode_PickCode");
         return false;
     }
 }

@@ -1,6 +1,8 @@
 #include "platform/frozentableview.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 FrozenTableView::FrozenTableView(QWidget* parent) : QTableView(parent), frozen_(new QTableView(this)) {
@@ -29,7 +31,40 @@ FrozenTableView::FrozenTableView(QWidget* parent) : QTableView(parent), frozen_(
             &QAbstractSlider::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &FrozenTableView::headClicked);
     connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, &FrozenTableView::headClicked);
+    frozen_->viewport()->installEventFilter(this);
     frozen_->hide();
+}
+
+// The frozen columns lie at the same place in both viewports when nothing is scrolled sideways;
+// in the main one they move left by the scrolled amount (under the frozen part or out of sight).
+QPoint FrozenTableView::toMainViewport(const QPoint& frozenPos) const {
+    QPoint p = viewport()->mapFrom(this, frozen_->viewport()->mapTo(this, frozenPos));
+    if (frozenPos.x() < frozenWidth()) p.rx() -= horizontalOffset();
+    return p;
+}
+
+// Presses, drags and releases on the frozen part go to the main view: Qt keeps the selection anchor
+// per view, and two anchors made shift-selection start from a row the user had left.
+bool FrozenTableView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != frozen_->viewport()) return QTableView::eventFilter(watched, e);
+    switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            const QPoint at = toMainViewport(me->position().toPoint());
+            QMouseEvent mapped(me->type(), at, viewport()->mapToGlobal(at), me->button(), me->buttons(),
+                               me->modifiers(), me->pointingDevice());
+            if (e->type() == QEvent::MouseButtonPress && focusPolicy() & Qt::ClickFocus)
+                setFocus(Qt::MouseFocusReason);
+            QCoreApplication::sendEvent(viewport(), &mapped);
+            e->setAccepted(mapped.isAccepted());
+            return true;
+        }
+        default:
+            return QTableView::eventFilter(watched, e);
+    }
 }
 
 void FrozenTableView::setModel(QAbstractItemModel* model) {

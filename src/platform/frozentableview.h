@@ -2,8 +2,10 @@
 #include <QTableView>
 
 // A table view whose first columns stay in place while the rest scroll sideways: a second view
-// over the same model and selection lies on top of the frozen columns. Head clicks never sort;
-// they are reported as headClicked(column) from either view.
+// over the same model and selection lies on top of the frozen columns. The mouse on the frozen part
+// is handled by the main view, so both parts share one current cell and one selection anchor
+// (shift-click and shift-arrows extend from wherever the last plain click was). Head clicks never
+// sort; they are reported as headClicked(column) from either view.
 class FrozenTableView : public QTableView {
     Q_OBJECT
   public:
@@ -27,6 +29,7 @@ class FrozenTableView : public QTableView {
     void headClicked(int column);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -36,6 +39,8 @@ class FrozenTableView : public QTableView {
     void syncColumns();
     void updateFrozenGeometry();
     int frozenWidth() const;
+    // A point of the frozen part's viewport as the main viewport places the same cell.
+    QPoint toMainViewport(const QPoint& frozenPos) const;
 
     QTableView* frozen_;
     int frozen_n_ = 0;

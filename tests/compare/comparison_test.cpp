@@ -205,6 +205,45 @@ TEST_P(ComparisonTest, TwoQuotationsInOneCellShowTheLaterAndFindTheFirst) {
     EXPECT_EQ(cmp.GetRNo(2, 5), -1);
 }
 
+// Two quotations in one cell (two departments) come in row-number order on every database, so the
+// cell, the quotation a decision marks and the automatic winner are the same everywhere. The first
+// row is rewritten after the second, which puts it behind it in PostgreSQL's table.
+TEST_P(ComparisonTest, TwoQuotationsInOneCellComeInRowNumberOrder) {
+    quotes({{"B01", "I01", "21.32", "", "D02"}, {"B01", "I01", "3", "", "D01"}, {"C01", "I01", "10", ""}});
+    t->conn().execute("UPDATE SUPP_PO SET PONo = 'P2' WHERE RNo = 1");
+    CriteriaFields itemLed = suppliers({{0, "B01"}});
+    itemLed.stkNoB = "I01";
+    const struct {
+        const char* name;
+        CriteriaFields c;
+    } cases[] = {{"supplier-led", suppliers({{0, "B01"}, {1, "C01"}})}, {"item-led", itemLed}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Comparison cmp(t->ctx);
+        EXPECT_FALSE(build(cmp, k.c));
+        std::vector<double> rnos;
+        for (const Quotation& q : cmp.fgPOData())
+            if (q.suppNo == "B01") rnos.push_back(q.rno);
+        EXPECT_EQ(rnos, (std::vector<double>{1, 2}));
+        EXPECT_EQ(cmp.text(1, 4), "3");  // the later row's price
+        EXPECT_EQ(cmp.GetRNo(1, 4), 1);
+        cmp.autoSelect();
+        EXPECT_EQ(cmp.text(1, 6), "B01");
+        QStringList flags;
+        for (const Quotation& q : cmp.fgPOData()) flags << q.suppNo + ":" + q.bestBuyEdit;
+        EXPECT_EQ(flags, QStringList({"B01:Y", "B01:", "C01:"}));
+    }
+}
+
+TEST_P(ComparisonTest, LargePricesWithDecimalsShowAsEntered) {
+    quotes({{"B01", "I01", "2500000.3", ""},
+            {"B01", "I02", "9999999.99", ""},
+            {"B01", "I03", "-1234567.891", ""}});
+    Comparison cmp(t->ctx);
+    EXPECT_FALSE(build(cmp, suppliers({{0, "B01"}})));
+    EXPECT_EQ(column(cmp, 4), QStringList({"2500000.3", "9999999.99", "-1234567.891"}));
+}
+
 TEST_P(ComparisonTest, BuildMessagesAndTheCancelFlag) {
     struct Case {
         CriteriaFields c;
@@ -248,6 +287,44 @@ TEST_P(ComparisonTest, AutomaticDecisionTakesTheLowestPriceLeftmostOnTies) {
                             (q.stkNo == "I02" && q.suppNo == "D01") ||
                             (q.stkNo == "I03" && q.suppNo == "C01");
         EXPECT_EQ(q.bestBuyEdit, chosen ? "Y" : "") << q.position().toStdString();
+    }
+}
+
+// A missing price shows as 0 but is no offer: only real prices, 0 among them, can win.
+TEST_P(ComparisonTest, AutomaticDecisionPassesOverMissingPrices) {
+    const struct {
+        const char* item;
+        const char* b01;  // SQL price or nullptr for no quotation
+        const char* c01;
+        const char* d01;
+        const char* shown;  // B01's cell
+        const char* winner;
+    } cases[] = {
+        {"I01", "NULL", "8", nullptr, "0", "C01"},   // missing against real
+        {"I02", "0", "5", nullptr, "0", "B01"},      // a real 0 still wins
+        {"I03", "NULL", nullptr, nullptr, "0", ""},  // nothing to choose
+        {"I04", "8", "NULL", "8", "8", "B01"},       // ties: leftmost real price
+        {"K01", "NULL", "8", "8", "0", "C01"},
+    };
+    for (const auto& k : cases) {
+        const std::pair<const char*, const char*> offers[] = {{"B01", k.b01}, {"C01", k.c01}, {"D01", k.d01}};
+        for (const auto& [supp, price] : offers)
+            if (price) quotes({{supp, k.item, price, ""}});
+    }
+    Comparison cmp(t->ctx);
+    EXPECT_FALSE(build(cmp, suppliers({{0, "B01"}, {1, "C01"}, {2, "D01"}})));
+    cmp.autoSelect();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.item);
+        const int row = rowOf(cmp, k.item);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(cmp.text(row, 4), k.shown);
+        EXPECT_EQ(cmp.text(row, 7), k.winner);
+        for (const Quotation& q : cmp.fgPOData()) {
+            if (q.stkNo == k.item) {
+                EXPECT_EQ(q.bestBuyEdit, q.suppNo == k.winner ? "Y" : "") << q.suppNo.toStdString();
+            }
+        }
     }
 }
 
@@ -357,9 +434,52 @@ TEST_P(ComparisonTest, ASaveThatFailsPartWayChangesNothingAndCanBeRepeated) {
     cmp.autoSelect();
     EXPECT_THROW(cmp.save(t->conn()), AppError);
     EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "0");
+    EXPECT_TRUE(cmp.hasUnsavedDecisions());
     t->conn().execute("DROP TRIGGER refuse" + QString(GetParam() == Backend::Pg ? " ON SUPP_PO" : ""));
     EXPECT_EQ(cmp.save(t->conn()), 3);
     EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "3");
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+}
+
+// Unsaved means: some decision differs from what the database holds, as read or as last saved.
+TEST_P(ComparisonTest, UnsavedDecisionsAreThoseTheDatabaseDoesNotHoldYet) {
+    quotes({{"A01", "I01", "10", "Y"}, {"B01", "I01", "9", ""}, {"A01", "I02", "8", "n"}});
+    Comparison cmp(t->ctx);
+    const CriteriaFields c = suppliers({{0, "A01"}, {1, "B01"}});
+    ASSERT_FALSE(build(cmp, c));
+    auto flags = [&] {
+        QStringList f;
+        for (const Quotation& q : cmp.fgPOData()) f << q.stkNo + q.suppNo + ":" + q.bestBuyEdit;
+        return f;
+    };
+    const QStringList asRead = flags();
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+
+    // A decision taken back is no change.
+    cmp.chooseColumn(5, rowsWhere({1}));
+    EXPECT_TRUE(cmp.hasUnsavedDecisions());
+    cmp.chooseColumn(4, rowsWhere({1}));
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+
+    // Discarding puts the flags and the winner cells back as read.
+    cmp.autoSelect();
+    EXPECT_EQ(column(cmp, 6), QStringList({"B01", "A01"}));
+    EXPECT_TRUE(cmp.hasUnsavedDecisions());
+    cmp.discardDecisions();
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+    EXPECT_EQ(flags(), asRead);
+    EXPECT_EQ(column(cmp, 6), QStringList({"A01", ""}));
+
+    // After a save the saved decisions are what discarding goes back to.
+    cmp.autoSelect();
+    EXPECT_EQ(cmp.save(t->conn()), 3);
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+    cmp.clearRows(rowsWhere({1, 2}));
+    EXPECT_TRUE(cmp.hasUnsavedDecisions());
+    cmp.discardDecisions();
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+    EXPECT_EQ(column(cmp, 6), QStringList({"B01", "A01"}));
+    EXPECT_EQ(flags(), QStringList({"I01A01:", "I01B01:Y", "I02A01:Y"}));
 }
 
 SPC_INSTANTIATE_BACKENDS(ComparisonTest);
@@ -381,11 +501,11 @@ TEST(ComparisonSql, StatementsOfTheBuild) {
         "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
         "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01'   And UPPER(SuppNo) in ( 'B01' "
         ") "
-        "order by stkno , suppno ");
+        "order by stkno , suppno , rno ");
     EXPECT_EQ(
         cmp.poDataSql(v),
         "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
-        "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01' order by suppno , stkno ");
+        "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01' order by suppno , stkno , rno ");
     EXPECT_EQ(cmp.stkListSql(v),
               "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And UPPER(STKNo) >= 'I01' "
               "And UPPER(LTYPE) = '五金' order by stkno , stkname ");

@@ -240,6 +240,34 @@ TEST_P(CriteriaWindow, ListsFillTheirFieldsAndMoveOn) {
     EXPECT_EQ(w->txtLType->text(), "");
 }
 
+// A list whose table is gone shows the error box on the double-click, and no list.
+TEST_P(CriteriaWindow, AListThatCannotBeReadSaysSo) {
+    const struct {
+        QLineEdit* fmSPCQ31::*field;
+        const char* table;
+        const char* proc;
+    } cases[] = {
+        {&fmSPCQ31::txtDeptNo, "Corp", "txtDeptNo_DblClick"},
+        {&fmSPCQ31::txtSTKNoB, "STK", "FGLoad_NoRedraw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proc);
+        g.gvConn->execute(QString("DROP TABLE %1").arg(c.table));
+        QLineEdit* field = w.get()->*c.field;
+        field->setText("keep");
+        Boxes boxes;
+        field->setFocus();
+        QTest::mouseDClick(field, Qt::LeftButton);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].title, "供應商比價作業");
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(QString("處理程序: (") + c.proc)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(errLog().contains(boxes.shown[0].text));
+        EXPECT_EQ(field->text(), "keep");
+        field->clear();
+    }
+}
+
 TEST_P(CriteriaWindow, CalendarWritesThePickedDay) {
     w->txtPODateE->setText("keep");
     onModal([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
+#include "boxes.h"
 #include "compare/fmspcq31.h"
 #include "data/connection.h"
 #include "data/schema.h"
@@ -126,4 +129,162 @@ TEST(GridWindow, AFailedSaveIsLoggedChangesNothingAndGivesTheWindowBack) {
     EXPECT_NE(t.w->elaMsg->caption(), "存檔完成");
     EXPECT_EQ((QStringList{t.flag("A01", "I01"), t.flag("B01", "I01")}), (QStringList{"Y", ""}));
     EXPECT_TRUE(t.w->isEnabled());
+}
+
+// The frozen item columns and the scrolling price columns are one grid to the user: a plain click
+// on either sets the anchor that shift-arrows and shift-clicks extend from.
+TEST(GridWindow, ShiftSelectionExtendsFromTheLastClickOnEitherPart) {
+    enum Kind { Price, Name, ShiftPrice, ShiftName, ShiftDown };
+    struct Step {
+        Kind kind;
+        int row = 0;
+    };
+    const struct {
+        const char* name;
+        bool scrolled;
+        std::vector<Step> steps;
+        std::vector<int> selected;
+        int currentRow, currentCol;
+    } cases[] = {
+        {"price I03, name I01, shift-down", false, {{Price, 2}, {Name, 0}, {ShiftDown}}, {0, 1}, 1, 1},
+        {"price I02, name I01, shift-click price I03",
+         false,
+         {{Price, 1}, {Name, 0}, {ShiftPrice, 2}},
+         {0, 1, 2},
+         2,
+         4},
+        {"name I03, price I02, shift-click name I01",
+         false,
+         {{Name, 2}, {Price, 1}, {ShiftName, 0}},
+         {0, 1},
+         0,
+         1},
+        {"name I01, shift-down twice", false, {{Name, 0}, {ShiftDown}, {ShiftDown}}, {0, 1, 2}, 2, 1},
+        {"scrolled: price I03, name I01, shift-down",
+         true,
+         {{Price, 2}, {Name, 0}, {ShiftDown}},
+         {0, 1},
+         1,
+         1},
+        {"scrolled: name I01, shift-click price I03", true, {{Name, 0}, {ShiftPrice, 2}}, {0, 1, 2}, 2, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridWindow t;
+        t.g.gvConn->execute(
+            "INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('A01', "
+            "'I03', 'D01', 7, '', '2024/03/01 00:00:00', '2024/03/31 00:00:00')");
+        ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+        auto* view = qobject_cast<FrozenTableView*>(t.w->fgList);
+        ASSERT_NE(view, nullptr);
+        QTableView* frozen = view->frozenView();
+        ASSERT_EQ(t.grid()->rowCount(), 3);
+        int priceCol = 4;
+        if (c.scrolled) {
+            // Scrolled by the first price column, which then lies under the item columns.
+            int frozenWidth = 0;
+            for (int col = 0; col < 4; ++col) frozenWidth += view->columnWidth(col);
+            view->resize(frozenWidth + view->columnWidth(5) + view->columnWidth(6) / 2 +
+                             2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width(),
+                         view->height());
+            view->horizontalScrollBar()->setValue(view->columnWidth(4));
+            ASSERT_EQ(view->horizontalScrollBar()->value(), view->columnWidth(4));
+            priceCol = 5;
+        }
+        const int scrolledBy = view->horizontalScrollBar()->value();
+        auto click = [&](QTableView* v, int row, int col, Qt::KeyboardModifiers mods) {
+            const QPoint at = v->visualRect(t.grid()->index(row, col)).center();
+            ASSERT_TRUE(v->viewport()->rect().contains(at));
+            // A click on the scrolling part must not land where the frozen part covers it.
+            if (v == view) {
+                ASSERT_GE(at.x(), frozen->width());
+            }
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, mods, at);
+        };
+        for (const Step& s : c.steps) {
+            switch (s.kind) {
+                case Price:
+                case ShiftPrice:
+                    click(view, s.row, priceCol, s.kind == ShiftPrice ? Qt::ShiftModifier : Qt::NoModifier);
+                    break;
+                case Name:
+                case ShiftName:
+                    click(frozen, s.row, 1, s.kind == ShiftName ? Qt::ShiftModifier : Qt::NoModifier);
+                    break;
+                case ShiftDown:
+                    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+                    break;
+            }
+        }
+        EXPECT_EQ(view->horizontalScrollBar()->value(), scrolledBy);
+        std::vector<int> selected;
+        for (int r = 0; r < t.grid()->rowCount(); ++r)
+            if (view->selectionModel()->isRowSelected(r, {})) selected.push_back(r);
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(view->currentIndex().row(), c.currentRow);
+        EXPECT_EQ(view->currentIndex().column(), c.currentCol);
+        // The head click acts on exactly these rows.
+        EXPECT_EQ(view->selectionModel()->selectedRows().size(), int(c.selected.size()));
+    }
+}
+
+// Decisions not saved yet are not dropped without a word: leaving the page or ending the program asks
+// first, and "否" keeps them.
+TEST(GridWindow, UnsavedDecisionsAreNotDroppedWithoutAsking) {
+    const QString discard = "決標資料尚未存檔,確定要放棄嗎?";
+    const QString leave = "確定要離開嗎?";
+    enum Way { ToQueryPage, Exit };
+    const struct {
+        const char* name;
+        bool decide, save;
+        Way way;
+        msgbox::Answer answer;
+        QStringList boxes;
+        int pageAfter;
+        int ended;
+        const char* winnerAfter;  // winner cell of I01
+    } cases[] = {
+        {"leave, 否", true, false, ToQueryPage, msgbox::Answer::No, {discard}, 1, 0, "乙"},
+        {"leave, 是", true, false, ToQueryPage, msgbox::Answer::Yes, {discard}, 0, 0, "甲商"},
+        {"leave after saving", true, true, ToQueryPage, msgbox::Answer::No, {}, 0, 0, "乙"},
+        {"leave, nothing decided", false, false, ToQueryPage, msgbox::Answer::No, {}, 0, 0, "甲商"},
+        {"exit, 否", true, false, Exit, msgbox::Answer::No, {discard}, 1, 0, "乙"},
+        {"exit, 是", true, false, Exit, msgbox::Answer::Yes, {discard, leave}, 1, 1, "乙"},
+        {"exit after saving", true, true, Exit, msgbox::Answer::Yes, {leave}, 1, 1, "乙"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridWindow t;
+        int ended = 0;
+        t.w->endProgram = [&ended] { ++ended; };
+        t.w->txtSuppNo[0]->setText("A01");
+        t.w->txtSuppName[0]->setText("甲商");
+        t.w->txtSTKNoB->setText("I01");
+        ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+        ASSERT_EQ(t.cell(0, 6), "甲商");
+        if (c.decide) t.w->cmdAutoSelect->click();
+        if (c.save) t.w->cmdSave->click();
+        QList<Boxes::Box> shown;
+        msgbox::setHandler(
+            [&](const QString& title, const QString& text, msgbox::Icon icon, msgbox::Buttons b) {
+                shown.append({title, text, icon, b});
+                return c.answer;
+            });
+        if (c.way == ToQueryPage)
+            QTest::mouseClick(t.w->tabPage->tabBar(), Qt::LeftButton, {},
+                              t.w->tabPage->tabBar()->tabRect(0).center());
+        else
+            t.w->cmdExit->click();
+        QStringList texts;
+        for (const auto& b : shown) {
+            texts << b.text;
+            EXPECT_EQ(b.title, "供應商比價作業");
+            EXPECT_EQ(b.buttons, msgbox::Buttons::YesNo);
+        }
+        EXPECT_EQ(texts, c.boxes);
+        EXPECT_EQ(t.w->tabPage->currentIndex(), c.pageAfter);
+        EXPECT_EQ(ended, c.ended);
+        EXPECT_EQ(t.cell(0, 6), c.winnerAfter);
+        EXPECT_EQ(t.flag("A01", "I01"), c.save ? "" : "Y");
+    }
 }

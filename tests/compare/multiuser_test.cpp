@@ -119,7 +119,7 @@ TEST_P(MultiUser, SecondSaveOfTheSameItemsIsRefusedWhole) {
 // Two buyers save at the same time, their rows in opposite orders: no deadlock reaches either of
 // them; one save stands whole and the other is told.
 TEST_P(MultiUser, CrossingSavesEndAsOneWholeSaveAndOneRefusal) {
-    std::atomic<int> saved{0}, refused{0}, failed{0};
+    std::atomic<int> saved{0}, refused{0}, failed{0}, built{0};
     std::string failure;
     const QString cs = t->db->connectionString();
     // One buyer builds item-led and takes 甲 everywhere; the other builds supplier-led (乙 first)
@@ -137,10 +137,11 @@ TEST_P(MultiUser, CrossingSavesEndAsOneWholeSaveAndOneRefusal) {
                 c.suppNo = {"B01", "A01", "", "", ""};
                 c.suppName = {"乙", "甲", "", "", ""};
             }
-            if (cmp.build(c, true)) {
-                ++failed;
-                return;
-            }
+            if (cmp.build(c, true)) ++failed;
+            // Both buyers read the grid before either saves.
+            ++built;
+            while (built < 2) std::this_thread::yield();
+            if (failed) return;
             const int col = columnOf(cmp, supplierLed ? "乙" : "甲");
             cmp.chooseColumn(col, [](int) { return true; });
             try {

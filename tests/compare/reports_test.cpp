@@ -351,4 +351,30 @@ TEST_P(ReportsTest, ReportFGroupsBySupplierThenItem) {
     EXPECT_EQ(frm->fgList().columns(), 6);
 }
 
+// Prices of millions with decimals print as entered, not with the binary noise of a double.
+TEST_P(ReportsTest, LargePricesWithDecimalsPrintAsEntered) {
+    quotes({{"A01", "I01", "2500000.3", "Y"},
+            {"A01", "I02", "9999999.99", "Y"},
+            {"B01", "I03", "1234567.891", "Y"}});
+    CriteriaFields c = period();
+    c.stkNoB = "I01";
+    c.stkNoE = "I03";
+    const struct {
+        const char* letter;
+        QStringList rows;
+    } cases[] = {
+        {"B", {"I01|螺絲|PCS|M3|2500000.3", "I02|螺帽|PCS|M4|9999999.99", "I03|墊片|PCS|M5|1234567.891"}},
+        {"C", {"I01|螺絲|PCS|2500000.3", "I02|螺帽|PCS|9999999.99", "I03|墊片|PCS||1234567.891"}},
+        {"F",
+         {"甲公司|I01|螺絲|M3|PCS|2500000.3", "甲公司|I02|螺帽|M4|PCS|9999999.99",
+          "乙公司|I03|墊片|M5|PCS|1234567.891"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.letter);
+        ASSERT_TRUE(run(k.letter, c).built);
+        const QStringList rows = buffer();
+        for (const QString& row : k.rows) EXPECT_TRUE(rows.contains(row)) << rows.join('\n').toStdString();
+    }
+}
+
 SPC_INSTANTIATE_BACKENDS(ReportsTest);

@@ -164,3 +164,37 @@ TEST(Numbers, ReadLeadingDigitsAndWritePlainDecimals) {
                   {1e16, "10000000000000000"}};
     for (const auto& w : writes) EXPECT_EQ(plainNumber(w.value), w.expected) << w.value;
 }
+
+// Doubles carry binary noise beyond the 15th significant digit; it never reaches the text.
+TEST(Numbers, PlainDecimalsHaveAtMostFifteenSignificantDigits) {
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {2500000.3, "2500000.3"},
+        {9999999.99, "9999999.99"},
+        {1234567.891, "1234567.891"},
+        {-2500000.3, "-2500000.3"},
+        {0.1 + 0.2, "0.3"},
+        {1.1 * 3, "3.3"},
+        {0.07, "0.07"},
+        {-0.5, "-0.5"},
+        {0.000123, "0.000123"},
+        {1e-7, "0.0000001"},
+        {0, "0"},
+        {-0.0, "0"},
+        {1, "1"},
+        {-42, "-42"},
+        {999999999999999.0, "999999999999999"},
+        {1e15, "1000000000000000"},
+        {123456789012345.67, "123456789012346"},
+        {12345678901234.56, "12345678901234.6"},
+        {1.23456789012345, "1.23456789012345"},
+        {1.234567890123456, "1.23456789012346"},
+        {0.999999999999999999, "1"},
+        {99999.9999999999999, "100000"},
+        {12345.6789, "12345.6789"},
+        {1e20, "100000000000000000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plainNumber(c.value), c.expected) << c.value;
+}

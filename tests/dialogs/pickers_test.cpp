@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "boxes.h"
 #include "dialogs/fgloadrst.h"
 #include "dialogs/frmcode.h"
 #include "dialogs/frmpickf1.h"
@@ -125,9 +126,49 @@ TEST_P(Pickers, CodePickerWithoutRowsIsNotShown) {
     EXPECT_FALSE(picker.ShowPick("select STKNo, STKName from STK where STKNo = 'none'", &code, &name));
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(code.text() + name.text(), "keepkeep too");
-    // A failing query is logged with its text and shows nothing either.
-    EXPECT_FALSE(picker.ShowPick("select nothing from nowhere", &code, &name));
-    EXPECT_TRUE(t->errLog().contains("FGLoad_NoRedraw\r\npvSQL:select nothing from nowhere"));
+}
+
+// A list whose query fails says so in the error box (and the log) instead of doing nothing.
+TEST_P(Pickers, AFailingListQueryIsShownAndLogged) {
+    const struct {
+        const char* name;
+        const char* sql;
+        bool viaPickItem;
+        bool dropTable;
+    } cases[] = {
+        {"ShowPick, bad query", "select nothing from nowhere", false, false},
+        {"PickItem, bad query", "select nothing from nowhere", true, false},
+        {"ShowPick, table gone", "select STKNo, STKName from STK", false, true},
+        {"PickItem, table gone", "select STKNo, STKName from STK", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext fresh(GetParam());
+        fresh.exec(kFixture);
+        if (c.dropTable) fresh.exec("DROP TABLE STK");
+        frmCode picker(fresh.ctx);
+        Boxes boxes;
+        QLineEdit code("keep"), name("keep too");
+        const QString proc = QString(c.viaPickItem ? "FGLoad" : "FGLoad_NoRedraw") + "\r\npvSQL:" + c.sql;
+        if (c.viaPickItem) {
+            // The window still opens, empty, after the box.
+            int rowsShown = -1;
+            onShow(&picker, [&] { rowsShown = picker.list()->rows(); });
+            QString item = "keep";
+            EXPECT_FALSE(picker.PickItem(c.sql, item));
+            EXPECT_EQ(rowsShown, 0);
+            EXPECT_EQ(item, "keep");
+        } else {
+            EXPECT_FALSE(picker.ShowPick(c.sql, &code, &name));
+            EXPECT_FALSE(picker.isVisible());
+            EXPECT_EQ(code.text() + name.text(), "keepkeep too");
+        }
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].title, "供應商比價作業");
+        EXPECT_EQ(boxes.shown[0].icon, msgbox::Icon::Warning);
+        EXPECT_TRUE(boxes.shown[0].text.startsWith("處理程序: (" + proc + ")")) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(fresh.errLog().contains(boxes.shown[0].text));
+    }
 }
 
 TEST_P(Pickers, CodePickerStartsOnTheFirstCodeBeginningWithTheStartText) {
