@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -236,6 +237,25 @@ TEST_P(InitGcntSqlite, MissingStringOrKeyStops) {
     store(cs, "");
     Boxes boxes;
     EXPECT_TRUE(InitGCNT(ctx));
+}
+
+// An administrator's hand-written line in the store, without quotes, for a file whose path has a comma.
+TEST_P(InitGcntSqlite, HandWrittenStoredStringConnects) {
+    const QString file = dir.filePath("a,b.db");
+    ASSERT_TRUE(QFile::copy(db->file(), file));
+    settings::set("SYS", "VX", "APID", "K1");
+    QDir store(settings::folder());
+    for (const QString& f : store.entryList({"*.ini"}, QDir::Files))
+        if (f.compare("VEXOR.ini", Qt::CaseInsensitive) == 0) store.remove(f);
+    QFile f(store.filePath("VEXOR.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("[ADOCntStr]\r\nK1=Provider=SQLite;Data Source=" + file + "\r\n").toUtf8());
+    f.close();
+    Boxes boxes;
+    ASSERT_TRUE(InitGCNT(ctx));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(ctx.gvCntStr, "Provider=SQLite;Data Source=" + file + ";Password=;");
+    EXPECT_EQ(ctx.conn().dataSource(), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, InitGcntSqlite, testing::Values(Backend::Sqlite), backendName);
