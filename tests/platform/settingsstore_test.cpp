@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 #include "platform/settingsstore.h"
 
@@ -11,8 +12,12 @@ TEST(SettingsStore, AbsentValuesReadEmpty) {
     EXPECT_EQ(settings::get("EXE", "OtherProgram", "Present"), "");
 }
 
-TEST(SettingsStore, ValuesComeBackUnchanged) {
-    const QString values[] = {
+namespace {
+// Texts a value may hold: separators of the INI form, escapes, control characters, a hex digit right
+// after an escaped one, Chinese, a surrogate pair and lone surrogate halves (an enciphered password
+// holds any of these).
+QStringList oddValues() {
+    return {
         "Provider=PostgreSQL OLE DB Provider;Data Source=db1;Location=erp;User ID=sa;",
         "a,b, c",
         "  leading and trailing  ",
@@ -26,15 +31,50 @@ TEST(SettingsStore, ValuesComeBackUnchanged) {
                             6),
         "C:\\VX\\a.db\\",
         "@at",
+        "@@",
         "\"quoted\"",
+        "\"quoted\" ; x",
+        QString::fromUtf8("pw😀") + QChar(0xD83D) + "a" + QChar(0xDE00) + QChar(0xDBFF),
+        QString(QChar(0xDC00)) + QChar(0xD800),
         "",
     };
-    for (const QString& v : values) {
+}
+
+bool hasLoneSurrogate(const QString& v) {
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v.at(i).isHighSurrogate() && i + 1 < v.size() && v.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (v.at(i).isSurrogate())
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+TEST(SettingsStore, ValuesComeBackUnchanged) {
+    for (const QString& v : oddValues()) {
         settings::set("VEXOR", "ADOCntStr", "SPCQ31", v);
-        EXPECT_EQ(settings::get("VEXOR", "ADOCntStr", "SPCQ31"), v);
+        EXPECT_TRUE(settings::get("VEXOR", "ADOCntStr", "SPCQ31") == v) << v.toStdString();
     }
 }
 
+// The files stay in the INI form of QSettings: each reads what the other wrote.
+TEST(SettingsStore, QSettingsReadsTheStoreAndTheStoreReadsQSettings) {
+    const QString file = settings::folder() + "/QTAPP.ini";
+    for (const QString& v : oddValues()) {
+        QFile::remove(file);
+        settings::set("QTAPP", "Sec", "Key", v);
+        EXPECT_TRUE(QSettings(file, QSettings::IniFormat).value("Sec/Key").toString() == v)
+            << v.toStdString();
+        if (hasLoneSurrogate(v)) continue;  // QSettings cannot write a lone surrogate half
+        QFile::remove(file);
+        {
+            QSettings q(file, QSettings::IniFormat);
+            q.setValue("Sec/Key", v);
+        }
+        EXPECT_TRUE(settings::get("QTAPP", "Sec", "Key") == v) << v.toStdString();
+    }
+}
 TEST(SettingsStore, NamesWithSlashesStayOneLevelAndCaseIsIgnored) {
     settings::set("SYS", "VX/A", "k\\1", "slash");
     settings::set("SYS", "VX", "A/k\\1", "other");
@@ -89,11 +129,23 @@ TEST(SettingsStore, HandWrittenValuesReadWhole) {
     const auto check = [&] {
         for (const auto& c : cases)
             EXPECT_EQ(settings::get("HANDAPP", "adocntstr", c.key), QString::fromUtf8(c.expected)) << c.key;
-        EXPECT_EQ(settings::get("HANDAPP", "Other", "K1"), "other section");
     };
     check();
-    // Writing another value keeps the hand-written ones as they read.
+    EXPECT_EQ(settings::get("HANDAPP", "Other", "K1"), "other section");
+    // Writing values leaves the rest of the file as it was written, comments included.
+    const QString file = settings::folder() + "/HANDAPP.ini";
+    const auto text = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    };
+    const QString before = text();
     settings::set("HANDAPP", "ADOCntStr", "K9", "new");
+    settings::set("HANDAPP", "other", "k1", "changed");
     EXPECT_EQ(settings::get("HANDAPP", "ADOCntStr", "K9"), "new");
+    EXPECT_EQ(settings::get("HANDAPP", "Other", "K1"), "changed");
+    EXPECT_EQ(text(), QString(before)
+                          .replace("K7=\r\n", "K7=\r\nK9=\"new\"\r\n")
+                          .replace("K1=other section", "K1=\"changed\""));
     check();
 }
