@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <vector>
 
 #include "data/codecase.h"
 #include "data/conversions.h"
@@ -105,10 +106,12 @@ bool InitGCNT(DataContext& ctx, const QString& keyArg) {
             ctx.gvDBPwd.clear();
         }
         if (!ctx.gvCntStr.contains("Password=", Qt::CaseInsensitive)) {
+            // Quoted where the password has a ";", a leading quote or brace, or blanks at its ends.
+            const QString pwd = quoteOleDbValue(ctx.gvDBPwd);
             if (ctx.gvCntStr.indexOf(".Jet.", 1, Qt::CaseInsensitive) >= 1)
-                ctx.gvCntStr += ";Jet OLEDB:Database Password=" + ctx.gvDBPwd + ";";
+                ctx.gvCntStr += ";Jet OLEDB:Database Password=" + pwd + ";";
             else
-                ctx.gvCntStr += ";Password=" + ctx.gvDBPwd + ";";
+                ctx.gvCntStr += ";Password=" + pwd + ";";
         }
         if (!ConnectADO(ctx, ctx.gvCntStr, ctx.gvConn)) {
             // The password never shows in the box.
@@ -128,38 +131,71 @@ bool InitGCNT(DataContext& ctx, const QString& keyArg) {
 }
 
 namespace {
-// The character's code in the Traditional-Chinese code page (Big5): one byte for ASCII, two otherwise.
-uint codeOf(QChar c) {
-    if (c.unicode() < 0x80) return c.unicode();
-    QStringEncoder enc("Big5");
-    if (enc.isValid()) {
-        const QByteArray b = enc.encode(QString(c));
-        if (!enc.hasError() && b.size() == 2) return (uchar(b[0]) << 8) | uchar(b[1]);
-    }
-    return c.unicode();
-}
+// The suite's workstations cipher in their ANSI code page, Big5: a character's code is one byte for
+// ASCII and two for a Big5 character; anything else keeps its UTF-16 value. Both directions are
+// kept for every UTF-16 unit, so a cipher step is two look-ups.
+struct CodePage {
+    std::vector<char16_t> codeOf = std::vector<char16_t>(0x10000);  // unit -> code
+    std::vector<char16_t> unitOf = std::vector<char16_t>(0x10000);  // code -> unit
 
-QChar charOf(uint code) {
-    if (code >= 0x8140 && code <= 0xFEFE) {
-        QStringDecoder dec("Big5");
-        if (dec.isValid()) {
-            const char b[2] = {char(code >> 8), char(code & 0xFF)};
-            const QString s = dec.decode(QByteArrayView(b, 2));
-            if (!dec.hasError() && s.size() == 1 && s.at(0) != QChar::ReplacementCharacter) return s.at(0);
+    CodePage() {
+        for (uint u = 0; u < 0x10000; ++u) {
+            codeOf[u] = char16_t(u);
+            if (u >= 0x80) {
+                QStringEncoder enc("Big5");
+                const QChar c{char16_t(u)};
+                const QByteArray b = enc.isValid() ? enc.encode(QStringView(&c, 1)) : QByteArray();
+                if (enc.isValid() && !enc.hasError() && b.size() == 2)
+                    codeOf[u] = char16_t((uchar(b[0]) << 8) | uchar(b[1]));
+            }
+            unitOf[u] = char16_t(u);
+            if (u >= 0x8140 && u <= 0xFEFE) {
+                QStringDecoder dec("Big5");
+                const char b[2] = {char(u >> 8), char(u & 0xFF)};
+                const QString t = dec.isValid() ? dec.decode(QByteArrayView(b, 2)) : QString();
+                if (dec.isValid() && !dec.hasError() && t.size() == 1 &&
+                    t.at(0) != QChar::ReplacementCharacter)
+                    unitOf[u] = t.at(0).unicode();
+            }
         }
     }
-    return QChar(char16_t(code & 0xFFFF));
+    // The XOR of the two codes, read back as a character.
+    char16_t xorStep(char16_t unit, char16_t keyCode) const {
+        return unitOf[char16_t(codeOf[unit] ^ keyCode)];
+    }
+};
+
+const CodePage& codePage() {
+    static const CodePage page;
+    return page;
+}
+
+// One key character's cipher, an involution on UTF-16 units. Where the XOR step gives a character
+// whose own XOR step comes back, it is the XOR step, as always. For the rest (Big5 codes and UTF-16
+// values overlap, so the step does not always come back) the units of each block of 256 that do
+// not come back are paired among themselves in order; a surrogate half pairs only with its like.
+char16_t cipherUnit(char16_t u, char16_t keyCode) {
+    const CodePage& cp = codePage();
+    const auto comesBack = [&](uint v) { return cp.xorStep(cp.xorStep(char16_t(v), keyCode), keyCode) == v; };
+    const char16_t once = cp.xorStep(u, keyCode);
+    if (cp.xorStep(once, keyCode) == u) return once;
+    const uint block = u & 0xFF00;
+    int open = -1;  // the first of a pair, waiting for its second
+    for (uint v = block; v < u; ++v)
+        if (!comesBack(v)) open = open < 0 ? int(v) : -1;
+    if (open >= 0) return char16_t(open);
+    for (uint v = uint(u) + 1; v <= (block | 0xFF); ++v)
+        if (!comesBack(v)) return char16_t(v);
+    return u;  // the last of an odd number
 }
 }  // namespace
 
 QString Encrypt(const QString& text, const QString& key) {
     if (text.isEmpty() || key.isEmpty()) return text.isEmpty() ? QString() : text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const uint k = codeOf(key.at(i % key.size()));
-        out.append(charOf(codeOf(text.at(i)) ^ k));
-    }
+    const CodePage& cp = codePage();
+    QString out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = QChar(cipherUnit(text.at(i).unicode(), cp.codeOf[key.at(i % key.size()).unicode()]));
     return out;
 }
 

@@ -9,18 +9,24 @@ bool validYmd(int y, int m, int d) {
     return y >= 1 && y <= 9999 && QDate(y, m, d).isValid();
 }
 
-// A text in year/month/day order, parts split by "/", "-" or sep; the year four digits.
+// Plain decimal digits only: a number reader would also let blanks, signs and control characters
+// through, and the text is used as it stands (the check accepts it, the SQL literal reads it).
+bool digits(const QString& s, qsizetype minLen, qsizetype maxLen) {
+    if (s.size() < minLen || s.size() > maxLen) return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+// A text in year/month/day order, parts split by "/", "-" or sep: a four-digit year, a month and a
+// day of one or two digits, nothing else.
 QDate ymdText(const QString& t, const QString& sep) {
     QString s = t;
     if (!sep.isEmpty() && sep != "/" && sep != "-") s.replace(sep, "/");
     s.replace('-', '/');
     const QStringList p = s.split('/');
-    if (p.size() != 3) return {};
-    bool ok1, ok2, ok3;
-    const int y = p[0].trimmed().toInt(&ok1), m = p[1].trimmed().toInt(&ok2), d = p[2].trimmed().toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3 || p[0].trimmed().size() != 4 || p[1].trimmed().isEmpty() ||
-        p[2].trimmed().isEmpty() || p[1].trimmed().size() > 2 || p[2].trimmed().size() > 2)
-        return {};
+    if (p.size() != 3 || !digits(p[0], 4, 4) || !digits(p[1], 1, 2) || !digits(p[2], 1, 2)) return {};
+    const int y = p[0].toInt(), m = p[1].toInt(), d = p[2].toInt();
     if (!validYmd(y, m, d)) return {};
     return QDate(y, m, d);
 }
@@ -89,6 +95,8 @@ QDateTime readDate(const QVariant& value, const QString& dateSep) {
     }
     const QString t = value.toString().trimmed();
     if (t.isEmpty()) return {};
+    // A stored-form date as DBDateSave gives it, whatever the separator (a blank included).
+    if (const QDate d = ymdText(t, dateSep); d.isValid()) return QDateTime(d, QTime(0, 0));
     static const QRegularExpression re(R"(^(\S+?)(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)");
     const auto m = re.match(t);
     if (!m.hasMatch()) return {};
@@ -120,10 +128,8 @@ QString DBDateDisp(const DataContext& ctx, const QVariant& value, const QString&
 QString DBDateSave(const DataContext& ctx, const QString& typed) {
     const QString t = trimBlanks(typed);
     if (ctx.gvCalendar == "CC/MM/DD") {
-        if (typed.size() != 8) return {};
-        bool ok = false;
-        const int roc = t.left(2).toInt(&ok);
-        if (!ok) return {};
+        if (typed.size() != 8 || !digits(t.left(2), 2, 2)) return {};
+        const int roc = t.left(2).toInt();
         const QString text = QString::number(roc + 1911) + "/" + t.mid(3, 2) + "/" + t.right(2);
         return ymdText(text, "/").isValid() ? text : QString();
     }

@@ -4,7 +4,6 @@
 #include <QAtomicInteger>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -166,9 +165,10 @@ AppError dbError(const QSqlError& e) {
     return AppError(code, text);
 }
 
-QMap<QString, QString> parseOleDb(const QString& connectionString) {
-    QMap<QString, QString> out;
-    const QString& s = connectionString;
+// The OLE DB reading: a value in double or single quotes (the quote doubled inside) or in braces
+// ("}}" inside) may hold ";"; a value without them ends at the next ";", blanks trimmed.
+QList<OleDbSegment> oleDbSegments(const QString& s) {
+    QList<OleDbSegment> out;
     qsizetype i = 0;
     while (i < s.size()) {
         // Empty segments (";;", a leading ";") are skipped, as OLE DB does.
@@ -181,31 +181,68 @@ QMap<QString, QString> parseOleDb(const QString& connectionString) {
             i = semi0 + 1;
             continue;
         }
-        const QString key = s.mid(i, eq - i).trimmed().toLower();
+        OleDbSegment seg;
+        seg.keyFrom = i;
+        seg.key = s.mid(i, eq - i).trimmed().toLower();
         qsizetype j = eq + 1;
-        QString value;
         while (j < s.size() && s.at(j) == ' ') ++j;
+        seg.valueFrom = j;
         if (j < s.size() && (s.at(j) == '"' || s.at(j) == '\'' || s.at(j) == '{')) {
             const QChar close = s.at(j) == '{' ? QChar('}') : s.at(j);
-            const qsizetype end = s.indexOf(close, j + 1);
-            if (end < 0) {
-                value = s.mid(j + 1);
-                j = s.size();
-            } else {
-                value = s.mid(j + 1, end - j - 1);
-                j = end + 1;
+            qsizetype k = j + 1;
+            for (; k < s.size(); ++k) {
+                if (s.at(k) != close) {
+                    seg.value += s.at(k);
+                } else if (k + 1 < s.size() && s.at(k + 1) == close) {
+                    seg.value += close;
+                    ++k;
+                } else {
+                    break;
+                }
             }
-            const qsizetype semi = s.indexOf(';', j);
+            // Whatever follows the closing quote up to the ";" is no part of the value, but it is
+            // part of the value's text: masking covers it too.
+            const qsizetype semi = s.indexOf(';', qMin(k + 1, s.size()));
+            seg.valueTo = semi < 0 ? s.size() : semi;
             j = semi < 0 ? s.size() : semi + 1;
         } else {
             const qsizetype semi = s.indexOf(';', j);
-            value = s.mid(eq + 1, (semi < 0 ? s.size() : semi) - eq - 1).trimmed();
+            seg.valueTo = semi < 0 ? s.size() : semi;
+            seg.value = s.mid(j, seg.valueTo - j).trimmed();
             j = semi < 0 ? s.size() : semi + 1;
         }
-        if (!key.isEmpty()) out.insert(key, value);
+        out.push_back(seg);
         i = j;
     }
     return out;
+}
+
+namespace {
+// "Password", "PWD" and keys ending in them after a blank ("Jet OLEDB:Database Password").
+bool isPasswordKey(const QString& key) {
+    for (const QLatin1String name : {QLatin1String("password"), QLatin1String("pwd")}) {
+        if (key == name) return true;
+        if (key.endsWith(name) && key.size() > name.size() && key.at(key.size() - name.size() - 1).isSpace())
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+QMap<QString, QString> parseOleDb(const QString& connectionString) {
+    QMap<QString, QString> out;
+    for (const OleDbSegment& seg : oleDbSegments(connectionString))
+        if (!seg.key.isEmpty()) out.insert(seg.key, seg.value);
+    return out;
+}
+
+QString quoteOleDbValue(const QString& value) {
+    const bool plain = !value.contains(';') && !value.startsWith('"') && !value.startsWith('\'') &&
+                       !value.startsWith('{') && value.trimmed().size() == value.size();
+    if (plain) return value;
+    if (!value.contains('"')) return '"' + value + '"';
+    if (!value.contains('\'')) return '\'' + value + '\'';
+    return '"' + QString(value).replace("\"", "\"\"") + '"';
 }
 
 OleDbTarget translateOleDb(const QString& cs, const OdbcDriverNames& names) {
@@ -259,11 +296,25 @@ OleDbTarget translateOleDb(const QString& cs, const OdbcDriverNames& names) {
 }
 
 QString maskPassword(const QString& cs) {
-    static const QRegularExpression re(
-        R"(((?:^|;)\s*(?:[^;=]*\s)?(?:password|pwd)\s*=\s*)(\{[^}]*\}?|"[^"]*"?|'[^']*'?|[^;]*))",
-        QRegularExpression::CaseInsensitiveOption);
-    QString out = cs;
-    out.replace(re, "\\1****");
+    QString out;
+    qsizetype copied = 0;
+    for (const OleDbSegment& seg : oleDbSegments(cs)) {
+        QString replacement;
+        if (isPasswordKey(seg.key)) {
+            replacement = "****";
+        } else if (seg.key == "extended properties") {
+            // ADO passes a whole ODBC string here, passwords included.
+            const QString inner = maskPassword(seg.value);
+            if (inner == seg.value) continue;
+            replacement = quoteOleDbValue(inner);
+        } else {
+            continue;
+        }
+        out += QStringView(cs).mid(copied, seg.valueFrom - copied);
+        out += replacement;
+        copied = seg.valueTo;
+    }
+    out += QStringView(cs).mid(copied);
     return out;
 }
 

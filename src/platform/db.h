@@ -30,8 +30,19 @@ struct OleDbTarget {
     QString dataSource;  // the "Data Source" property
 };
 
-// Keys in lower case; values as written. A later key replaces an earlier one.
+// One "key=value" of a connection string: the key in lower case, the value without its quotes, and
+// where the segment and the text of its value (up to the ";" that ends it) stand.
+struct OleDbSegment {
+    QString key;
+    QString value;
+    qsizetype keyFrom = 0, valueFrom = 0, valueTo = 0;
+};
+QList<OleDbSegment> oleDbSegments(const QString& connectionString);
+// Keys in lower case; values as written, without their quotes. A later key replaces an earlier one.
 QMap<QString, QString> parseOleDb(const QString& connectionString);
+// A value as a connection string must hold it: quoted by the OLE DB rules when it has a ";", begins
+// with a quote or a brace, or has blanks at either end.
+QString quoteOleDbValue(const QString& value);
 // Throws AppError for a string that names no provider this platform can reach.
 OleDbTarget translateOleDb(const QString& connectionString, const OdbcDriverNames& names = {});
 // The connection string with every password value replaced by "****", for boxes and logs.

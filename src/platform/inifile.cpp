@@ -42,6 +42,10 @@ QString readIniValue(const QString& file, const QString& section, const QString&
         QString value = line.mid(eq + 1).trimmed().toString();
         const qsizetype nul = value.indexOf(QChar(0));
         if (nul >= 0) value.truncate(nul);
+        // A value in matching quotes loses them, as the Windows profile reader's does.
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
         return value.left(127);
     }
     return {};

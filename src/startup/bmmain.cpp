@@ -73,9 +73,13 @@ int Main(int argc, char** argv, std::function<QWidget*()> createMainWindow) {
     if (!QCoreApplication::instance()) ownApp = std::make_unique<QApplication>(argc, argv);
     const QString exe = QCoreApplication::applicationFilePath();
     StartResult r = runStartup(gv(), exe, createMainWindow);
-    if (r.exitCode != 0) return r.exitCode;
-    std::unique_ptr<QWidget> window(r.window);
-    const int rc = QCoreApplication::exec();
-    gv().gvMainForm = nullptr;
+    int rc = r.exitCode;
+    if (rc == 0) {
+        std::unique_ptr<QWidget> window(r.window);
+        rc = QCoreApplication::exec();
+        window.reset();
+        gv().gvMainForm = nullptr;
+    }
+    closeConnections(gv());
     return rc;
 }

@@ -12,6 +12,12 @@ Globals& gv() {
     return g;
 }
 
+void closeConnections(Globals& g) {
+    g.gvMsgCmd.reset();
+    g.gvMsgConn.reset();
+    g.gvConn.reset();
+}
+
 void setProgramLocation(Globals& g, const QString& executablePath) {
     const QFileInfo fi(executablePath);
     g.programFolder = fi.absolutePath();

@@ -25,6 +25,10 @@ struct Globals : DataContext {
 
 Globals& gv();
 
+// Closes the message catalogue and the database connection. The record is a static that outlives
+// Qt's list of SQL connections, so every end of the program closes them before main returns.
+void closeConnections(Globals& g);
+
 // Program folder, name and title: where the running executable lives and what it is called.
 void setProgramLocation(Globals& g, const QString& executablePath);
 

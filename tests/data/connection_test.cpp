@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "boxes.h"
@@ -61,6 +65,88 @@ TEST(Encrypt, SameCallDeciphers) {
             EXPECT_NE(once, text);
             EXPECT_EQ(Encrypt(once, key), text) << text.toStdString() << " / " << key.toStdString();
         }
+}
+
+namespace {
+// Every character of Big5, the code page the stored passwords were made in.
+QString allBig5() {
+    QString out;
+    for (uint code = 0x8140; code <= 0xFEFE; ++code) {
+        QStringDecoder dec("Big5");
+        const char b[2] = {char(code >> 8), char(code & 0xFF)};
+        const QString c = dec.decode(QByteArrayView(b, 2));
+        if (!dec.hasError() && c.size() == 1 && c != QChar(QChar::ReplacementCharacter)) out += c;
+    }
+    return out;
+}
+
+// The cipher the stored passwords were made with: the XOR of the two characters' codes (Big5 for a
+// Big5 character, else the UTF-16 value), read back as a Big5 character where it is one.
+uint oldCode(QChar c) {
+    if (c.unicode() < 0x80) return c.unicode();
+    QStringEncoder enc("Big5");
+    const QByteArray b = enc.encode(QString(c));
+    return !enc.hasError() && b.size() == 2 ? (uchar(b[0]) << 8) | uchar(b[1]) : c.unicode();
+}
+QChar oldChar(uint code) {
+    if (code >= 0x8140 && code <= 0xFEFE) {
+        QStringDecoder dec("Big5");
+        const char b[2] = {char(code >> 8), char(code & 0xFF)};
+        const QString s = dec.decode(QByteArrayView(b, 2));
+        if (!dec.hasError() && s.size() == 1 && s.at(0) != QChar::ReplacementCharacter) return s.at(0);
+    }
+    return QChar(char16_t(code & 0xFFFF));
+}
+QChar oldStep(QChar c, QChar key) {
+    return oldChar(oldCode(c) ^ oldCode(key));
+}
+}  // namespace
+
+TEST(Encrypt, EveryTextComesBack) {
+    QString everyUnit;  // NUL, lone surrogate halves and the rest of the BMP
+    for (uint u = 0; u < 0x10000; ++u) everyUnit += QChar(char16_t(u));
+    const QString texts[] = {allBig5(), everyUnit, QString::fromUtf8("亹儹劄"),
+                             QString::fromUtf8("pw😀𠀀é;{'\"")};
+    const QString keys[] = {"Qz7#kP", "vxdemo", "A", QString::fromUtf8("金"), QString::fromUtf8("é金Z😀")};
+    for (const QString& key : keys)
+        for (const QString& text : texts) {
+            const QString once = Encrypt(text, key);
+            EXPECT_EQ(once.size(), text.size());
+            EXPECT_TRUE(Encrypt(once, key) == text)
+                << text.left(8).toStdString() << " / " << key.toStdString();
+        }
+}
+
+// Passwords stored before decipher as before: a character that came back keeps its enciphered form.
+TEST(Encrypt, KeepsTheFormOfEveryCharacterThatCameBack) {
+    const struct {
+        const char *text, *key;
+        std::u16string stored;
+    } stored[] = {
+        {"vxdemo", "Qz7#kP", u"\x0027\x0002\x0053\x0046\x0006\x003f"},
+        {"secret", "K7Q2ZP", u"\x0038\x0052\x0032\x0040\x003f\x0024"},
+        {"中文密碼", "Qz7#kP", u"\x706b\xa49f\x60b4\x7df9"},
+        {"P@ss w0rd;=", "金", u"\x722d\x759d\xaa84\xaa84\x81e5\xaa80\x7afa\xaa85\xaa93\x8005\x7f8c"},
+    };
+    for (const auto& c : stored) {
+        const QString was = QString::fromStdU16String(c.stored);
+        EXPECT_EQ(Encrypt(QString::fromUtf8(c.text), QString::fromUtf8(c.key)), was) << c.text;
+        EXPECT_EQ(Encrypt(was, QString::fromUtf8(c.key)), QString::fromUtf8(c.text)) << c.text;
+    }
+    int changed = 0;
+    for (const QChar key : {QChar('Q'), QChar(0x91D1) /* 金 */}) {
+        for (uint u = 0; u < 0x10000; ++u) {
+            const QChar c{char16_t(u)};
+            const QChar once = oldStep(c, key);
+            const QChar now = Encrypt(QString(c), QString(key)).at(0);
+            if (oldStep(once, key) == c) {
+                if (now != once) ADD_FAILURE() << "U+" << std::hex << u << " key U+" << int(key.unicode());
+            } else {
+                ++changed;
+            }
+        }
+    }
+    EXPECT_GT(changed, 0);  // the characters that did not come back are the ones that change
 }
 
 namespace {
@@ -179,6 +265,70 @@ TEST_P(InitGcnt, FailedConnectionStopsWithTheMaskedString) {
     EXPECT_FALSE(ctx.gvMsg.toString().contains("wrong-secret"));
 }
 
+// Passwords of any text: each is stored enciphered as the menu stores it, appended quoted, and
+// connects (on PostgreSQL as a role made with that password); the box of a failed connection hides
+// all of it.
+TEST_P(InitGcnt, PasswordsOfAnyTextConnectAndStayHidden) {
+    // A Big5 character whose enciphered form is a lone surrogate half: the store must keep it.
+    QString lone;
+    for (const QChar c : allBig5())
+        if (Encrypt(QString(c), key).at(0).isSurrogate()) {
+            lone = c;
+            break;
+        }
+    ASSERT_FALSE(lone.isEmpty());
+    const QString passwords[] = {
+        "a;b=c",
+        "\"dq",
+        "'sq",
+        "{br}ace",
+        " blank ",
+        "it's \"both\";",
+        QString::fromUtf8("亹儹劄;密碼"),
+        lone + QString::fromUtf8("字;x"),
+    };
+    const bool pg = GetParam() == Backend::Pg;
+    const QString user = qEnvironmentVariable("SPC_PG_USER", "postgres");
+    for (const QString& pw : passwords) {
+        SCOPED_TRACE(pw.toStdString());
+        QString connection = cs;
+        QString role;
+        std::unique_ptr<DbConnection> admin;
+        if (pg) {
+            role = "spct_pw_" + QString::number(QRandomGenerator::global()->generate(), 16);
+            admin = std::make_unique<DbConnection>();
+            admin->open(pgAdminConnectionString());
+            admin->execute("CREATE ROLE " + role + " LOGIN PASSWORD '" + QString(pw).replace("'", "''") +
+                           "'");
+            connection.replace("User ID=" + user + ";", "User ID=" + role + ";");
+        }
+        store(connection, pw);
+        {
+            Boxes boxes;
+            ctx.gvConn.reset();
+            ASSERT_TRUE(InitGCNT(ctx));
+            EXPECT_TRUE(boxes.shown.isEmpty());
+            EXPECT_EQ(ctx.gvDBPwd, pw);
+            EXPECT_EQ(parseOleDb(ctx.gvCntStr).value("password"), pw);
+            EXPECT_EQ(maskPassword(ctx.gvCntStr), connection + ";Password=****;");
+            if (pg) {
+                EXPECT_EQ(ctx.conn().query("SELECT current_user").text(0), role);
+            }
+        }
+        if (pg) {
+            // A wrong password: the box shows the string with none of the password in it.
+            store(connection, pw + "x");
+            Boxes boxes;
+            ctx.gvConn.reset();
+            EXPECT_THROW(InitGCNT(ctx), StopProgram);
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_EQ(boxes.shown[0].text, "連線失敗!\r\n" + connection + ";Password=****;\r\n");
+            ctx.gvConn.reset();
+            admin->execute("DROP ROLE " + role);
+        }
+    }
+}
+
 SPC_INSTANTIATE_BACKENDS(InitGcnt);
 
 using InitGcntSqlite = InitGcnt;
@@ -236,6 +386,25 @@ TEST_P(InitGcntSqlite, MissingStringOrKeyStops) {
     store(cs, "");
     Boxes boxes;
     EXPECT_TRUE(InitGCNT(ctx));
+}
+
+// An administrator's hand-written line in the store, without quotes, for a file whose path has a comma.
+TEST_P(InitGcntSqlite, HandWrittenStoredStringConnects) {
+    const QString file = dir.filePath("a,b.db");
+    ASSERT_TRUE(QFile::copy(db->file(), file));
+    settings::set("SYS", "VX", "APID", "K1");
+    QDir store(settings::folder());
+    for (const QString& f : store.entryList({"*.ini"}, QDir::Files))
+        if (f.compare("VEXOR.ini", Qt::CaseInsensitive) == 0) store.remove(f);
+    QFile f(store.filePath("VEXOR.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("[ADOCntStr]\r\nK1=Provider=SQLite;Data Source=" + file + "\r\n").toUtf8());
+    f.close();
+    Boxes boxes;
+    ASSERT_TRUE(InitGCNT(ctx));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(ctx.gvCntStr, "Provider=SQLite;Data Source=" + file + ";Password=;");
+    EXPECT_EQ(ctx.conn().dataSource(), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, InitGcntSqlite, testing::Values(Backend::Sqlite), backendName);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "data/connection.h"
 #include "data/conversions.h"
+#include "testenv.h"
 
 namespace {
 DataContext context(const QString& calendar, const QString& sep = "/", const QString& quote = "'") {
@@ -70,6 +72,72 @@ TEST(DBDateSave, FollowsTheCalendarWithLengthTestsBeforeTrimming) {
             << c.calendar << " [" << c.typed << "]";
     EXPECT_EQ(DBDateSave(context("YYYY/MM/DD", "-"), "2024-05-17"), "2024-05-17");
 }
+
+// A date field's text as the check takes it: separators added, then the stored form.
+struct TypedDate {
+    const char* calendar;
+    const char* sep;
+    const char* typed;
+    QDate date;  // the date the SQL must use; invalid: the check refuses the text
+};
+
+const TypedDate kTypedDates[] = {
+    {"YYYY/MM/DD", "/", "2026/01/01", QDate(2026, 1, 1)},
+    {"YYYY/MM/DD", "/", "20260101", QDate(2026, 1, 1)},
+    {"YYYY/MM/DD", "/", " 2026/1/17", QDate(2026, 1, 17)},
+    {"YYYY/MM/DD", "/", "0025/01/01", QDate(25, 1, 1)},
+    {"YYYY/MM/DD", "/", "2026/ 1/ 1", QDate()},
+    {"YYYY/MM/DD", "/", "+025/+1/+1", QDate()},
+    {"YYYY/MM/DD", "/", "2026/01/1\t", QDate()},
+    {"YYYY/MM/DD", "/", "\u0662\u0660\u0662\u0666/01/01", QDate()},
+    {"YYYY/MM/DD", "-", "2026-01-01", QDate(2026, 1, 1)},
+    {"YYYY/MM/DD", ".", "20260101", QDate(2026, 1, 1)},
+    {"YYYY/MM/DD", " ", "20260101", QDate(2026, 1, 1)},
+    {"YYYY/MM/DD", " ", "2026 1  1", QDate()},
+    {"CC/MM/DD", "/", "99/12/31", QDate(2010, 12, 31)},
+    {"CC/MM/DD", "/", "02/05/17", QDate(1913, 5, 17)},
+    {"CC/MM/DD", "/", "99/1\v/31", QDate()},
+    {"CC/MM/DD", "/", "+9/12/31", QDate()},
+    {"CC/MM/DD", "/", "99/12/ 1", QDate()},
+    {"YY/MM/DD", "/", "26/1/1", QDate(2026, 1, 1)},
+    {"YY/MM/DD", "/", "260101", QDate(2026, 1, 1)},
+    {"YY/MM/DD", "/", "26/ 1/1", QDate()},
+    {"YY/MM/DD", "/", "26/+1/1", QDate()},
+};
+
+TEST(DateCheck, AcceptsExactlyTheDatesTheSqlUses) {
+    for (const TypedDate& c : kTypedDates) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(std::string(c.calendar) + " [" + c.sep + "] " + c.typed);
+        const DataContext ctx = context(c.calendar, c.sep);
+        const QString saved = DBDateSave(ctx, dateAddSep(ctx, typed));
+        EXPECT_EQ(!saved.isEmpty(), c.date.isValid()) << saved.toStdString();
+        if (c.date.isValid()) {
+            EXPECT_EQ(QuotDate(ctx, saved), QuotDate(ctx, c.date));
+        }
+    }
+}
+
+// The literal of an accepted date finds that date in the database.
+class DateLiteral : public testing::TestWithParam<Backend> {};
+
+TEST_P(DateLiteral, FindsTheAcceptedDateInTheDatabase) {
+    SPC_REQUIRE_BACKEND(GetParam());
+    TestContext t(GetParam());
+    t.exec(GetParam() == Backend::Pg ? "CREATE TABLE dq (d timestamp)" : "CREATE TABLE dq (d text)");
+    for (const TypedDate& c : kTypedDates) {
+        if (!c.date.isValid()) continue;
+        SCOPED_TRACE(std::string(c.calendar) + " [" + c.sep + "] " + c.typed);
+        t.ctx.gvCalendar = c.calendar;
+        t.ctx.gvDateSep = c.sep;
+        t.exec("DELETE FROM dq");
+        t.exec("INSERT INTO dq (d) VALUES (" + QuotDate(t.ctx, c.date) + ")");
+        const QString saved = DBDateSave(t.ctx, dateAddSep(t.ctx, QString::fromUtf8(c.typed)));
+        EXPECT_EQ(t.scalar("SELECT count(*) FROM dq WHERE d = " + QuotDate(t.ctx, saved)), "1");
+    }
+}
+
+SPC_INSTANTIATE_BACKENDS(DateLiteral);
 
 TEST(DateAddSep, InsertsTheSeparatorIntoBareDigits) {
     struct Case {

@@ -40,6 +40,31 @@ TEST_F(IniFile, FindsKeysIgnoringCaseAndKeepsTheValueRaw) {
     EXPECT_EQ(readIniValue(dir.filePath("MISSING.INI"), "PARAM", "CustName"), "");
 }
 
+TEST_F(IniFile, ValuesInMatchingQuotesLoseThem) {
+    const QString path = write(
+        "[PARAM]\r\nLogoFile=\"C:\\VX\\logo.bmp\"\r\nCustName = ' 大同公司 ' \r\nA=\"\"\r\nB=\"\r\n"
+        "C=\"open\r\nD=it's\r\nE=\"mixed'\r\nF=\"a\" and \"b\"\r\nG='\"'\r\n");
+    struct Case {
+        const char *key, *expected;
+    } cases[] = {
+        {"LogoFile", "C:\\VX\\logo.bmp"},
+        {"CustName", " 大同公司 "},  // blanks inside the quotes stay
+        {"A", ""},
+        {"B", "\""},
+        {"C", "\"open"},
+        {"D", "it's"},
+        {"E", "\"mixed'"},
+        {"F", "a\" and \"b"},
+        {"G", "\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readIniValue(path, "PARAM", c.key), QString::fromUtf8(c.expected)) << c.key;
+    // The 127 characters count without the quotes.
+    const QByteArray value(130, 'x');
+    EXPECT_EQ(readIniValue(write("[PARAM]\nCustName=\"" + value + "\"\n"), "PARAM", "CustName"),
+              QString(127, 'x'));
+}
+
 TEST_F(IniFile, CutsLongValuesTo127Characters) {
     for (int n : {127, 128, 200, 10000}) {
         const QByteArray value(n, 'x');

@@ -102,3 +102,46 @@ TEST(OleDb, MaskPasswordHidesEveryPasswordValueOnly) {
         EXPECT_FALSE(maskPassword(c.in).contains("secret"));
     }
 }
+
+// A password appended to a connection string is quoted by the OLE DB rules; the string reads it
+// back whole and masking hides all of it.
+TEST(OleDb, QuotedValuesReadBackWholeAndMaskWhole) {
+    struct Case {
+        const char *value, *quoted;
+    } cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"a;b", "\"a;b\""},
+        {"\"dq;", "'\"dq;'"},
+        {"'sq", "\"'sq\""},
+        {"{br}ace", "\"{br}ace\""},
+        {" blank ", "\" blank \""},
+        {"it's \"both\";", "\"it's \"\"both\"\";\""},
+        {"x=1;y=2", "\"x=1;y=2\""},
+        {"in\"side", "in\"side"},
+        {"密碼;亹儹", "\"密碼;亹儹\""},
+    };
+    for (const auto& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(quoteOleDbValue(value), QString::fromUtf8(c.quoted));
+        for (const char* key : {"Password", "PWD", "Jet OLEDB:Database Password"}) {
+            const QString cs = "Provider=PostgreSQL;Data Source=h;User ID=u;" + QString(key) + "=" +
+                               quoteOleDbValue(value) + ";Location=erp;";
+            const auto fields = parseOleDb(cs);
+            EXPECT_EQ(fields.value(QString(key).toLower()), value);
+            EXPECT_EQ(fields.value("location"), "erp");
+            const QString masked = maskPassword(cs);
+            EXPECT_EQ(masked,
+                      "Provider=PostgreSQL;Data Source=h;User ID=u;" + QString(key) + "=****;Location=erp;");
+        }
+    }
+    // Text after the closing quote is no part of the value, yet it is hidden with it.
+    EXPECT_EQ(parseOleDb("Password=\"secret\"secret2;User ID=u").value("password"), "secret");
+    EXPECT_EQ(maskPassword("Password=\"secret\"secret2;User ID=u"), "Password=****;User ID=u");
+    // Inside an ODBC string handed over whole.
+    EXPECT_EQ(maskPassword("Provider=MSDASQL;Extended Properties=\"DSN=erp;PWD=se;cret\";User ID=u"),
+              "Provider=MSDASQL;Extended Properties=\"DSN=erp;PWD=****;cret\";User ID=u");
+    EXPECT_EQ(maskPassword("Provider=MSDASQL;Extended Properties='DSN=erp;PWD={se;c\"ret}';"),
+              "Provider=MSDASQL;Extended Properties=\"DSN=erp;PWD=****\";");
+}

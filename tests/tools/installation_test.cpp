@@ -207,6 +207,7 @@ TEST(HandOver, PasswordIsTakenOutOfAGivenConnectionString) {
          "Provider=PostgreSQL;Data Source=h;User ID=u", "p=1"},
         {"Provider=MSDASQL;DSN=x;PWD=abc", "Provider=MSDASQL;DSN=x", "abc"},
         {"Provider=SQLite;Data Source=/f.db", "Provider=SQLite;Data Source=/f.db", "unchanged"},
+        {"Provider=PostgreSQL;Password=\"a;b\";User ID=u", "Provider=PostgreSQL;User ID=u", "a;b"},
     };
     for (const auto& c : cases) {
         QString pw = "unchanged";

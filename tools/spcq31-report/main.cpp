@@ -115,11 +115,7 @@ int main(int argc, char** argv) {
     // The connection goes before the application object does.
     struct CloseConnection {
         Globals& g;
-        ~CloseConnection() {
-            g.gvConn.reset();
-            g.gvMsgCmd.reset();
-            g.gvMsgConn.reset();
-        }
+        ~CloseConnection() { closeConnections(g); }
     } closeConnection{g};
     try {
         if (p.isSet(root)) {

@@ -176,13 +176,11 @@ QString installationPwdKey(const InstallPaths& paths) {
 
 QString splitPassword(const QString& connectionString, QString* password) {
     QStringList kept;
-    for (const QString& part : connectionString.split(';', Qt::SkipEmptyParts)) {
-        const QString name = part.section('=', 0, 0).trimmed();
-        if (name.compare("Password", Qt::CaseInsensitive) == 0 ||
-            name.compare("Pwd", Qt::CaseInsensitive) == 0) {
-            if (password) *password = part.section('=', 1);
+    for (const OleDbSegment& seg : oleDbSegments(connectionString)) {
+        if (seg.key == "password" || seg.key == "pwd") {
+            if (password) *password = seg.value;
         } else {
-            kept << part;
+            kept << connectionString.mid(seg.keyFrom, seg.valueTo - seg.keyFrom);
         }
     }
     return kept.join(';');
