@@ -171,41 +171,31 @@ CheckOutcome CriteriaChecks::DataCheck(const QString& poDateB, const QString& po
 }
 
 QString CriteriaChecks::GetLTYPE(const PickOne& pick) {
-    try {
-        ctx_.gvSQL = criteriasql::ltypeList(ctx_);
-        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
-        if (rs.eof()) return {};
-        QString item;
-        return pick && pick(rs, item) ? item : QString();
-    } catch (...) {
-        log("GetLTYPE");
-        return {};
-    }
+    ctx_.gvSQL = criteriasql::ltypeList(ctx_);
+    Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
+    if (rs.eof()) return {};
+    QString item;
+    return pick && pick(rs, item) ? item : QString();
 }
 
 bool CriteriaChecks::GetSupp(QString& code, QString& name, const PickTwo& pick) {
-    try {
-        const QString filter = criteriasql::suppFilter(ctx_, code);
-        ctx_.gvSQL = "Select Count(*) as RecCount from supp " + filter;
-        const int count = ctx_.conn().query(ctx_.gvSQL.toString()).text("RecCount").toInt();
-        if (count == 0) return false;
-        ctx_.gvSQL = "Select suppno , suppsname as SuppName from supp " + filter + " Order by suppno ";
-        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
-        if (rs.eof()) return false;
-        if (count == 1) {
-            code = rs.text("SuppNo");
-            name = rs.text("SuppName");
-            return true;
-        }
-        QString c, n;
-        if (!pick || !pick(rs, "廠商代號", "廠商名稱", c, n)) return false;
-        code = c;
-        name = n;
+    const QString filter = criteriasql::suppFilter(ctx_, code);
+    ctx_.gvSQL = "Select Count(*) as RecCount from supp " + filter;
+    const int count = ctx_.conn().query(ctx_.gvSQL.toString()).text("RecCount").toInt();
+    if (count == 0) return false;
+    ctx_.gvSQL = "Select suppno , suppsname as SuppName from supp " + filter + " Order by suppno ";
+    Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
+    if (rs.eof()) return false;
+    if (count == 1) {
+        code = rs.text("SuppNo");
+        name = rs.text("SuppName");
         return true;
-    } catch (...) {
-        log("GetSupp");
-        return false;
     }
+    QString c, n;
+    if (!pick || !pick(rs, "廠商代號", "廠商名稱", c, n)) return false;
+    code = c;
+    name = n;
+    return true;
 }
 
 bool GetSuppName(DataContext& ctx, const QString& suppNo, QString& name) {

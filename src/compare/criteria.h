@@ -54,6 +54,7 @@ class CriteriaChecks {
     CheckOutcome CheckSupp(int index, const QString& code, const std::array<QString, 5>& suppNo);
     // Both validity dates given.
     CheckOutcome DataCheck(const QString& poDateB, const QString& poDateE);
+    // The lists behind the pick windows throw their failures: the window shows them.
     // The picked item class description, or "".
     QString GetLTYPE(const PickOne& pick);
     // `code` in: start text; out: the supplier found or picked.

@@ -296,7 +296,9 @@ void set(const QString& app, const QString& section, const QString& key, const Q
     }
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return;
+    // The store holds connection strings and enciphered passwords: its owner alone may read it.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     out.write((ini.lines.join(ini.newline) + ini.newline).toUtf8());
-    out.commit();
+    if (out.commit()) QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 }  // namespace settings

@@ -249,6 +249,7 @@ TEST_P(CriteriaWindow, AListThatCannotBeReadSaysSo) {
     } cases[] = {
         {&fmSPCQ31::txtDeptNo, "Corp", "txtDeptNo_DblClick"},
         {&fmSPCQ31::txtSTKNoB, "STK", "FGLoad_NoRedraw"},
+        {&fmSPCQ31::txtLType, "xxCODE", "txtLType_DblClick"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.proc);
@@ -261,7 +262,8 @@ TEST_P(CriteriaWindow, AListThatCannotBeReadSaysSo) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(boxes.shown[0].title, "供應商比價作業");
-        EXPECT_TRUE(boxes.shown[0].text.startsWith(QString("處理程序: (") + c.proc)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(QString("處理程序: (") + c.proc))
+            << boxes.shown[0].text.toStdString();
         EXPECT_TRUE(errLog().contains(boxes.shown[0].text));
         EXPECT_EQ(field->text(), "keep");
         field->clear();

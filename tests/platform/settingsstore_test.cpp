@@ -149,3 +149,17 @@ TEST(SettingsStore, HandWrittenValuesReadWhole) {
                           .replace("K1=other section", "K1=\"changed\""));
     check();
 }
+
+// The store holds connection strings and enciphered passwords: other local users cannot read it,
+// even when it was created readable for them.
+TEST(SettingsStore, OnlyItsOwnerMayReadTheStore) {
+    writeByHand("VEXOR", "[ADOCntStr]\nK1=Provider=SQLite;Data Source=/tmp/x.db\n");
+    const QString file = QDir(settings::folder()).filePath("VEXOR.ini");
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
+    settings::set("VEXOR", "DBPWD", "K1", "secret");
+    const QFileDevice::Permissions p = QFile::permissions(file);
+    EXPECT_TRUE(p & QFileDevice::ReadOwner);
+    EXPECT_FALSE(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                      QFileDevice::WriteOther));
+}

@@ -218,3 +218,29 @@ TEST_P(ReportTool, MissingCriteriaGiveTheWindowsMessagesAndFail) {
 }
 
 SPC_INSTANTIATE_BACKENDS(ReportTool);
+
+// The password need not stand on the command line, where other local users could read it.
+TEST_P(ReportTool, PasswordFromTheEnvironmentOrStandardInput) {
+    if (GetParam() != Backend::Pg) GTEST_SKIP() << "a server that asks for a password";
+    const QMap<QString, QString> keys = parseOleDb(db->connectionString());
+    QString bare = db->connectionString();
+    bare.remove("Password=" + keys.value("password") + ";");
+    ASSERT_FALSE(bare.contains(keys.value("password")));
+    const QStringList args{
+        "F", "--cnt", bare, "--from", "2024/02/01", "--to", "2024/02/29", "--csv", dir.filePath("f.csv")};
+    const auto run = [&](const QString& envPassword, const QByteArray& input, const QStringList& more) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("SPC_DB_PASSWORD");
+        if (!envPassword.isNull()) env.insert("SPC_DB_PASSWORD", envPassword);
+        p.setProcessEnvironment(env);
+        p.start(toolPath(), args + more);
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return p.exitCode();
+    };
+    EXPECT_EQ(run(keys.value("password"), {}, {}), 0);
+    EXPECT_EQ(run({}, keys.value("password").toUtf8() + "\n", {"--password-stdin"}), 0);
+    EXPECT_EQ(run({}, {}, {}), 2);
+}

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QTextStream>
 #include <cstdio>
 
 #include "compare/comparison.h"
@@ -20,6 +21,24 @@
 namespace {
 void say(const QString& text) {
     std::fprintf(stderr, "spcq31-report: %s\n", qPrintable(text));
+}
+
+// The connection string with the password from standard input or SPC_DB_PASSWORD added, unless
+// it names one itself.
+QString withPassword(const QString& cs, bool fromStdin) {
+    if (parseOleDb(cs).contains(QStringLiteral("password"))) return cs;
+    QString pw;
+    if (fromStdin) {
+        QTextStream in(stdin);
+        pw = in.readLine();
+    } else if (qEnvironmentVariableIsSet("SPC_DB_PASSWORD")) {
+        pw = qEnvironmentVariable("SPC_DB_PASSWORD");
+    } else {
+        return cs;
+    }
+    QString out = cs.trimmed();
+    if (!out.isEmpty() && !out.endsWith(';')) out += ';';
+    return out + "Password=" + quoteOleDbValue(pw) + ";";
 }
 
 // Report A prints the grid the window would show for these criteria, with the saved decisions.
@@ -69,8 +88,14 @@ int main(int argc, char** argv) {
                                   "Installation folder (BIN, DAT, LOG): use the connection stored for the "
                                   "program, deciphered with PwdKey of DAT/VXPARAM.INI, as the program does.",
                                   "dir");
-    const QCommandLineOption cnt(
-        "cnt", "Connection string of the business database (OLE DB form, with password).", "string");
+    const QCommandLineOption cnt("cnt",
+                                 "Connection string of the business database (OLE DB form). A password "
+                                 "written here is visible to other local users (ps): leave it out and give "
+                                 "it in SPC_DB_PASSWORD or with --password-stdin.",
+                                 "string");
+    const QCommandLineOption pwStdin("password-stdin",
+                                     "Read the database password for --cnt from the first line of standard "
+                                     "input.");
     const QCommandLineOption from("from", "Quotation validity date, from (txtPODateB).", "date");
     const QCommandLineOption to("to", "Quotation validity date, to (txtPODateE).", "date");
     const QCommandLineOption dept("dept", "Department code (txtDeptNo).", "code");
@@ -86,7 +111,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption csv("csv", "Write the report's lines as CSV, as the preview's 存檔 does.",
                                  "file");
     const QCommandLineOption print("print", "Print the report on the default printer.");
-    p.addOptions({root, cnt, from, to, dept, itemFrom, itemTo, lType, supp, winner, pdf, csv, print});
+    p.addOptions(
+        {root, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp, winner, pdf, csv, print});
     p.process(app);
 
     const QString letter = p.positionalArguments().value(0).trimmed().toUpper();
@@ -123,8 +149,9 @@ int main(int argc, char** argv) {
             InitGlobal(g);
             InitGCNT(g);
         } else {
+            g.gvCntStr = withPassword(p.value(cnt), p.isSet(pwStdin));
             g.gvConn = std::make_unique<DbConnection>();
-            g.gvConn->open(p.value(cnt));
+            g.gvConn->open(g.gvCntStr);
             SetDBType(g);
         }
     } catch (const StopProgram&) {
