@@ -342,6 +342,8 @@ QString frmPrintSign::chooseSaveFileName(const QString& defaultName) {
     dlg.setObjectName("dlgFile");
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    // Names only: the detail view writes dates in the system's locale, which may not be Chinese.
+    dlg.setViewMode(QFileDialog::List);
     // The dialog adds the suffix itself, so its question before replacing a file names the real file.
     dlg.setDefaultSuffix("csv");
     dlg.selectFile(defaultName + ".csv");

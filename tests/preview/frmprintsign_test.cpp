@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "platform/qtchinese.h"
 #include "platform/settingsstore.h"
 #include "preview/reportrender.h"
 #include "preview_support.h"
@@ -359,6 +363,7 @@ TEST_F(PreviewTest, SaveDialogStartsInDocumentsProposesCsvAndRemembersTheFolder)
     dirs.close();
     ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), docs);
     settings::set("LUMA", "SPCQ31", "CsvFolder", "");
+    ASSERT_TRUE(installQtChinese());
     const QString other = dir.filePath("other");
     QDir().mkpath(other);
 
@@ -377,13 +382,20 @@ TEST_F(PreviewTest, SaveDialogStartsInDocumentsProposesCsvAndRemembersTheFolder)
         frm.ResetPage(3);
         frm.vsp().setSeparators("|", ";");
         frm.AddFGLine("a|=1+2|c;");
-        QString opened, proposed;
-        bool sawDialog = false;
+        QString opened, proposed, title;
+        QStringList texts;
+        bool sawDialog = false, listView = false;
         QTimer::singleShot(0, &frm, [&] {
             auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dlg) return;
             sawDialog = true;
             opened = dlg->directory().absolutePath();
+            title = dlg->windowTitle();
+            listView = dlg->viewMode() == QFileDialog::List;
+            for (QLabel* l : dlg->findChildren<QLabel*>())
+                if (l->isVisible()) texts << l->text();
+            for (QAbstractButton* b : dlg->findChildren<QPushButton*>())
+                if (b->isVisible()) texts << b->text();
             auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
             if (!name) return dlg->reject();
             proposed = name->text();
@@ -395,6 +407,15 @@ TEST_F(PreviewTest, SaveDialogStartsInDocumentsProposesCsvAndRemembersTheFolder)
         ASSERT_TRUE(sawDialog);
         EXPECT_EQ(opened, step.opensIn);
         EXPECT_EQ(proposed, "廠商比價表.csv");
+        // Qt's own texts in Chinese; no English word, only access-key letters.
+        EXPECT_EQ(title, "另存新檔");
+        EXPECT_TRUE(listView);
+        EXPECT_GE(texts.size(), 4);
+        for (const QString& t : texts)
+            EXPECT_FALSE(QString(t)
+                             .remove(QRegularExpression("\\(&[A-Z]\\)"))
+                             .contains(QRegularExpression("[A-Za-z]")))
+                << t.toStdString();
         EXPECT_EQ(readAll(step.written), QByteArray("\xEF\xBB\xBF"
                                                     "a,'=1+2,c\r\n"))
             << step.written.toStdString();

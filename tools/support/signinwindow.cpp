@@ -133,6 +133,7 @@ void SignInWindow::chooseRoot(const QString& folder) {
 void SignInWindow::rootChanged() {
     const QString stored = settings::get(kApp, kSection, cntKey(root()));
     txtCntStr->setText(stored.isEmpty() ? siteConnections(InstallPaths(root())).cntStr : stored);
+    txtCntStr->setCursorPosition(0);
     txtPassword->clear();
     lblMsg->clear();
 }
@@ -141,6 +142,7 @@ void SignInWindow::cmdBrowse_Click() {
     QFileDialog dlg(this, "選擇安裝位置 (內含 BIN、DAT、LOG)", root());
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::Directory);
+    dlg.setViewMode(QFileDialog::List);
     dlg.setOption(QFileDialog::ShowDirsOnly);
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         chooseRoot(dlg.selectedFiles().first());
