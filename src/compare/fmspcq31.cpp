@@ -12,12 +12,14 @@
 #include "data/conversions.h"
 #include "data/locking.h"
 #include "dialogs/statusline.h"
+#include "platform/anchors.h"
 #include "platform/elasticpanel.h"
 #include "platform/errorlog.h"
 #include "platform/msgbox.h"
 #include "platform/settingsstore.h"
 #include "platform/switchtab.h"
 #include "platform/twips.h"
+#include "platform/windowplace.h"
 #include "platform/wrapbutton.h"
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
@@ -48,6 +50,12 @@ QLabel* caption(QWidget* parent, const QString& text, int left, int top) {
     l->move(tw(left), tw(top));
     l->adjustSize();
     return l;
+}
+
+// The label names its field, for screen readers and for its access key.
+void tie(QLabel* label, QLineEdit* field, const QString& accessibleName) {
+    label->setBuddy(field);
+    field->setAccessibleName(accessibleName);
 }
 
 QLineEdit* field(QWidget* parent, const QString& name, const QRect& r, const QColor& back,
@@ -100,9 +108,42 @@ fmSPCQ31::fmSPCQ31(Globals& g, QWidget* parent) : QWidget(parent), g_(g) {
     connectHandlers();
     setupGrid();
     setupCriteria();
+    anchorLayout();
+    place_ = new WindowPlaceKeeper(this, "LUMA", g_.programName, "Place.fmSPCQ31");
 }
 
-fmSPCQ31::~fmSPCQ31() = default;
+fmSPCQ31::~fmSPCQ31() {
+    place_->forget();
+}
+
+// The designed layout is the starting size; a larger window gives the grid, the header and the
+// status strip the room, and keeps the criteria in the middle.
+void fmSPCQ31::anchorLayout() {
+    using namespace anchor;
+    auto* window = new AnchorLayout(this, QSize(tw(16830), tw(8745)));
+    window->add(elaHead, Left | Top | Right);
+    window->add(tabPage, Fill);
+    window->add(elaSBar, Left | Right | Bottom);
+    auto* head = new AnchorLayout(elaHead, elaHead->size());
+    head->add(lblHead[0], TopLeft);
+    head->add(lblHead[1], HCenter);
+    head->add(lblHead[2], Right);
+    auto* strip = new AnchorLayout(elaSBar, elaSBar->size());
+    strip->add(lblMode, TopLeft);
+    strip->add(elaMsg, Left | Right);
+    strip->add(lblStatus, Right);
+    strip->add(cmdExit, Right);
+    const QSize page(tw(16830), tw(7275));
+    auto* query = new AnchorLayout(pages[0], page);
+    query->add(vsElastic4, HCenter);
+    for (QWidget* b : {cmdPrintE, cmdPrintD, cmdPrintC, cmdPrintB, cmdPrintF, cmdExportByStock})
+        query->add(b, HCenter);
+    auto* grid = new AnchorLayout(pages[1], page);
+    grid->add(fgList, Fill);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdAutoSelect, chkDispSupp, cmdPrintA, chkIncludeSupp,
+                                                      cmdClear, cmdSave})
+        grid->add(w, Left | Bottom);
+}
 
 void fmSPCQ31::buildHeader() {
     elaHead = new ElasticPanel(this);
@@ -138,6 +179,7 @@ void fmSPCQ31::buildStatusBar() {
 
     elaMsg = new ElasticPanel(elaSBar);
     elaMsg->setObjectName("elaMsg");
+    elaMsg->setAccessibleName("訊息");
     elaMsg->setGeometry(twRect(2415, 105, 10005, 360));
     elaMsg->setBackColor(kLightYellow);
     elaMsg->setForeColor(kDarkBlue);
@@ -148,6 +190,7 @@ void fmSPCQ31::buildStatusBar() {
 
     lblStatus = new QLabel("連線狀態", elaSBar);
     lblStatus->setObjectName("lblStatus");
+    lblStatus->setAccessibleName("使用者");
     lblStatus->setGeometry(twRect(12495, 195, 2415, 330));
     lblStatus->setFont(layoutFont("MS Sans Serif", 9.75, false, true));
 
@@ -180,25 +223,33 @@ void fmSPCQ31::buildCriteriaPage(QWidget* page) {
     vsElastic4 = panel;
 
     // Created in tab order: dates, department, item range, class, suppliers, warehouse.
-    caption(panel, "報價有效日期", 1290, 375);
+    QLabel* l = caption(panel, "報價有效日期", 1290, 375);
     txtPODateB = field(panel, "txtPODateB", twRect(3705, 300, 2670, 375), kLightCyan);
     txtPODateB->setAlignment(Qt::AlignCenter);
-    caption(panel, "-至-", 6570, 375);
+    tie(l, txtPODateB, "報價有效日期起日");
+    l = caption(panel, "-至-", 6570, 375);
     txtPODateE = field(panel, "txtPODateE", twRect(7260, 300, 2625, 375), kLightCyan);
     txtPODateE->setAlignment(Qt::AlignCenter);
+    tie(l, txtPODateE, "報價有效日期迄日");
 
-    caption(panel, "部門別", 2385, 945);
+    l = caption(panel, "部門別", 2385, 945);
     txtDeptNo = field(panel, "txtDeptNo", twRect(3705, 885, 2670, 375), kLightCyan);
+    tie(l, txtDeptNo, "部門別");
     txtDeptName = field(panel, "txtDeptName", twRect(6435, 885, 5895, 375), kGrey, true);
+    txtDeptName->setAccessibleName("部門名稱");
 
-    caption(panel, "物料代號", 2055, 1515);
+    l = caption(panel, "物料代號", 2055, 1515);
     txtSTKNoB = field(panel, "txtSTKNoB", twRect(3705, 1425, 1200, 405), kLightYellow);
+    tie(l, txtSTKNoB, "物料代號起號");
     txtStkNameB = field(panel, "txtStkNameB", twRect(4980, 1410, 2625, 405), kWhite);
     txtStkNameB->setFocusPolicy(Qt::ClickFocus);
-    caption(panel, "-至-", 7650, 1455);
+    txtStkNameB->setAccessibleName("起號物料名稱");
+    l = caption(panel, "-至-", 7650, 1455);
     txtSTKNoE = field(panel, "txtSTKNoE", twRect(8130, 1440, 1305, 375), kLightYellow);
+    tie(l, txtSTKNoE, "物料代號迄號");
     txtStkNameE = field(panel, "txtStkNameE", twRect(9480, 1440, 2895, 405), kWhite);
     txtStkNameE->setFocusPolicy(Qt::ClickFocus);
+    txtStkNameE->setAccessibleName("迄號物料名稱");
 
     lblLType = new ClickLabel("物料大類別", panel);
     lblLType->setObjectName("lblLType");
@@ -206,6 +257,7 @@ void fmSPCQ31::buildCriteriaPage(QWidget* page) {
     lblLType->move(tw(1710), tw(2100));
     lblLType->adjustSize();
     txtLType = field(panel, "txtLType", twRect(3705, 2025, 2670, 390), kLightCyan);
+    tie(lblLType, txtLType, "物料大類別");
 
     const int labelTops[5] = {2670, 3255, 3825, 4395, 4965};
     const int codeTops[5] = {2580, 3180, 3750, 4335, 4905};
@@ -220,10 +272,13 @@ void fmSPCQ31::buildCriteriaPage(QWidget* page) {
         txtSuppName[i] =
             field(panel, QString("txtSuppName%1").arg(i), twRect(6435, nameTops[i], 5895, 375), kGrey, true);
         txtSuppName[i]->setProperty("index", i);
+        tie(lblSupp[i], txtSuppNo[i], lblSupp[i]->text());
+        txtSuppName[i]->setAccessibleName(QString("廠商名稱%1").arg(i + 1));
     }
 
-    caption(panel, "倉庫別", 2040, 5520);
+    l = caption(panel, "倉庫別", 2040, 5520);
     txtStockNo = field(panel, "txtStockNo", twRect(3690, 5430, 1200, 405), kLightYellow);
+    tie(l, txtStockNo, "倉庫別");
 
     cmdPrintE = button(page, "cmdPrintE", "選擇該廠商,依期間列印最後報價 ", twRect(690, 6540, 2640, 570),
                        kButtonBack, 9.75);
@@ -329,6 +384,8 @@ void fmSPCQ31::formLoad() {
         QCoreApplication::processEvents();
         initForm();
         CenterForm(this);
+        // Where this user left the window last time, when he moved or sized it.
+        place_->restore();
     } catch (...) {
         errorlog::show(g_.gvErrFile, g_.programTitle, "Form_Load",
                        errorlog::fromException(std::current_exception()));

@@ -143,9 +143,11 @@ class fmSPCQ31 : public QWidget {
     void connectHandlers();
     void formLoad();
     void initForm();
+    void anchorLayout();
 
     Globals& g_;
     bool loaded_ = false;
+    class WindowPlaceKeeper* place_ = nullptr;
 
     // criteria: private members of fmspcq31_criteria.cpp
     // Key handling, pick windows and the checks run when a criteria field is left.

@@ -81,6 +81,12 @@ void showBuild(GridParts& p) {
     applyColumns(p);
 }
 
+// What the status line says after a build: items shown and supplier columns.
+QString gridResultText(const Comparison& cmp, int items) {
+    const int suppliers = std::max(0, cmp.fvLastSuppCol() - Comparison::FirstSuppCol + 1);
+    return QString("比價資料: %1 項物料, %2 家廠商").arg(items).arg(suppliers);
+}
+
 // Per grid row: whether the view has it selected.
 std::vector<char> selectedRows(const GridParts& p) {
     std::vector<char> sel(size_t(p.cmp.rows()), 0);
@@ -106,6 +112,7 @@ void fmSPCQ31::setupGrid() {
     QTableView* placeholder = fgList;
     auto* view = new FrozenTableView(placeholder ? placeholder->parentWidget() : pages[1]);
     view->setObjectName("fgList");
+    view->setAccessibleName("比價表");
     if (placeholder) {
         view->setGeometry(placeholder->geometry());
         delete placeholder;
@@ -190,6 +197,8 @@ bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
         }
         showBuild(p);
     }
+    // A grid that was built replaces whatever an earlier step left on the status line.
+    if (!cancel && p.model->rowCount() > 0) elaMsg->setCaption(gridResultText(p.cmp, p.model->rowCount()));
     return cancel;
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/frmfgdate.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -63,11 +64,15 @@ frmFgDate::frmFgDate(const DataContext& ctx, QWidget* parent) : QDialog(parent),
     cmdExit->setGeometry(twRect(6150, 60, 885, 525));
     cmdExit->setAutoDefault(false);
     cmdExit->setFocusPolicy(Qt::NoFocus);
+    cmdExit->setFont(layoutFont("Times New Roman", 15.75));
 
     fgCal = new QTableWidget(MonthGrid::weeks, MonthGrid::days, this);
     fgCal->setObjectName("fgCal");
     fgCal->setGeometry(twRect(60, 570, 6975, 4455));
     fgCal->setFont(layoutFont("Times New Roman", 15.75));
+    // The head keeps the application's font unless given its own.
+    fgCal->horizontalHeader()->setFont(fgCal->font());
+    fgCal->installEventFilter(this);
     fgCal->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fgCal->setSelectionMode(QAbstractItemView::SingleSelection);
     fgCal->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -126,6 +131,18 @@ void frmFgDate::pickCell(int row, int column) {
     } catch (...) {
         logError(ctx_, "fgCal_Click");
     }
+}
+
+bool frmFgDate::eventFilter(QObject* watched, QEvent* e) {
+    // Enter and Space pick the highlighted day, as a click on it does.
+    if (watched == fgCal && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            pickCell(fgCal->currentRow(), fgCal->currentColumn());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void frmFgDate::navigate(int months) {

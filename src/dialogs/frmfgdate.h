@@ -36,6 +36,9 @@ class frmFgDate : public QDialog {
     QPushButton* cmdExit = nullptr;
     QTableWidget* fgCal = nullptr;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
   private:
     void pickCell(int row, int column);
     void navigate(int months);

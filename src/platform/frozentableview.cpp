@@ -123,11 +123,16 @@ void FrozenTableView::setColumnWidthBoth(int column, int width) {
 void FrozenTableView::setFontBoth(const QFont& f) {
     setFont(f);
     frozen_->setFont(f);
+    // The frozen view's head would keep the application font once a style sheet is applied.
+    horizontalHeader()->setFont(f);
+    frozen_->horizontalHeader()->setFont(f);
 }
 
 void FrozenTableView::setStyleSheetBoth(const QString& css) {
     setStyleSheet(css);
     frozen_->setStyleSheet(css);
+    horizontalHeader()->setFont(font());
+    frozen_->horizontalHeader()->setFont(font());
 }
 
 void FrozenTableView::setRowHeight(int pixels) {

@@ -1,6 +1,7 @@
 #include "preview/frmprintsign.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -10,12 +11,15 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/errorlog.h"
+#include "platform/settingsstore.h"
 #include "platform/sysinfo.h"
 #include "platform/twips.h"
+#include "platform/windowplace.h"
 #include "preview/reportrender.h"
 
 namespace {
@@ -41,13 +45,33 @@ QPushButton* makeButton(QWidget* bar, const char* name, const QString& text, con
     return b;
 }
 
+}  // namespace
+
+QString csvStartFolder(const QString& lastFolder, const QString& documents, const QString& home) {
+    for (const QString& f : {lastFolder, documents})
+        if (!f.isEmpty() && QFileInfo(f).isDir()) return f;
+    return home;
+}
+
+QString csvStartFolder(const QString& lastFolder) {
+    return csvStartFolder(lastFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                          QDir::homePath());
+}
+
+QString withCsvSuffix(const QString& path) {
+    return QFileInfo(path).suffix().isEmpty() ? path + ".csv" : path;
+}
+
+namespace {
 const QString kSignLine = QStringLiteral("部門主管:") + QString(29, ' ') + QStringLiteral("單位主管:") +
                           QString(27, ' ') + QStringLiteral("製表人:");
 }  // namespace
 
 frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("frmPrintSign");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A maximise button, so that a window made smaller can fill the screen again.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
     resize(tw(10335), tw(8460));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -108,10 +132,15 @@ frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent),
     connect(cmdExit_, &QPushButton::clicked, this, &frmPrintSign::cmdExit_Click);
 
     setWindowState(Qt::WindowMaximized);
+    // Maximised until the user leaves it otherwise; then as he left it.
+    place_ = new WindowPlaceKeeper(this, "LUMA", ctx_.programName, "Place.frmPrintSign");
+    place_->restore();
     formLoad();
 }
 
-frmPrintSign::~frmPrintSign() = default;
+frmPrintSign::~frmPrintSign() {
+    place_->forget();
+}
 
 void frmPrintSign::showErr(const QString& proc) {
     errorlog::show(ctx_.gvErrFile, ctx_.programTitle, proc,
@@ -307,15 +336,29 @@ void frmPrintSign::cmdSetupPrinter_Click() {
 }
 
 QString frmPrintSign::chooseSaveFileName(const QString& defaultName) {
-    return QFileDialog::getSaveFileName(this, QString(), defaultName, "csv檔案(*.csv);;所有檔案(*)");
+    // Qt's own dialog, so that it speaks the program's language whatever the desktop's is.
+    QFileDialog dlg(this, QString(), csvStartFolder(settings::get("LUMA", ctx_.programName, "CsvFolder")),
+                    "csv檔案(*.csv);;所有檔案(*)");
+    dlg.setObjectName("dlgFile");
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    // Names only: the detail view writes dates in the system's locale, which may not be Chinese.
+    dlg.setViewMode(QFileDialog::List);
+    // The dialog adds the suffix itself, so its question before replacing a file names the real file.
+    dlg.setDefaultSuffix("csv");
+    dlg.selectFile(defaultName + ".csv");
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+    return dlg.selectedFiles().constFirst();
 }
 
 void frmPrintSign::cmdSaveDoc_Click() {
     try {
         const QString name = fvHeader.isEmpty() ? "報表輸出" + ctx_.programName : fvHeader;
-        const QString path = chooseSaveFileName(name);
-        if (path.isEmpty()) return;
+        const QString chosen = chooseSaveFileName(name);
+        if (chosen.isEmpty()) return;
+        const QString path = withCsvSuffix(chosen);
         rows_.writeCsv(path);
+        settings::set("LUMA", ctx_.programName, "CsvFolder", QFileInfo(path).absolutePath());
     } catch (...) {
         showErr("cmdSaveDoc_Click");
     }

@@ -14,6 +14,14 @@ class QPlainTextEdit;
 class QPrinter;
 class QPushButton;
 class QScrollArea;
+class WindowPlaceKeeper;
+
+// Where the CSV save dialog opens: the last folder used while it exists, else the user's documents
+// folder while it exists, else the home folder.
+QString csvStartFolder(const QString& lastFolder, const QString& documents, const QString& home);
+QString csvStartFolder(const QString& lastFolder);
+// A chosen file name without a suffix gets ".csv".
+QString withCsvSuffix(const QString& path);
 
 // The report preview window "報表預覽畫面". A report creates one, sets fvHeader, calls ResetPage,
 // writes its document through vsp() and copies every printed line with AddFGLine, ends the document
@@ -108,6 +116,7 @@ class frmPrintSign : public QDialog {
     bool zoomView_ = false;
     QImage shown_;
     std::unique_ptr<QPrinter> printer_;
+    WindowPlaceKeeper* place_ = nullptr;
 
     QWidget* vsFrame_ = nullptr;
     QPushButton* cmdSetupPrinter_ = nullptr;

@@ -99,6 +99,18 @@ double TextMeasurer::width(const FontSpec& font, QStringView text) {
     return w;
 }
 
+int TextMeasurer::fitting(const FontSpec& font, QStringView text, double maxWidth) {
+    double w = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype step = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        w += width(font, text.mid(i, step));
+        if (w > maxWidth) break;
+        i += step;
+    }
+    return int(i);
+}
+
 std::vector<TextMeasurer::Line> TextMeasurer::wrap(const FontSpec& font, const QString& text,
                                                    double maxWidth) {
     Face& f = face(font);
@@ -111,6 +123,8 @@ std::vector<TextMeasurer::Line> TextMeasurer::wrap(const FontSpec& font, const Q
         int i = start;
         int lastBlank = -1;  // index of the last blank inside the line
         double widthAtBlank = 0;
+        int afterHyphen = -1;  // index after the last "-" that joins two words ("04/01/01-04/03/31")
+        double widthAtHyphen = 0;
         bool hardBreak = false;
         while (i < n) {
             const QChar c = text[i];
@@ -132,11 +146,20 @@ std::vector<TextMeasurer::Line> TextMeasurer::wrap(const FontSpec& font, const Q
                 widthAtBlank = w;
             }
             w += a;
+            if (c == '-' && i > start && text[i - 1] != ' ') {
+                afterHyphen = i + 1;
+                widthAtHyphen = w;
+            }
             i += step;
         }
         int end = i;
         int next = i;
-        if (!hardBreak && i < n && text[i] != ' ' && lastBlank > start) {
+        if (!hardBreak && i < n && text[i] != ' ' && afterHyphen > lastBlank && afterHyphen < i) {
+            // Break after the hyphen: a range of two dates keeps each date whole.
+            end = afterHyphen;
+            w = widthAtHyphen;
+            next = afterHyphen;
+        } else if (!hardBreak && i < n && text[i] != ' ' && lastBlank > start) {
             // Break after the last blank so that a Latin word stays whole.
             end = lastBlank;
             w = widthAtBlank;
@@ -326,6 +349,9 @@ ReportDocument::RowLayout ReportDocument::layoutRow(const QStringList& cells) {
             if (cut < 0) cut = int(cell.text.size());
             if (cut > 0 && cell.text[cut - 1] == '\r') --cut;
             cell.lines.push_back({0, cut, measure_.width(f, QStringView(cell.text).left(cut))});
+            // Too wide: the whole characters that fit; the line's width stays the text's own.
+            if (cell.lines.back().width > inner)
+                cell.lines.back().length = measure_.fitting(f, QStringView(cell.text).left(cut), inner);
         } else {
             cell.lines = measure_.wrap(f, cell.text, inner);
         }

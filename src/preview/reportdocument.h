@@ -64,9 +64,11 @@ class TextMeasurer {
     double width(const FontSpec& font, QStringView text);
     double lineHeight(const FontSpec& font);
     double ascent(const FontSpec& font);
-    // Breaks text into lines no wider than maxWidth: at line feeds, else after the last blank that
-    // fits, else between characters (Chinese text has no blanks). Every line holds at least one
-    // character. An empty text gives one empty line.
+    // How many leading UTF-16 units of text make whole characters no wider than maxWidth together.
+    int fitting(const FontSpec& font, QStringView text, double maxWidth);
+    // Breaks text into lines no wider than maxWidth: at line feeds, else after the last blank or the
+    // last "-" after a character that fits, else between characters (Chinese text has no blanks).
+    // Every line holds at least one character. An empty text gives one empty line.
     struct Line {
         int start = 0;
         int length = 0;

@@ -1,6 +1,8 @@
 #include "preview/rowbuffer.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "platform/apperror.h"
 
@@ -23,8 +25,21 @@ QStringList RowBuffer::row(int index) const {
     return r;
 }
 
+bool looksLikeFormula(const QString& cell) {
+    if (cell.isEmpty()) return false;
+    const QChar c = cell.front();
+    if (c != '=' && c != '+' && c != '-' && c != '@') return false;
+    // Signed numbers ("-12.5", "+3", "-1,234.00") are values, not formulas.
+    static const QRegularExpression number(QStringLiteral("^[+-](\\d+|\\d{1,3}(,\\d{3})+)?(\\.\\d+)?$"));
+    const bool hasDigit = std::any_of(cell.begin(), cell.end(), [](QChar ch) { return ch.isDigit(); });
+    return !(hasDigit && number.match(cell).hasMatch());
+}
+
 namespace {
-QString csvField(const QString& cell) {
+QString csvField(const QString& text) {
+    // A leading apostrophe makes spreadsheets show the cell as text instead of running it. Unlike a
+    // leading tab it stays visible, and import options that trim blanks cannot take it away.
+    const QString cell = looksLikeFormula(text) ? "'" + text : text;
     if (!cell.contains(',') && !cell.contains('"') && !cell.contains('\n') && !cell.contains('\r'))
         return cell;
     QString q = cell;

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <vector>
 
+// A text that starts with "=", "+", "-" or "@" and is not a number: spreadsheets would run it.
+bool looksLikeFormula(const QString& cell);
+
 // The copy of every printed line that "存檔" writes: rows of exactly N text cells.
 class RowBuffer {
   public:
@@ -19,7 +22,8 @@ class RowBuffer {
     void addLine(const QString& line, const QString& colSep, const QString& rowSep);
 
     // UTF-8 with a byte-order mark, CR LF line ends, N fields a line; a cell holding a comma,
-    // a quote or a line break is quoted and its quotes doubled.
+    // a quote or a line break is quoted and its quotes doubled; a cell a spreadsheet would take for
+    // a formula (looksLikeFormula) is written with a leading apostrophe.
     QByteArray toCsv() const;
     // Writes toCsv() to the file, replacing it; throws AppError when the file cannot be written.
     void writeCsv(const QString& path) const;

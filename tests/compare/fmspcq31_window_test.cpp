@@ -1,20 +1,27 @@
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "boxes.h"
 #include "compare/fmspcq31.h"
 #include "data/connection.h"
 #include "installation.h"
 #include "platform/elasticpanel.h"
+#include "platform/qtchinese.h"
 #include "platform/settingsstore.h"
 #include "platform/switchtab.h"
 #include "platform/twips.h"
+#include "platform/windowplace.h"
 #include "platform/wrapbutton.h"
 #include "startup/bmmain.h"
 #include "startup/globals.h"
@@ -279,3 +286,133 @@ TEST_P(MainWindowStart, StartsIntoTheLoadedWindow) {
 }
 
 SPC_INSTANTIATE_BACKENDS(MainWindowStart);
+
+// The designed layout is the starting size; a larger window gives the room to the grid, the header
+// and the status strip; the criteria stay in the middle.
+TEST(MainWindow, ContentFollowsTheWindowWhenItGrows) {
+    settings::set("LUMA", kSection, "Place.fmSPCQ31", "");
+    Window win;
+    fmSPCQ31& w = *win.w;
+    w.tabPage->setSwitchHandler({});
+    ASSERT_TRUE(w.tabPage->setCurrentIndex(1));
+    const int dw = 300, dh = 200;
+    w.resize(w.size() + QSize(dw, dh));
+    QCoreApplication::processEvents();
+    const std::pair<QWidget*, QRect> places[] = {
+        {w.elaHead, twRect(0, 0, 16830, 495).adjusted(0, 0, dw, 0)},
+        {w.lblHead[2], twRect(12735, 60, 3975, 330).translated(dw, 0)},
+        {w.tabPage, twRect(0, 495, 16830, 7695).adjusted(0, 0, dw, dh)},
+        {w.elaSBar, twRect(0, 8190, 16830, 555).translated(0, dh).adjusted(0, 0, dw, 0)},
+        {w.elaMsg, twRect(2415, 105, 10005, 360).adjusted(0, 0, dw, 0)},
+        {w.cmdExit, twRect(14985, 60, 1725, 450).translated(dw, 0)},
+        {w.fgList, twRect(150, 120, 16440, 5505).adjusted(0, 0, dw, dh)},
+        {w.cmdSave, twRect(10500, 5880, 1740, 570).translated(0, dh)},
+        {w.chkIncludeSupp, twRect(6600, 6008, 1605, 315).translated(0, dh)},
+    };
+    for (const auto& [widget, rect] : places)
+        EXPECT_EQ(widget->geometry(), rect) << widget->objectName().toStdString();
+    ASSERT_TRUE(w.tabPage->setCurrentIndex(0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.vsElastic4->geometry(), twRect(1320, 180, 14955, 6135).translated(dw / 2, 0));
+
+    // Back at the designed size everything is where it was designed.
+    w.resize(tw(16830), tw(8745));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.elaSBar->geometry(), twRect(0, 8190, 16830, 555));
+    EXPECT_EQ(w.vsElastic4->geometry(), twRect(1320, 180, 14955, 6135));
+}
+
+TEST(MainWindow, OpensWhereThisUserLeftIt) {
+    settings::set("LUMA", kSection, "Place.fmSPCQ31", "");
+    const QRect chosen(30, 40, tw(16830) + 120, tw(8745) + 80);
+    {
+        Window win;
+        EXPECT_EQ(win.w->size(), QSize(tw(16830), tw(8745)));
+        win.w->setGeometry(chosen);
+        QCoreApplication::processEvents();
+        win.w->hide();
+    }
+    EXPECT_EQ(settings::get("LUMA", kSection, "Place.fmSPCQ31"),
+              QString("30,40,%1,%2").arg(chosen.width()).arg(chosen.height()));
+    {
+        Window win;
+        EXPECT_EQ(win.w->geometry(), chosen);
+    }
+    settings::set("LUMA", kSection, "Place.fmSPCQ31", "");
+}
+
+TEST(WindowPlace, TextFormAndScreens) {
+    const struct {
+        const char* text;
+        bool valid;
+        QRect rect;
+        bool max;
+    } cases[] = {{"10,20,800,600", true, {10, 20, 800, 600}, false},
+                 {"-5, 0, 640, 480, max", true, {-5, 0, 640, 480}, true},
+                 {"", false, {}, false},
+                 {"1,2,3", false, {}, false},
+                 {"1,2,0,5", false, {}, false},
+                 {"1,2,3,4,min", false, {}, false},
+                 {"a,2,3,4", false, {}, false}};
+    for (const auto& c : cases) {
+        const auto p = WindowPlace::fromText(c.text);
+        ASSERT_EQ(p.has_value(), c.valid) << c.text;
+        if (!p) continue;
+        EXPECT_EQ(p->rect, c.rect);
+        EXPECT_EQ(p->maximized, c.max);
+        EXPECT_EQ(WindowPlace::fromText(p->toText())->rect, c.rect);
+    }
+    const QList<QRect> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    EXPECT_EQ(placeOnScreens({100, 100, 800, 600}, screens), QRect(100, 100, 800, 600));
+    EXPECT_EQ(placeOnScreens({2000, 50, 800, 600}, screens), QRect(2000, 50, 800, 600));
+    // The second monitor is gone: back onto the first, centred, no larger than it.
+    EXPECT_EQ(placeOnScreens({2000, 50, 800, 600}, {screens[0]}), QRect(560, 240, 800, 600));
+    EXPECT_EQ(placeOnScreens({3000, 0, 2500, 1500}, {screens[0]}), QRect(0, 0, 1920, 1080));
+}
+
+// Every criteria label names its field, and every field has a name a screen reader can say.
+TEST(MainWindow, LabelsAreTiedToTheirFields) {
+    Window win;
+    fmSPCQ31& w = *win.w;
+    for (QLabel* l : w.vsElastic4->findChildren<QLabel*>()) {
+        auto* field = qobject_cast<QLineEdit*>(l->buddy());
+        ASSERT_NE(field, nullptr) << l->text().toStdString();
+        EXPECT_TRUE(l->text().contains("至") || field->accessibleName().startsWith(l->text()))
+            << l->text().toStdString() << " / " << field->accessibleName().toStdString();
+    }
+    QSet<QString> names;
+    for (QLineEdit* e : w.findChildren<QLineEdit*>()) {
+        EXPECT_FALSE(e->accessibleName().isEmpty()) << e->objectName().toStdString();
+        names.insert(e->accessibleName());
+    }
+    EXPECT_EQ(names.size(), w.findChildren<QLineEdit*>().size());
+    EXPECT_EQ(w.txtSuppNo[2]->accessibleName(), "廠商代號3");
+    EXPECT_EQ(w.txtPODateE->accessibleName(), "報價有效日期迄日");
+    EXPECT_FALSE(w.fgList->accessibleName().isEmpty());
+}
+
+// With Qt's Chinese loaded, the real exit question shows 是 and 否, no English.
+TEST(MainWindow, ExitQuestionSpeaksChinese) {
+    ASSERT_TRUE(installQtChinese()) << "qt6-translations-l10n missing: "
+                                    << qtTranslationsFolder().toStdString();
+    Window win;
+    QStringList buttons;
+    QString title, text;
+    QTimer::singleShot(0, win.w.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        title = box->windowTitle();
+        text = box->text();
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        box->button(QMessageBox::No)->click();
+    });
+    win.w->cmdExit->click();
+    EXPECT_EQ(title, "供應商比價作業");
+    EXPECT_EQ(text, "確定要離開嗎?");
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"否(&N)", "是(&Y)"}));
+    // Only the access key letters are Latin.
+    const QRegularExpression latin("[A-Za-z]");
+    for (QString b : buttons) EXPECT_FALSE(b.remove(QRegularExpression("\\(&[A-Z]\\)")).contains(latin));
+    EXPECT_EQ(win.ended, 0);
+}

@@ -288,3 +288,28 @@ TEST(GridWindow, UnsavedDecisionsAreNotDroppedWithoutAsking) {
         EXPECT_EQ(t.flag("A01", "I01"), c.save ? "" : "Y");
     }
 }
+
+// The item heads (代號, 物料名稱, 單位, 規格) stay in place over the scrolling suppliers; all heads
+// are in the grid's 新細明體 12 pt.
+TEST(GridWindow, EveryHeadInTheGridFont) {
+    GridWindow t;
+    ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+    auto* frozen = qobject_cast<FrozenTableView*>(t.w->fgList);
+    ASSERT_NE(frozen, nullptr);
+    for (QHeaderView* h : {frozen->horizontalHeader(), frozen->frozenView()->horizontalHeader()}) {
+        EXPECT_EQ(h->font().family(), "新細明體");
+        EXPECT_DOUBLE_EQ(h->font().pointSizeF(), 12);
+    }
+    EXPECT_EQ(t.head(0), "代號");
+}
+
+// A failed step's message gives way to the result of the next step that succeeds.
+TEST(GridWindow, ABuiltGridReplacesAnOlderFailureOnTheStatusLine) {
+    GridWindow t;
+    t.w->txtPODateE->clear();
+    EXPECT_FALSE(t.w->tabPage->setCurrentIndex(1));
+    EXPECT_EQ(t.w->elaMsg->caption(), "請指定報價有效日期迄日");
+    t.w->txtPODateE->setText("2024/03/31");
+    ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+    EXPECT_EQ(t.w->elaMsg->caption(), "比價資料: 2 項物料, 2 家廠商");
+}

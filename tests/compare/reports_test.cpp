@@ -378,3 +378,38 @@ TEST_P(ReportsTest, LargePricesWithDecimalsPrintAsEntered) {
 }
 
 SPC_INSTANTIATE_BACKENDS(ReportsTest);
+
+// ---- heads of C and D on the page ----
+
+TEST_P(ReportsTest, ReportHeadsBreakBetweenTheTwoDatesAndAreCutAtWholeCharacters) {
+    t->exec(
+        "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('H01', '永豐', "
+        "'永豐金屬工業股份有限公司台北分公司')");
+    quotes({{"A01", "I01", "10", "", "D01", "2024/01/20 00:00:00", "2024/01/15", "2024/02/15"},
+            {"H01", "I01", "9"}});
+    CriteriaFields c = period();
+    c.suppNo[0] = "A01";
+    ASSERT_TRUE(run("D", c).built);
+    // The period head "24/01/15-24/02/15" is two lines, one date each.
+    QStringList texts = pageTexts();
+    const qsizetype at = texts.indexOf("24/01/15-");
+    ASSERT_GE(at, 0) << texts.join(" ").toStdString();
+    EXPECT_EQ(texts.value(at + 1), "24/02/15");
+
+    c.lType = "五金";
+    ASSERT_TRUE(run("C", c).built);
+    const QString name = "永豐金屬工業股份有限公司台北分公司";
+    const PageItem* head = nullptr;
+    for (const PageItem& it : frm->vsp().page(1).items)
+        if (it.kind == PageItem::Text && it.clip) head = &it;
+    ASSERT_NE(head, nullptr);
+    // As many whole characters as the column holds; the next one would not fit.
+    const FontSpec& font = frm->vsp().fonts().at(head->font);
+    TextMeasurer& m = frm->vsp().measurer();
+    ASSERT_TRUE(name.startsWith(head->text) && !head->text.isEmpty()) << head->text.toStdString();
+    ASSERT_LT(head->text.size(), name.size());
+    EXPECT_LE(m.width(font, head->text), head->rect.width());
+    EXPECT_GT(m.width(font, name.left(head->text.size() + 1)), head->rect.width());
+    // The row buffer keeps the whole name.
+    EXPECT_TRUE(buffer().at(2).split("|").contains(name));
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,5 +104,44 @@ TEST_F(Calendar, OpensOnTheMonthLastShownOrOnTheDateGiven) {
         onShow(&cal, [&] { shown = cal.Label1->text(); });
         EXPECT_FALSE(cal.PickDate(c.given));
         EXPECT_EQ(shown, c.heading);
+    }
+}
+
+// Arrows move the highlight; Enter or Space picks the highlighted day, on an empty cell nothing happens.
+TEST_F(Calendar, EnterAndSpacePickTheHighlightedDay) {
+    struct Case {
+        std::vector<Qt::Key> keys;
+        bool picked;
+        QString date;
+    };
+    const Case cases[] = {
+        {{Qt::Key_Right, Qt::Key_Return}, true, "2024/05/18"},
+        {{Qt::Key_Down, Qt::Key_Enter}, true, "2024/05/24"},
+        {{Qt::Key_Left, Qt::Key_Space}, true, "2024/05/16"},
+        {{Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Return},
+         false,
+         ""},
+    };
+    for (const Case& c : cases) {
+        frmFgDate cal(ctx);
+        bool stayedOpen = false;
+        onShow(&cal, [&] {
+            EXPECT_EQ(cal.fgCal->currentItem()->text(), "17");
+            for (Qt::Key k : c.keys) QTest::keyClick(cal.fgCal, k);
+            stayedOpen = cal.isVisible();
+        });
+        EXPECT_EQ(cal.PickDate(QVariant("2024/05/17")), c.picked) << c.date.toStdString();
+        EXPECT_EQ(stayedOpen, !c.picked);
+        if (c.picked) {
+            EXPECT_EQ(cal.DATEPICKED, c.date);
+        }
+    }
+}
+
+TEST_F(Calendar, WeekdayHeadAndButtonInTheGridFont) {
+    frmFgDate cal(ctx);
+    for (const QFont& f : {cal.fgCal->horizontalHeader()->font(), cal.cmdExit->font(), cal.fgCal->font()}) {
+        EXPECT_EQ(f.family(), "Times New Roman");
+        EXPECT_DOUBLE_EQ(f.pointSizeF(), 15.75);
     }
 }

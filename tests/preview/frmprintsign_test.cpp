@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "platform/qtchinese.h"
+#include "platform/settingsstore.h"
 #include "preview/reportrender.h"
 #include "preview_support.h"
 
@@ -71,7 +79,8 @@ TEST_F(PreviewTest, SaveProposesTheTitleAndWritesTheBufferWhereChosen) {
     for (const Case& c : cases) {
         TestPreview frm(ctx);
         frm.fvHeader = c.header;
-        const QString target = dir.filePath("chosen-" + c.proposed);  // no extension is added
+        // A name chosen without a suffix is saved with ".csv".
+        const QString target = dir.filePath("chosen-" + c.proposed);
         frm.onSave = [&](const QString&) { return c.cancel ? QString() : target; };
         frm.ResetPage(6);
         frm.vsp().setSeparators("|", ";");
@@ -80,11 +89,13 @@ TEST_F(PreviewTest, SaveProposesTheTitleAndWritesTheBufferWhereChosen) {
         frm.AddFGLine("");
         button(frm, "cmdSaveDoc")->click();
         EXPECT_EQ(frm.proposedNames, QStringList{c.proposed});
+        EXPECT_FALSE(QFile::exists(target));
         if (c.cancel) {
-            EXPECT_FALSE(QFile::exists(target));
+            EXPECT_FALSE(QFile::exists(target + ".csv"));
         } else {
-            EXPECT_EQ(readAll(target), QByteArray("\xEF\xBB\xBF"
-                                                  "a,b,c,,,\r\n\"d,1\",\"\"\"q\"\"\",,,,\r\n,,,,,\r\n"));
+            EXPECT_EQ(readAll(target + ".csv"),
+                      QByteArray("\xEF\xBB\xBF"
+                                 "a,b,c,,,\r\n\"d,1\",\"\"\"q\"\"\",,,,\r\n,,,,,\r\n"));
         }
     }
     EXPECT_EQ(errLog(), "");
@@ -312,4 +323,129 @@ TEST_F(PreviewTest, FittedPageFillsThePreviewAreaOnceShown) {
     EXPECT_GT(areaHeight, 300);
     EXPECT_GT(shownHeight, areaHeight * 0.8);
     EXPECT_LE(shownHeight, areaHeight);
+}
+
+TEST(CsvSaveFolder, LastFolderThenDocumentsThenHome) {
+    QTemporaryDir d;
+    const QString last = d.filePath("last"), docs = d.filePath("docs"), home = d.filePath("home");
+    const struct {
+        bool lastThere, docsThere;
+        QString want;
+    } cases[] = {{true, true, last}, {false, true, docs}, {true, false, last}, {false, false, home}};
+    for (const auto& c : cases) {
+        QDir(last).removeRecursively();
+        QDir(docs).removeRecursively();
+        if (c.lastThere) QDir().mkpath(last);
+        if (c.docsThere) QDir().mkpath(docs);
+        EXPECT_EQ(csvStartFolder(last, docs, home), c.want);
+    }
+    EXPECT_EQ(csvStartFolder("", docs, home), home);
+    const struct {
+        const char* chosen;
+        const char* saved;
+    } names[] = {{"/t/廠商比價表", "/t/廠商比價表.csv"},
+                 {"/t/a.csv", "/t/a.csv"},
+                 {"/t/a.CSV", "/t/a.CSV"},
+                 {"/t/a.txt", "/t/a.txt"},
+                 {"/t.d/a", "/t.d/a.csv"}};
+    for (const auto& n : names)
+        EXPECT_EQ(withCsvSuffix(QString::fromUtf8(n.chosen)), QString::fromUtf8(n.saved));
+}
+
+// The real save dialog: opens in the documents folder, proposes "<title>.csv", adds ".csv" to a name
+// typed without it; the next time it opens where the last file went.
+TEST_F(PreviewTest, SaveDialogStartsInDocumentsProposesCsvAndRemembersTheFolder) {
+    const QString docs = dir.filePath("文件");
+    QDir().mkpath(docs);
+    QFile dirs(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write(("XDG_DOCUMENTS_DIR=\"" + docs + "\"\n").toUtf8());
+    dirs.close();
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), docs);
+    settings::set("LUMA", "SPCQ31", "CsvFolder", "");
+    ASSERT_TRUE(installQtChinese());
+    const QString other = dir.filePath("other");
+    QDir().mkpath(other);
+
+    const struct {
+        QString typed;
+        QString opensIn;
+        QString written;
+    } steps[] = {
+        {"mine", docs, docs + "/mine.csv"},
+        {other + "/second", docs, other + "/second.csv"},
+        {"third.csv", other, other + "/third.csv"},
+    };
+    for (const auto& step : steps) {
+        frmPrintSign frm(ctx);
+        frm.fvHeader = "廠商比價表";
+        frm.ResetPage(3);
+        frm.vsp().setSeparators("|", ";");
+        frm.AddFGLine("a|=1+2|c;");
+        QString opened, proposed, title;
+        QStringList texts;
+        bool sawDialog = false, listView = false;
+        QTimer::singleShot(0, &frm, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            sawDialog = true;
+            opened = dlg->directory().absolutePath();
+            title = dlg->windowTitle();
+            listView = dlg->viewMode() == QFileDialog::List;
+            for (QLabel* l : dlg->findChildren<QLabel*>())
+                if (l->isVisible()) texts << l->text();
+            for (QAbstractButton* b : dlg->findChildren<QPushButton*>())
+                if (b->isVisible()) texts << b->text();
+            auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+            if (!name) return dlg->reject();
+            proposed = name->text();
+            name->setText(step.typed);
+            QMetaObject::invokeMethod(dlg, "accept");
+            if (dlg->isVisible()) dlg->reject();
+        });
+        button(frm, "cmdSaveDoc")->click();
+        ASSERT_TRUE(sawDialog);
+        EXPECT_EQ(opened, step.opensIn);
+        EXPECT_EQ(proposed, "廠商比價表.csv");
+        // Qt's own texts in Chinese; no English word, only access-key letters.
+        EXPECT_EQ(title, "另存新檔");
+        EXPECT_TRUE(listView);
+        EXPECT_GE(texts.size(), 4);
+        for (const QString& t : texts)
+            EXPECT_FALSE(QString(t)
+                             .remove(QRegularExpression("\\(&[A-Z]\\)"))
+                             .contains(QRegularExpression("[A-Za-z]")))
+                << t.toStdString();
+        EXPECT_EQ(readAll(step.written), QByteArray("\xEF\xBB\xBF"
+                                                    "a,'=1+2,c\r\n"))
+            << step.written.toStdString();
+    }
+    EXPECT_EQ(errLog(), "");
+    QFile::remove(dirs.fileName());
+}
+
+TEST_F(PreviewTest, OpensMaximisedUntilTheUserLeavesItSmaller) {
+    settings::set("LUMA", "SPCQ31", "Place.frmPrintSign", "");
+    const QRect chosen(40, 50, 700, 450);
+    {
+        TestPreview frm(ctx);
+        EXPECT_TRUE(frm.windowState() & Qt::WindowMaximized);
+        frm.show();
+        frm.setWindowState(Qt::WindowNoState);
+        frm.setGeometry(chosen);
+        QCoreApplication::processEvents();
+        frm.hide();  // "離開"
+    }
+    {
+        TestPreview frm(ctx);
+        EXPECT_FALSE(frm.windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(frm.geometry(), chosen);
+        frm.show();
+        frm.setWindowState(Qt::WindowMaximized);
+        QCoreApplication::processEvents();
+        frm.hide();
+    }
+    TestPreview frm(ctx);
+    EXPECT_TRUE(frm.windowState() & Qt::WindowMaximized);
+    settings::set("LUMA", "SPCQ31", "Place.frmPrintSign", "");
 }

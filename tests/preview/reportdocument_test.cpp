@@ -72,6 +72,13 @@ TEST(TextWrap, BreaksAtLineFeedsBlanksOrBetweenCharacters) {
         {"a\nb", 5000, {"a", "b"}},
         {"a\r\n\r\nb", 5000, {"a", "", "b"}},
         {"alpha beta", m.width(f, u"alpha be"), {"alpha", "beta"}},
+        // A range of two dates breaks after its "-", not inside a date; a sign is no break.
+        {"04/01/01-04/03/31", m.width(f, u"04/01/01-04/0"), {"04/01/01-", "04/03/31"}},
+        {"期間:2024/01/01-2024/01/31",
+         m.width(f, u"期間:2024/01/01-2024"),
+         {"期間:2024/01/01-", "2024/01/31"}},
+        {"x -5", m.width(f, u"x -"), {"x", "-5"}},
+        {"-125", m.width(f, u"-1"), {"-1", "25"}},
         {"一", 1, {"一"}},  // at least one character a line
     };
     for (const Case& c : cases) {
@@ -146,8 +153,13 @@ TEST(ReportLayout, LongCellsWrapInsideTheirColumnUnlessFlaggedOneLine) {
         if (it.kind != PageItem::Text || it.text == "廠商" || it.text == "規格") continue;
         if (it.clip) {
             ++clipped;
-            EXPECT_EQ(it.text, longText);
-            EXPECT_NEAR(it.rect.width(), 1200 - 2 * ReportDocument::cellPadX, 0.5);
+            // Cut at a character: the whole characters that fit, and not one more.
+            const double inner = 1200 - 2 * ReportDocument::cellPadX;
+            const FontSpec& f = d.fonts().at(it.font);
+            EXPECT_TRUE(longText.startsWith(it.text) && it.text.size() < longText.size());
+            EXPECT_LE(d.measurer().width(f, it.text), inner);
+            EXPECT_GT(d.measurer().width(f, longText.left(it.text.size() + 1)), inner);
+            EXPECT_NEAR(it.rect.width(), inner, 0.5);
         } else {
             ++wrapped;
             EXPECT_LE(it.rect.right(), d.marginLeft() + 2400 - ReportDocument::cellPadX + 0.5);

@@ -45,6 +45,8 @@ void newDatabase(const QString& file, const QString& which, DbConnection& db) {
     createSuiteSchema(db, which);
 }
 
+}  // namespace
+
 void writeCatalogue(const QString& file) {
     DbConnection db;
     newDatabase(file, "catalogue", db);
@@ -58,6 +60,8 @@ void writeCatalogue(const QString& file) {
         db.execute("insert into Msg (MsgID, MsgText) values (" + QuotStr(QString::fromUtf8(row[0])) + ", " +
                    QuotStr(QString::fromUtf8(row[1])) + ")");
 }
+
+namespace {
 
 void writeMenu(const QString& file) {
     DbConnection db;
@@ -217,8 +221,7 @@ bool displayAvailable() {
 
 QString noDisplayAdvice() {
     return QStringLiteral(
-        "No display to show the program on. Run under a virtual one, e.g.\n"
-        "    xvfb-run -a <command>\n"
-        "or choose a platform explicitly, e.g. QT_QPA_PLATFORM=offscreen (nothing is visible then),\n"
-        "or pass --no-start to only prepare the installation.");
+        "No display to show the program on. Start it from a desktop session, or from a VNC viewer\n"
+        "connected to a desktop session on this machine, so that you can see and use its windows.\n"
+        "To only prepare an installation and the hand-over, pass --no-start.");
 }

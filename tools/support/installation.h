@@ -51,6 +51,9 @@ struct InstallReport {
 // Throws AppError.
 InstallReport createInstallation(const InstallPaths& paths, const InstallOptions& options);
 
+// A new message catalogue (VXMSG.MDB) with the messages the program looks up; throws AppError.
+void writeCatalogue(const QString& file);
+
 // The PwdKey of the installation's parameter file.
 QString installationPwdKey(const InstallPaths& paths);
 

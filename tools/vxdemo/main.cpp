@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -25,8 +26,23 @@ int main(int argc, char** argv) {
                                      "build's app/SPCQ31 beside this tool).",
                                      "file");
     const QCommandLineOption noStart("no-start", "Only prepare the installation and the hand-over.");
-    p.addOptions({root, size, program, noStart});
+    const QCommandLineOption catalogue("write-catalogue",
+                                       "Only write a message catalogue (VXMSG.MDB) to <file>, as the "
+                                       "package installs it, and end.",
+                                       "file");
+    p.addOptions({root, size, program, noStart, catalogue});
     p.process(app);
+
+    if (p.isSet(catalogue)) {
+        try {
+            QFile::remove(p.value(catalogue));
+            writeCatalogue(p.value(catalogue));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vxdemo: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
 
     if (!p.isSet(root)) {
         std::fprintf(stderr, "vxdemo: --root DIR is required\n");

@@ -1,19 +1,42 @@
 // vxmenu: does what the suite's menu does before it starts a program: stores the program's
 // connection (password enciphered with the installation's PwdKey) and hands over the user.
+// Without arguments it shows a sign-in window; with arguments it works from the command line.
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
 
+#include "platform/appicon.h"
+#include "platform/qtchinese.h"
+#include "platform/twips.h"
 #include "support/installation.h"
+#include "support/signinwindow.h"
+
+namespace {
+int signInWindow(int argc, char** argv) {
+    if (!displayAvailable()) {
+        std::fprintf(stderr, "vxmenu: %s\n", qPrintable(noDisplayAdvice()));
+        return 3;
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("vxmenu");
+    installQtChinese();
+    installProgramIcon();
+    installFontSubstitutions();
+    SignInWindow w(QCoreApplication::applicationDirPath());
+    return w.exec() == QDialog::Accepted ? 0 : 1;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 1) return signInWindow(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("vxmenu");
     QCommandLineParser p;
     p.setApplicationDescription(
         "Stores the connection of a program and the logged-in user in the per-user settings store, the way "
-        "the suite's menu does, and starts the program.");
+        "the suite's menu does, and starts the program. Without any argument it shows a sign-in window.");
     p.addHelpOption();
     const QCommandLineOption root(
         "root", "Installation folder (holds BIN, DAT, LOG); gives the defaults below.", "dir");
