@@ -1,7 +1,10 @@
 // spcq31-bench --root DIR [--month YYYY/MM] [--memory] [--cnt CONNECTION] CASE...
-// Runs each named case once on the installation and prints "CASE seconds=<s>" per case.
+// Runs each named case once on the installation and prints "CASE seconds=<s>" per case. Two or more
+// cases run one after the other, each in a process of its own, so that each peak is its own; after
+// a `floor` case every later line also gives its ratio to the floor.
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTextStream>
 #include <cstdio>
 
@@ -84,6 +87,36 @@ int main(int argc, char** argv) {
             names << a;
     }
     if (root.isEmpty() || names.isEmpty()) return usage(2);
+    for (const QString& n : names) {
+        bool known = false;
+        for (const BenchCase& c : benchRegistry()) known = known || c.name == n;
+        if (!known) return fail("unknown case \"" + n + "\" (see --list)");
+    }
+    if (names.size() > 1) {
+        QStringList common{"--root", root};
+        if (!month.isEmpty()) common << "--month" << month;
+        if (!cnt.isEmpty()) common << "--cnt" << cnt;
+        if (memory) common << "--memory";
+        double floorSeconds = 0;
+        for (const QString& n : names) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(), common + QStringList{n});
+            p.waitForFinished(-1);
+            const QString line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+            if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || line.isEmpty())
+                return fail(n + " failed");
+            const double seconds = line.section("seconds=", 1).section(' ', 0, 0).toDouble();
+            QString out = line;
+            if (n == "floor")
+                floorSeconds = seconds;
+            else if (floorSeconds > 0)
+                out += QString(" x_floor=%1").arg(seconds / floorSeconds, 0, 'f', 2);
+            std::printf("%s\n", qPrintable(out));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
 
     std::vector<const BenchCase*> chosen;
     for (const QString& n : names) {
