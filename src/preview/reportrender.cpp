@@ -41,7 +41,7 @@ std::vector<QLineF> mergedBorders(const std::vector<QRectF>& frames) {
 }  // namespace
 
 void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
-    const Page& page = doc.page(number);
+    const Page page = doc.page(number);
     std::vector<QFont> fonts;
     std::vector<double> ascents;
     for (const FontSpec& f : doc.fonts()) {
@@ -80,7 +80,7 @@ void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
                 painter.fillRect(it.rect, QColor::fromRgb(it.color));
                 break;
             case PageItem::Frame:
-                painter.drawRect(it.rect);
+                frames.push_back(it.rect);
                 break;
             case PageItem::Picture:
                 if (it.font < doc.pictures().size()) painter.drawImage(it.rect, doc.pictures()[it.font]);
