@@ -227,13 +227,16 @@ void frmPrintSign::vsp_EndDoc() {
 }
 
 void frmPrintSign::hideEvent(QHideEvent* e) {
-    if (liveShown_ && !doc_.ended()) closedEarly_ = true;
+    if (liveShown_ && !inExec_) closedEarly_ = true;
     QDialog::hideEvent(e);
 }
 
 int frmPrintSign::exec() {
     if (closedEarly_) return QDialog::Rejected;
-    return QDialog::exec();
+    inExec_ = true;
+    const int r = QDialog::exec();
+    inExec_ = false;
+    return r;
 }
 
 void frmPrintSign::showPage(int number) {

@@ -63,7 +63,7 @@ class frmPrintSign : public QDialog {
 
     // With `on`, the window shows itself (modal) as soon as the first page is complete and stays
     // usable while the report goes on writing: pages can be turned, printing and saving wait for the
-    // end. Closed before the end, it stays closed: exec() then returns at once.
+    // end. Closed before exec(), it stays closed: exec() then returns at once.
     void setLiveView(bool on) { liveView_ = on; }
     int exec() override;
 
@@ -126,7 +126,8 @@ class frmPrintSign : public QDialog {
     std::unique_ptr<QPrinter> printer_;
     bool liveView_ = false;
     bool liveShown_ = false;    // shown while the report is still being written
-    bool closedEarly_ = false;  // and closed before it ended
+    bool closedEarly_ = false;  // and closed before exec()
+    bool inExec_ = false;
     bool framed_ = false;
     QDateTime printTime_;
     QElapsedTimer sinceEvents_;
