@@ -1,10 +1,13 @@
 #include "preview/reportrender.h"
 
+#include <malloc.h>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 
 #include "platform/apperror.h"
 
@@ -38,16 +41,53 @@ std::vector<QLineF> mergedBorders(const std::vector<QRectF>& frames) {
     merge(ver, false);
     return lines;
 }
-}  // namespace
 
-void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
-    const Page page = doc.page(number);
-    std::vector<QFont> fonts;
-    std::vector<double> ascents;
+// A document font ready for drawing: the font, its ascent and its primary face for glyph runs.
+struct PageFont {
+    QFont font;
+    double ascent = 0;
+    QRawFont raw;
+};
+
+std::vector<PageFont> pageFonts(const ReportDocument& doc) {
+    std::vector<PageFont> fonts;
     for (const FontSpec& f : doc.fonts()) {
-        fonts.push_back(twipFont(f));
-        ascents.push_back(QFontMetricsF(fonts.back()).ascent());
+        PageFont p;
+        p.font = twipFont(f);
+        p.ascent = QFontMetricsF(p.font).ascent();
+        p.raw = QRawFont::fromFont(p.font);
+        fonts.push_back(std::move(p));
     }
+    return fonts;
+}
+
+// The text as one run of glyphs of the font's own face, placed by their advances: no shaping,
+// which the document's texts do not need (its widths are sums of advances, kerning is off).
+// False when the face lacks a character, so that the painter's font fallback draws it instead.
+bool drawGlyphs(QPainter& painter, const QRawFont& raw, const QPointF& base, const QString& text) {
+    if (!raw.isValid()) return false;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.isEmpty()) return false;
+    for (quint32 g : glyphs)
+        if (g == 0) return false;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    QPointF at(0, 0);
+    for (const QPointF& a : advances) {
+        positions.append(at);
+        at += a;
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter.drawGlyphRun(base, run);
+    return true;
+}
+
+void drawPage(QPainter& painter, const ReportDocument& doc, int number, const std::vector<PageFont>& fonts) {
+    const Page page = doc.page(number);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -63,17 +103,16 @@ void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
             case PageItem::Text: {
                 if (it.font != currentFont) {
                     currentFont = it.font;
-                    painter.setFont(fonts[currentFont]);
+                    painter.setFont(fonts[currentFont].font);
                 }
-                const QPointF base(it.rect.left(), it.rect.top() + ascents[currentFont]);
+                const PageFont& f = fonts[currentFont];
+                const QPointF base(it.rect.left(), it.rect.top() + f.ascent);
                 if (it.clip) {
                     painter.save();
                     painter.setClipRect(it.rect, Qt::IntersectClip);
-                    painter.drawText(base, it.text);
-                    painter.restore();
-                } else {
-                    painter.drawText(base, it.text);
                 }
+                if (!drawGlyphs(painter, f.raw, base, it.text)) painter.drawText(base, it.text);
+                if (it.clip) painter.restore();
                 break;
             }
             case PageItem::Fill:
@@ -92,6 +131,11 @@ void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
         painter.drawLines(lines.data(), int(lines.size()));
     }
     painter.restore();
+}
+}  // namespace
+
+void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
+    drawPage(painter, doc, number, pageFonts(doc));
 }
 
 QImage renderReportPage(const ReportDocument& doc, int number, double pixelsPerTwip) {
@@ -129,11 +173,21 @@ void printReport(const ReportDocument& doc, QPrinter& printer, int from, int to)
         throw AppError(errnum::FileAccess,
                        "Cannot open the printer " + printer.printerName() + printer.outputFileName());
     const double scaleX = printer.resolution() / 1440.0;
+    const std::vector<PageFont> fonts = pageFonts(doc);
+    // Each page makes and drops buffers of a few hundred kilobytes; while printing, freed memory
+    // stays in the heap instead of going back to the system and faulting in again page by page.
+    struct KeepFreedMemory {
+        KeepFreedMemory() { mallopt(M_TRIM_THRESHOLD, 64 << 20); }
+        ~KeepFreedMemory() {
+            mallopt(M_TRIM_THRESHOLD, 128 * 1024);  // glibc's default
+            malloc_trim(0);
+        }
+    } keep;
     for (int i = from; i <= to; ++i) {
         if (i > from) printer.newPage();
         p.save();
         p.scale(scaleX, scaleX);
-        drawReportPage(p, doc, i);
+        drawPage(p, doc, i, fonts);
         p.restore();
     }
     p.end();
