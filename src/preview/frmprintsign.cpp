@@ -200,9 +200,9 @@ void frmPrintSign::vsp_PageDone(int page) {
         enableOutput(false);
         setWindowModality(Qt::ApplicationModal);
         liveShown_ = true;
+        show();
         page_ = 0;
         showPage(1);
-        show();
         sinceEvents_.start();
         QCoreApplication::processEvents();
         return;
