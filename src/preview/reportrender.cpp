@@ -61,28 +61,29 @@ std::vector<PageFont> pageFonts(const ReportDocument& doc) {
     return fonts;
 }
 
-// The text as one run of glyphs of the font's own face, placed by their advances: no shaping,
-// which the document's texts do not need (its widths are sums of advances, kerning is off).
-// False when the face lacks a character, so that the painter's font fallback draws it instead.
-bool drawGlyphs(QPainter& painter, const QRawFont& raw, const QPointF& base, const QString& text) {
+// The texts of a page in one font as a single run of glyphs of the font's own face, each text
+// placed by its advances: no shaping, which the document's texts do not need (its widths are sums
+// of advances, kerning is off), and one text object for the page instead of one per cell.
+struct GlyphBatch {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+
+// Adds the text at `base`; false when the face lacks a character, so that the painter's font
+// fallback draws it instead.
+bool addGlyphs(GlyphBatch& batch, const QRawFont& raw, const QPointF& base, const QString& text) {
     if (!raw.isValid()) return false;
     const QList<quint32> glyphs = raw.glyphIndexesForString(text);
     if (glyphs.isEmpty()) return false;
     for (quint32 g : glyphs)
         if (g == 0) return false;
     const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
-    QList<QPointF> positions;
-    positions.reserve(glyphs.size());
-    QPointF at(0, 0);
-    for (const QPointF& a : advances) {
-        positions.append(at);
-        at += a;
+    QPointF at = base;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        batch.glyphs.append(glyphs[i]);
+        batch.positions.append(at);
+        at += advances[i];
     }
-    QGlyphRun run;
-    run.setRawFont(raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    painter.drawGlyphRun(base, run);
     return true;
 }
 
@@ -98,20 +99,23 @@ void drawPage(QPainter& painter, const ReportDocument& doc, int number, const st
     painter.setBrush(Qt::NoBrush);
     int currentFont = -1;
     std::vector<QRectF> frames;
+    std::vector<GlyphBatch> batches(fonts.size());
     for (const PageItem& it : page.items) {
         switch (it.kind) {
             case PageItem::Text: {
+                const PageFont& f = fonts[it.font];
+                const QPointF base(it.rect.left(), it.rect.top() + f.ascent);
+                if (!it.clip && addGlyphs(batches[it.font], f.raw, base, it.text)) break;
+                // Clipped texts and those the face cannot show are drawn on their own.
                 if (it.font != currentFont) {
                     currentFont = it.font;
-                    painter.setFont(fonts[currentFont].font);
+                    painter.setFont(f.font);
                 }
-                const PageFont& f = fonts[currentFont];
-                const QPointF base(it.rect.left(), it.rect.top() + f.ascent);
                 if (it.clip) {
                     painter.save();
                     painter.setClipRect(it.rect, Qt::IntersectClip);
                 }
-                if (!drawGlyphs(painter, f.raw, base, it.text)) painter.drawText(base, it.text);
+                painter.drawText(base, it.text);
                 if (it.clip) painter.restore();
                 break;
             }
@@ -125,6 +129,14 @@ void drawPage(QPainter& painter, const ReportDocument& doc, int number, const st
                 if (it.font < doc.pictures().size()) painter.drawImage(it.rect, doc.pictures()[it.font]);
                 break;
         }
+    }
+    for (size_t i = 0; i < batches.size(); ++i) {
+        if (batches[i].glyphs.isEmpty()) continue;
+        QGlyphRun run;
+        run.setRawFont(fonts[i].raw);
+        run.setGlyphIndexes(batches[i].glyphs);
+        run.setPositions(batches[i].positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
     }
     if (!frames.empty()) {
         const std::vector<QLineF> lines = mergedBorders(frames);
