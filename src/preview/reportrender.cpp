@@ -186,12 +186,17 @@ void printReport(const ReportDocument& doc, QPrinter& printer, int from, int to)
                        "Cannot open the printer " + printer.printerName() + printer.outputFileName());
     const double scaleX = printer.resolution() / 1440.0;
     const std::vector<PageFont> fonts = pageFonts(doc);
-    // Each page makes and drops buffers of a few hundred kilobytes; while printing, freed memory
-    // stays in the heap instead of going back to the system and faulting in again page by page.
+    // Each page makes and drops buffers of a few hundred kilobytes; while printing they come from
+    // the heap and stay there instead of being mapped, returned and faulted in again page by page.
     struct KeepFreedMemory {
-        KeepFreedMemory() { mallopt(M_TRIM_THRESHOLD, 64 << 20); }
+        KeepFreedMemory() {
+            mallopt(M_MMAP_THRESHOLD, 64 << 20);
+            mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        }
         ~KeepFreedMemory() {
-            mallopt(M_TRIM_THRESHOLD, 128 * 1024);  // glibc's default
+            // glibc's defaults.
+            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 128 * 1024);
             malloc_trim(0);
         }
     } keep;
