@@ -1,9 +1,15 @@
-// Reports C, D and F built whole, decoration included, as the preview window gets them.
+// Reports C, D and F built whole, decoration included, as the preview window gets them; report F
+// from the main window's button to its first page on the screen.
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <cstdio>
 
 #include "bench.h"
+#include "compare/fmspcq31.h"
 #include "compare/reports.h"
 #include "compare/reportspreview.h"
+#include "platform/wrapbutton.h"
 
 namespace {
 QString firstText(BenchEnv& env, const QString& sql) {
@@ -28,6 +34,15 @@ double timeReport(BenchEnv& env, const char* name, const QString& letter, const 
                  frm.vsp().pageCount(), frm.fgList().rows());
     return seconds;
 }
+
+// The preview window on the screen with a page drawn, if any.
+frmPrintSign* shownPreview() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* p = qobject_cast<frmPrintSign*>(w);
+        if (p && p->isVisible() && p->currentPage() >= 1 && !p->shownImage().isNull()) return p;
+    }
+    return nullptr;
+}
 }  // namespace
 
 // One item class of the period: every item by every supplier that quoted one of them.
@@ -49,4 +64,49 @@ SPC_BENCH_CASE("report-d") {
 // The last price of every supplier and item of the period.
 SPC_BENCH_CASE("report-f") {
     return timeReport(env, "report-f", "F", benchCriteria(env));
+}
+
+// The same over thirteen months: the period and the twelve before it.
+SPC_BENCH_CASE("report-f-year") {
+    CriteriaValue c = benchCriteria(env);
+    c.dateB = env.periodBegin.addMonths(-12);
+    c.dateBText = c.storedB();
+    return timeReport(env, "report-f-year", "F", c);
+}
+
+// The button of report F in the main window until the preview shows the first page; then, once the
+// report is complete, the slowest of a few turns to far pages.
+SPC_BENCH_CASE("report-f-first-page") {
+    fmSPCQ31 w(env.g);
+    w.show();
+    w.txtPODateB->setText(env.dateB());
+    w.txtPODateE->setText(env.dateE());
+    QApplication::processEvents();
+    double first = -1, worstTurn = 0;
+    int pages = 0;
+    BenchTimer t;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        frmPrintSign* p = shownPreview();
+        if (!p) return;
+        if (first < 0) first = t.seconds();
+        if (!p->vsp().ended()) return;
+        poll.stop();
+        pages = p->vsp().pageCount();
+        for (int page : {pages, 1, pages / 2, pages - 1, 2, pages / 3}) {
+            BenchTimer turn;
+            p->showPage(page);
+            worstTurn = std::max(worstTurn, turn.seconds());
+        }
+        p->cmdExit_Click();
+    });
+    poll.start();
+    w.cmdPrintF->click();
+    poll.stop();
+    std::fprintf(
+        stderr,
+        "report-f-first-page: %d pages, whole report and preview closed after %.3f s, slowest turn %.4f s\n",
+        pages, t.seconds(), worstTurn);
+    return first;
 }

@@ -1,8 +1,13 @@
 // spcq31-bench --root DIR [--month YYYY/MM] [--memory] [--cnt CONNECTION] CASE...
-// Runs each named case once on the installation and prints "CASE seconds=<s>" per case.
+// Runs each named case once on the installation and prints "CASE seconds=<s>" per case. Two or more
+// cases run one after the other, each in a process of its own, so that each peak is its own; after
+// a `floor` case every later line also gives its ratio to the floor.
+#include <sys/resource.h>
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTextStream>
+
 #include <cstdio>
 
 #include "bench.h"
@@ -32,12 +37,21 @@ void benchResetPeakMemory() {
 }
 
 namespace {
+// Processor seconds the process has used, its own and the system's for it.
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 int usage(int code) {
     std::fprintf(code ? stderr : stdout,
                  "usage: spcq31-bench --root DIR [--month YYYY/MM] [--memory] [--cnt CONNECTION] CASE...\n"
                  "       spcq31-bench --list\n"
                  "Runs each case once on the installation DIR (made by vxdemo --size M|L) and prints\n"
-                 "\"CASE seconds=<s>\" per case (with --memory also \"peak_kb=<VmHWM>\").\n"
+                 "\"CASE seconds=<s> cpu=<s>\" per case (with --memory also \"peak_kb=<VmHWM>\"; cpu is the\n"
+                 "processor time of the whole case, set-up included).\n"
                  "--month   the criteria period (default: next month, the program's preset)\n"
                  "--cnt     another business database (OLE DB string with password)\n");
     return code;
@@ -84,6 +98,36 @@ int main(int argc, char** argv) {
             names << a;
     }
     if (root.isEmpty() || names.isEmpty()) return usage(2);
+    for (const QString& n : names) {
+        bool known = false;
+        for (const BenchCase& c : benchRegistry()) known = known || c.name == n;
+        if (!known) return fail("unknown case \"" + n + "\" (see --list)");
+    }
+    if (names.size() > 1) {
+        QStringList common{"--root", root};
+        if (!month.isEmpty()) common << "--month" << month;
+        if (!cnt.isEmpty()) common << "--cnt" << cnt;
+        if (memory) common << "--memory";
+        double floorSeconds = 0;
+        for (const QString& n : names) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(), common + QStringList{n});
+            p.waitForFinished(-1);
+            const QString line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+            if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || line.isEmpty())
+                return fail(n + " failed");
+            const double seconds = line.section("seconds=", 1).section(' ', 0, 0).toDouble();
+            QString out = line;
+            if (n == "floor")
+                floorSeconds = seconds;
+            else if (floorSeconds > 0)
+                out += QString(" x_floor=%1").arg(seconds / floorSeconds, 0, 'f', 2);
+            std::printf("%s\n", qPrintable(out));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
 
     std::vector<const BenchCase*> chosen;
     for (const QString& n : names) {
@@ -131,12 +175,17 @@ int main(int argc, char** argv) {
     for (const BenchCase* c : chosen) {
         benchResetPeakMemory();
         double seconds = 0;
+        const double cpu0 = cpuSeconds();
         try {
             seconds = c->run(env);
         } catch (const std::exception& e) {
             return fail(c->name + ": " + QString::fromUtf8(e.what()));
         }
-        QString line = QString("%1 seconds=%2").arg(c->name).arg(seconds, 0, 'f', 3);
+        // On a shared machine the processor time tells what the wall-clock time may hide.
+        QString line = QString("%1 seconds=%2 cpu=%3")
+                           .arg(c->name)
+                           .arg(seconds, 0, 'f', 3)
+                           .arg(cpuSeconds() - cpu0, 0, 'f', 3);
         if (memory) line += QString(" peak_kb=%1").arg(benchPeakMemoryKb());
         std::printf("%s\n", qPrintable(line));
         std::fflush(stdout);

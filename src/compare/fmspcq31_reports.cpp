@@ -79,6 +79,8 @@ void fmSPCQ31::runListingReport(const QString& letter) {
     try {
         showStatus(reports::kWorking);
         frmPrintSign frm(g_);
+        // A long report shows its first page while the rest is still being written.
+        frm.setLiveView(true);
         PreviewTarget target(frm);
         if (DataCheck() && connectionReady()) {
             const ReportOutcome r =

@@ -518,14 +518,17 @@ ReportOutcome printLast(DataContext& ctx, const CriteriaValue& c, ReportTarget& 
         Recordset n = ctx.conn().query("select count(*) from supp_po " + where);
         total = n.eof() ? 0 : n.value(0).toLongLong();
     }
-    // Every quotation of the period, the last filed first within each supplier and item.
+    // Every quotation of the period, the last filed first within each supplier and item. On SQLite
+    // the unary plus keeps the supplier index from serving the order: walking the whole table in
+    // index order costs several times more than finding the period's rows and sorting them.
     Recordset rs = ctx.conn().query(
         "select supp_po.suppno , supp_po.stkno , stk.stkname , stk.stkdscp, stk.unit , supp_po.poprice from "
         "supp_po "
         " left join stk on " +
         codecase::join(ctx, "supp_po.stkno", "stk.stkno") + where + " order by " +
-        codecase::column(ctx, "supp_po.suppno") + " , " + codecase::column(ctx, "supp_po.stkno") + " ," +
-        kLastFirst);
+        // "+" lets SQLite read the period through its index and sort, instead of walking the table.
+        (ctx.gvDBType == "SQLITE" ? "+" : "") + codecase::column(ctx, "supp_po.suppno") + " , " +
+        codecase::column(ctx, "supp_po.stkno") + " ," + kLastFirst);
     QString lastSupp, lastItem;
     bool first = true;
     qint64 n = 0;

@@ -1,5 +1,6 @@
 #include "platform/db.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <QAtomicInteger>
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <unordered_set>
 
 namespace {
 
@@ -318,31 +320,359 @@ QString maskPassword(const QString& cs) {
     return out;
 }
 
-// ---- Recordset ----
+// ---- Reading rows ----
 
-Recordset::Recordset(std::unique_ptr<QSqlQuery> q) : q_(std::move(q)) {
-    rec_ = q_->record();
-    eof_ = !q_->next();
+namespace {
+class SqliteReader;
 }
 
+struct DbConnection::Native {
+    sqlite3* sqlite = nullptr;
+    PGconn* pg = nullptr;
+    // Statements of SQLite record sets still open: finalized when the connection closes.
+    std::unordered_set<SqliteReader*> open;
+};
+
+namespace {
+AppError noCurrentRecord() {
+    return AppError(errnum::NoCurrentRecord,
+                    "Either BOF or EOF is True, or the current record has been deleted.");
+}
+
+class QueryReader : public RowReader {
+  public:
+    explicit QueryReader(std::unique_ptr<QSqlQuery> q) : q_(std::move(q)) {}
+    bool next() override { return q_->next(); }
+    QVariant value(int i) override { return q_->value(i); }
+    QString text(int i) override { return fieldText(q_->value(i)); }
+
+  private:
+    std::unique_ptr<QSqlQuery> q_;
+};
+
+// The types Qt's SQLite driver gives the fields, from their declared types.
+QMetaType sqliteFieldType(const char* declared, int storage) {
+    if (declared && *declared) {
+        const QString t = QString::fromUtf8(declared).toLower();
+        if (t == QLatin1String("integer") || t == QLatin1String("int")) return QMetaType(QMetaType::Int);
+        if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real") ||
+            t.startsWith(QLatin1String("numeric")))
+            return QMetaType(QMetaType::Double);
+        if (t == QLatin1String("blob")) return QMetaType(QMetaType::QByteArray);
+        if (t == QLatin1String("boolean") || t == QLatin1String("bool")) return QMetaType(QMetaType::Bool);
+        return QMetaType(QMetaType::QString);
+    }
+    switch (storage) {
+        case SQLITE_INTEGER:
+            return QMetaType(QMetaType::Int);
+        case SQLITE_FLOAT:
+            return QMetaType(QMetaType::Double);
+        case SQLITE_BLOB:
+            return QMetaType(QMetaType::QByteArray);
+        case SQLITE_TEXT:
+            return QMetaType(QMetaType::QString);
+        default:
+            return QMetaType();
+    }
+}
+
+QSqlError sqliteError(sqlite3* h, const char* what, QSqlError::ErrorType type, int code) {
+    return QSqlError(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(h)), type,
+                     QString::number(code));
+}
+
+// A SQLite statement stepped by hand; values are converted as Qt's driver does, and only when asked.
+class SqliteReader : public RowReader {
+  public:
+    SqliteReader(std::shared_ptr<DbConnection::Native> native, sqlite3_stmt* st)
+        : native_(std::move(native)), st_(st), h_(native_->sqlite) {
+        native_->open.insert(this);
+    }
+    ~SqliteReader() override { finalize(); }
+    void finalize() {
+        if (!st_) return;
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        native_->open.erase(this);
+    }
+    sqlite3_stmt* statement() const { return st_; }
+
+    bool next() override {
+        if (!st_) return false;
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) {
+            finalize();
+            return false;
+        }
+        const int code = rc == SQLITE_ERROR || rc == SQLITE_CONSTRAINT ? sqlite3_reset(st_) : rc;
+        const QSqlError e = sqliteError(h_, "Unable to fetch row", QSqlError::ConnectionError, code);
+        finalize();
+        throw dbError(e);
+    }
+
+    QVariant value(int i) override {
+        if (!st_ || i < 0 || i >= sqlite3_column_count(st_)) return {};
+        switch (sqlite3_column_type(st_, i)) {
+            case SQLITE_BLOB:
+                return QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, i)),
+                                  sqlite3_column_bytes(st_, i));
+            case SQLITE_INTEGER:
+                return qlonglong(sqlite3_column_int64(st_, i));
+            case SQLITE_FLOAT:
+                return sqlite3_column_double(st_, i);
+            case SQLITE_NULL:
+                return QVariant(QMetaType::fromType<QString>());
+            default:
+                return textOf(i);
+        }
+    }
+
+    QString text(int i) override {
+        if (!st_ || i < 0 || i >= sqlite3_column_count(st_)) return {};
+        switch (sqlite3_column_type(st_, i)) {
+            case SQLITE_TEXT:
+                return textOf(i);
+            case SQLITE_NULL:
+                return {};
+            default:
+                return fieldText(value(i));
+        }
+    }
+
+  private:
+    QString textOf(int i) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+        return QString::fromUtf8(p, sqlite3_column_bytes(st_, i));
+    }
+
+    std::shared_ptr<DbConnection::Native> native_;
+    sqlite3_stmt* st_;
+    sqlite3* h_;
+};
+
+// PostgreSQL type numbers (pg_type.h).
+enum PgOid : Oid {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kRegproc = 24,
+    kOid = 26,
+    kXid = 28,
+    kCid = 29,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kAbstime = 702,
+    kReltime = 703,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kTimeTz = 1266,
+    kNumeric = 1700,
+};
+
+// The types Qt's PostgreSQL driver gives the fields.
+QMetaType pgFieldType(Oid type) {
+    switch (type) {
+        case kBool:
+            return QMetaType(QMetaType::Bool);
+        case kInt8:
+            return QMetaType(QMetaType::LongLong);
+        case kInt2:
+        case kInt4:
+        case kOid:
+        case kRegproc:
+        case kXid:
+        case kCid:
+            return QMetaType(QMetaType::Int);
+        case kNumeric:
+        case kFloat4:
+        case kFloat8:
+            return QMetaType(QMetaType::Double);
+        case kAbstime:
+        case kReltime:
+        case kDate:
+            return QMetaType(QMetaType::QDate);
+        case kTime:
+        case kTimeTz:
+            return QMetaType(QMetaType::QTime);
+        case kTimestamp:
+        case kTimestampTz:
+            return QMetaType(QMetaType::QDateTime);
+        case kBytea:
+            return QMetaType(QMetaType::QByteArray);
+        default:
+            return QMetaType(QMetaType::QString);
+    }
+}
+
+bool digits(const char* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (p[i] < '0' || p[i] > '9') return false;
+    return true;
+}
+
+// A whole PostgreSQL result, as Qt's driver takes it; values are converted as that driver does,
+// and only when asked. A date reads as text straight from the server's ISO form: no local-time
+// conversion, no time-zone look-up.
+class PgReader : public RowReader {
+  public:
+    explicit PgReader(PGresult* r) : r_(r), rows_(PQntuples(r)), cols_(PQnfields(r)) {
+        types_.reserve(cols_);
+        for (int i = 0; i < cols_; ++i) types_.push_back(PQftype(r, i));
+        lastStamp_.resize(cols_);
+    }
+    ~PgReader() override { PQclear(r_); }
+    int rows() const { return rows_; }
+
+    bool next() override { return ++row_ < rows_; }
+
+    QVariant value(int i) override {
+        if (!valid(i)) return {};
+        const QMetaType type = pgFieldType(types_[i]);
+        if (PQgetisnull(r_, row_, i)) return QVariant(type, nullptr);
+        const char* val = PQgetvalue(r_, row_, i);
+        switch (type.id()) {
+            case QMetaType::Bool:
+                return QVariant(bool(val[0] == 't'));
+            case QMetaType::QString:
+                return QString::fromUtf8(val, PQgetlength(r_, row_, i));
+            case QMetaType::LongLong:
+                if (val[0] == '-') return QByteArray::fromRawData(val, qstrlen(val)).toLongLong();
+                return QByteArray::fromRawData(val, qstrlen(val)).toULongLong();
+            case QMetaType::Int:
+                return atoi(val);
+            case QMetaType::Double: {
+                bool ok = false;
+                double d = QByteArray::fromRawData(val, qstrlen(val)).toDouble(&ok);
+                if (!ok) {
+                    if (qstricmp(val, "NaN") == 0)
+                        d = qQNaN();
+                    else if (qstricmp(val, "Infinity") == 0)
+                        d = qInf();
+                    else if (qstricmp(val, "-Infinity") == 0)
+                        d = -qInf();
+                    else
+                        return QVariant();
+                }
+                return d;
+            }
+            case QMetaType::QDate:
+                return QVariant(QDate::fromString(QString::fromLatin1(val), Qt::ISODate));
+            case QMetaType::QTime:
+                return QVariant(QTime::fromString(QString::fromLatin1(val), Qt::ISODate));
+            case QMetaType::QDateTime: {
+                // Periods repeat from row to row: the last one converted is kept per column.
+                Stamp& last = lastStamp_[i];
+                if (last.text != val) {
+                    last.text = val;
+                    last.value = QDateTime::fromString(QString::fromLatin1(val), Qt::ISODate).toLocalTime();
+                }
+                return QVariant(last.value);
+            }
+            case QMetaType::QByteArray: {
+                size_t len = 0;
+                unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(val), &len);
+                QByteArray ba(reinterpret_cast<const char*>(data), qsizetype(len));
+                PQfreemem(data);
+                return QVariant(ba);
+            }
+            default:
+                return QVariant();
+        }
+    }
+
+    QString text(int i) override {
+        if (!valid(i) || PQgetisnull(r_, row_, i)) return {};
+        const char* val = PQgetvalue(r_, row_, i);
+        const int len = PQgetlength(r_, row_, i);
+        switch (pgFieldType(types_[i]).id()) {
+            case QMetaType::QString:
+                return QString::fromUtf8(val, len);
+            case QMetaType::QDateTime:
+                // "2024-02-01 00:00:00[.fff]": without a zone the wall-clock time as stored.
+                if (types_[i] == kTimestamp && len >= 19 && isIsoStamp(val)) return dateText(val, 19);
+                break;
+            case QMetaType::QDate:
+                if (types_[i] == kDate && len == 10 && isIsoDate(val)) return dateText(val, 10);
+                break;
+            default:
+                break;
+        }
+        return fieldText(value(i));
+    }
+
+  private:
+    struct Stamp {
+        QByteArray text;
+        QDateTime value;
+    };
+    bool valid(int i) const { return row_ >= 0 && row_ < rows_ && i >= 0 && i < cols_; }
+    static bool isIsoDate(const char* v) {
+        return digits(v, 4) && v[4] == '-' && digits(v + 5, 2) && v[7] == '-' && digits(v + 8, 2);
+    }
+    static bool isIsoStamp(const char* v) {
+        return isIsoDate(v) && v[10] == ' ' && digits(v + 11, 2) && v[13] == ':' && digits(v + 14, 2) &&
+               v[16] == ':' && digits(v + 17, 2) && (v[19] == 0 || v[19] == '.');
+    }
+    static QString dateText(const char* v, int n) {
+        QString s = QString::fromLatin1(v, n);
+        s[4] = '/';
+        s[7] = '/';
+        return s;
+    }
+
+    PGresult* r_;
+    int rows_, cols_;
+    int row_ = 0;
+    std::vector<Oid> types_;
+    std::vector<Stamp> lastStamp_;
+};
+
+QSqlError pgError(PGconn* c, PGresult* r, const char* what) {
+    QString msg = QString::fromUtf8(PQerrorMessage(c));
+    QString code;
+    if (r) {
+        code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        msg += QString::fromLatin1("(%1)").arg(code);
+    }
+    return QSqlError(QLatin1String("QPSQL: ") + QLatin1String(what), msg, QSqlError::StatementError, code);
+}
+}  // namespace
+
+// ---- Recordset ----
+
+Recordset::Recordset(std::unique_ptr<QSqlQuery> q) {
+    rec_ = q->record();
+    auto* raw = q.get();
+    r_ = std::make_unique<QueryReader>(std::move(q));
+    eof_ = !raw->next();
+}
+
+Recordset::Recordset(std::unique_ptr<RowReader> r, QSqlRecord rec, bool hasRow)
+    : r_(std::move(r)), rec_(std::move(rec)), eof_(!hasRow) {}
+
 void Recordset::moveNext() {
-    if (!q_ || eof_)
-        throw AppError(errnum::NoCurrentRecord,
-                       "Either BOF or EOF is True, or the current record has been deleted.");
-    eof_ = !q_->next();
+    if (!r_ || eof_) throw noCurrentRecord();
+    eof_ = !r_->next();
 }
 
 void Recordset::close() {
-    q_.reset();
+    r_.reset();
     rec_.clear();
     eof_ = true;
 }
 
+void Recordset::check(int) const {
+    if (!r_ || eof_) throw noCurrentRecord();
+}
+
 QVariant Recordset::value(int i) const {
-    if (!q_ || eof_)
-        throw AppError(errnum::NoCurrentRecord,
-                       "Either BOF or EOF is True, or the current record has been deleted.");
-    return q_->value(i);
+    check(i);
+    return r_->value(i);
 }
 
 QMetaType Recordset::type(int i) const {
@@ -359,11 +689,17 @@ QVariant Recordset::field(const QString& name) const {
 }
 
 QString Recordset::text(const QString& name) const {
-    return fieldText(field(name));
+    const int i = rec_.indexOf(name);
+    if (i < 0)
+        throw AppError(
+            3265, "Item cannot be found in the collection corresponding to the requested name or ordinal. (" +
+                      name + ")");
+    return text(i);
 }
 
 QString Recordset::text(int i) const {
-    return fieldText(value(i));
+    check(i);
+    return r_->text(i);
 }
 
 QString fieldText(const QVariant& v) {
@@ -426,10 +762,26 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
             throw err;
         }
         if (target_.driver == "QSQLITE") registerSqliteFunctions(db);
+        // Record sets read straight from the database's own interface where there is one.
+        const QVariant h = db.driver()->handle();
+        auto native = std::make_shared<Native>();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            native->sqlite = *static_cast<sqlite3* const*>(h.constData());
+        else if (h.isValid() &&
+                 (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+            native->pg = *static_cast<PGconn* const*>(h.constData());
+        if (native->sqlite || native->pg) native_ = std::move(native);
     }
 }
 
 void DbConnection::close() {
+    if (native_) {
+        // Open statements would keep SQLite from closing the file.
+        while (!native_->open.empty()) (*native_->open.begin())->finalize();
+        native_->sqlite = nullptr;
+        native_->pg = nullptr;
+        native_.reset();
+    }
     if (!QSqlDatabase::contains(name_)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -455,10 +807,75 @@ Recordset DbConnection::query(const QString& sql) {
         throw AppError(3709,
                        "The connection cannot be used to perform this operation. It is either closed or "
                        "invalid in this context.");
+    if (native_ && native_->sqlite) return querySqlite(sqliteDialect(sql));
+    if (native_ && native_->pg) return queryPg(sql);
     auto q = std::make_unique<QSqlQuery>(database());
     q->setForwardOnly(streamResults());
     if (!q->exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw dbError(q->lastError());
     return Recordset(std::move(q));
+}
+
+Recordset DbConnection::querySqlite(const QString& sql) {
+    sqlite3* h = native_->sqlite;
+    sqlite3_stmt* st = nullptr;
+    const void* tail = nullptr;
+    const int rc =
+        sqlite3_prepare16_v2(h, sql.constData(), int((sql.size() + 1) * sizeof(QChar)), &st, &tail);
+    if (rc != SQLITE_OK) {
+        const QSqlError e = sqliteError(h, "Unable to execute statement", QSqlError::StatementError, rc);
+        sqlite3_finalize(st);
+        throw dbError(e);
+    }
+    if (tail && !QString(static_cast<const QChar*>(tail)).trimmed().isEmpty()) {
+        const QSqlError e = sqliteError(h, "Unable to execute multiple statements at a time",
+                                        QSqlError::StatementError, SQLITE_MISUSE);
+        sqlite3_finalize(st);
+        throw dbError(e);
+    }
+    // Names and declared types are known before the first step; the step may finish the statement.
+    struct Column {
+        QString name, table;
+        QByteArray declared;
+    };
+    std::vector<Column> cols(size_t(sqlite3_column_count(st)));
+    for (int i = 0; i < int(cols.size()); ++i) {
+        const char* table = sqlite3_column_table_name(st, i);
+        const char* declared = sqlite3_column_decltype(st, i);
+        cols[size_t(i)] = {QString::fromUtf8(sqlite3_column_name(st, i)).remove('"'),
+                           QString::fromUtf8(table ? table : "").remove('"'),
+                           QByteArray(declared ? declared : "")};
+    }
+    auto reader = std::make_unique<SqliteReader>(native_, st);
+    const bool hasRow = reader->next();
+    QSqlRecord rec;
+    for (int i = 0; i < int(cols.size()); ++i) {
+        const int storage = hasRow ? sqlite3_column_type(reader->statement(), i) : -1;
+        rec.append(QSqlField(cols[size_t(i)].name,
+                             sqliteFieldType(cols[size_t(i)].declared.constData(), storage),
+                             cols[size_t(i)].table));
+    }
+    return Recordset(std::move(reader), std::move(rec), hasRow);
+}
+
+Recordset DbConnection::queryPg(const QString& sql) {
+    PGconn* c = native_->pg;
+    if (!PQsendQuery(c, sql.toUtf8().constData())) throw dbError(pgError(c, nullptr, "Unable to send query"));
+    PGresult* r = PQgetResult(c);
+    // Only the first result counts, as with Qt's driver; the rest is read and dropped.
+    while (PGresult* more = PQgetResult(c)) PQclear(more);
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        const QSqlError e = pgError(c, r, "Unable to create query");
+        PQclear(r);
+        throw dbError(e);
+    }
+    QSqlRecord rec;
+    if (status == PGRES_TUPLES_OK)
+        for (int i = 0; i < PQnfields(r); ++i)
+            rec.append(QSqlField(QString::fromUtf8(PQfname(r, i)), pgFieldType(PQftype(r, i))));
+    auto reader = std::make_unique<PgReader>(r);
+    const bool hasRow = reader->rows() > 0;
+    return Recordset(std::move(reader), std::move(rec), hasRow);
 }
 
 int DbConnection::execute(const QString& sql) {

@@ -54,6 +54,18 @@ class DbConnection;
 // "YYYY/MM/DD HH:MM:SS", a date "YYYY/MM/DD", anything else its plain text.
 QString fieldText(const QVariant& v);
 
+// Reads the rows of one record set (db.cpp): through Qt's driver, or straight from SQLite's or
+// PostgreSQL's own interface, which converts only the values asked for.
+class RowReader {
+  public:
+    virtual ~RowReader() = default;
+    // Moves to the next row; false after the last. Throws AppError when the database fails.
+    virtual bool next() = 0;
+    virtual QVariant value(int i) = 0;
+    // The value as fieldText gives it.
+    virtual QString text(int i) = 0;
+};
+
 // A forward-only record set. Field look-up by name ignores case; NULL stays distinct from "".
 class Recordset {
   public:
@@ -61,7 +73,7 @@ class Recordset {
     Recordset(Recordset&&) noexcept = default;
     Recordset& operator=(Recordset&&) noexcept = default;
 
-    bool isOpen() const { return q_ != nullptr; }
+    bool isOpen() const { return r_ != nullptr; }
     bool eof() const { return eof_; }
     void moveNext();
     void close();
@@ -81,8 +93,10 @@ class Recordset {
     friend class DbConnection;
     friend class PreparedCommand;
     explicit Recordset(std::unique_ptr<QSqlQuery> q);
+    Recordset(std::unique_ptr<RowReader> r, QSqlRecord rec, bool hasRow);
+    void check(int i) const;
 
-    std::unique_ptr<QSqlQuery> q_;
+    std::unique_ptr<RowReader> r_;
     QSqlRecord rec_;
     bool eof_ = true;
 };
@@ -119,10 +133,16 @@ class DbConnection {
     // the program runs statements while it walks a record set (the export, the look-ups).
     bool streamResults() const;
 
+    struct Native;  // the database's own interface under Qt's driver, when it is SQLite or PostgreSQL
+
   private:
+    Recordset querySqlite(const QString& sql);
+    Recordset queryPg(const QString& sql);
+
     QString name_;
     QString connectionString_;
     OleDbTarget target_;
+    std::shared_ptr<Native> native_;
 };
 
 // Scope guard: rolls back unless committed.

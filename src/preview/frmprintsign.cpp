@@ -160,6 +160,7 @@ void frmPrintSign::formLoad() {
         logo_ = loadLogo(ctx_.gvLogoFile);
         doc_.setPaperSize(defaultPaperTwips());
         doc_.setEndDocHandler([this] { vsp_EndDoc(); });
+        doc_.setPageDoneHandler([this](int page) { vsp_PageDone(page); });
         applyDefaults();
     } catch (...) {
         showErr("Form_Load");
@@ -168,6 +169,7 @@ void frmPrintSign::formLoad() {
 
 void frmPrintSign::applyDefaults() {
     doc_.reset();
+    framed_ = liveShown_ = closedEarly_ = false;
     page_ = 0;
     zoom_ = 80;
     zoomView_ = false;
@@ -177,7 +179,7 @@ void frmPrintSign::applyDefaults() {
 void frmPrintSign::ResetPage(std::optional<int> pvFGCols) {
     try {
         applyDefaults();
-        rows_.reset(pvFGCols.value_or(100));
+        rows_.reset(pvFGCols.value_or(100), doc_.cells());
         cmdSaveDoc_->setVisible(pvFGCols.has_value());
     } catch (...) {
         errorlog::write(ctx_.gvErrFile, "ResetPage", errorlog::fromException(std::current_exception()));
@@ -186,27 +188,84 @@ void frmPrintSign::ResetPage(std::optional<int> pvFGCols) {
 
 void frmPrintSign::AddFGLine(const QString& pvLine) {
     try {
-        rows_.addLine(pvLine, doc_.colSeparator(), doc_.rowTerminator());
+        // A table row the document has just taken is split and pooled once for both.
+        int count = 0;
+        const std::uint32_t* cells =
+            rows_.pool() == doc_.cells() ? doc_.lastRowCells(pvLine, count) : nullptr;
+        if (cells)
+            rows_.addCells(cells, count);
+        else
+            rows_.addLine(pvLine, doc_.colSeparator(), doc_.rowTerminator());
     } catch (...) {
         showErr("AddFGLine");
     }
 }
 
-void frmPrintSign::vsp_EndDoc() {
-    // The ReportHeader parameter is read once for the whole document; the clock once per page.
+void frmPrintSign::frameDocument() {
+    // The ReportHeader parameter is read once for the whole document, and the clock.
     try {
         PageFrame frame;
         frame.logo = logo_;
         frame.header = pageHeaderLine(ctx_, gvReportHeader);
         frame.title = fvHeader;
         frame.signLine = fvSignLine;
-        for (int i = 1; i <= doc_.pageCount(); ++i)
-            decoratePage(doc_, i, frame, QDateTime::currentDateTime());
+        if (!framed_) printTime_ = QDateTime::currentDateTime();
+        ::frameDocument(doc_, frame, printTime_);
+        framed_ = true;
     } catch (...) {
         showErr("vsp_EndDoc");
     }
+}
+
+void frmPrintSign::enableOutput(bool on) {
+    for (QPushButton* b : {cmdPrint_, cmdPrintPage_, cmdSetupPrinter_, cmdSaveDoc_}) b->setEnabled(on);
+}
+
+void frmPrintSign::vsp_PageDone(int page) {
+    if (!liveView_ || doc_.ended() || closedEarly_) return;
+    if (!liveShown_) {
+        if (page != 1) return;
+        frameDocument();
+        enableOutput(false);
+        setWindowModality(Qt::ApplicationModal);
+        liveShown_ = true;
+        show();
+        page_ = 0;
+        showPage(1);
+        sinceEvents_.start();
+        QCoreApplication::processEvents();
+        return;
+    }
+    // The user turns pages while the rest is written.
+    if (sinceEvents_.elapsed() >= 40) {
+        QCoreApplication::processEvents();
+        sinceEvents_.restart();
+    }
+}
+
+void frmPrintSign::vsp_EndDoc() {
+    frameDocument();
+    if (liveShown_) {
+        enableOutput(true);
+        // The page count is known now.
+        showPage(std::max(1, page_));
+        return;
+    }
     page_ = 0;
     showPage(1);
+}
+
+void frmPrintSign::hideEvent(QHideEvent* e) {
+    if (liveShown_ && !inExec_) closedEarly_ = true;
+    QDialog::hideEvent(e);
+}
+
+int frmPrintSign::exec() {
+    if (closedEarly_) return QDialog::Rejected;
+    inExec_ = true;
+    const int r = QDialog::exec();
+    inExec_ = false;
+    return r;
 }
 
 void frmPrintSign::showPage(int number) {
@@ -236,6 +295,7 @@ void frmPrintSign::refreshView() {
     shown_.setDevicePixelRatio(dpr);
     vspView_->setPixmap(QPixmap::fromImage(shown_));
     vspView_->resize(vspView_->sizeHint());
+    Q_EMIT pageShown(page_);
 }
 
 bool frmPrintSign::eventFilter(QObject* watched, QEvent* e) {
@@ -379,6 +439,7 @@ void frmPrintSign::SaveCSV(const QString& pvPath, const std::optional<QString>& 
 void frmPrintSign::PrintTXT(const QString& text, const QString& pvPaperType) {
     try {
         doc_.reset();
+        framed_ = false;
         doc_.setOrientation(pvPaperType == "Landscape" ? Orientation::Landscape : Orientation::Portrait);
         zoom_ = 45;
         doc_.setMarginLeft(1200);

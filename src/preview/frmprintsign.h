@@ -1,5 +1,7 @@
 #pragma once
+#include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <memory>
 #include <optional>
@@ -51,7 +53,7 @@ class frmPrintSign : public QDialog {
     QString fvSignLine;      // sign-off line at the foot of every page
     QString gvReportHeader;  // the ReportHeader parameter in upper case, or empty, after decoration
 
-    // The report document; its endDoc() decorates every page and shows page 1.
+    // The report document; its endDoc() lays the frame over every page and shows page 1.
     ReportDocument& vsp() { return doc_; }
     const RowBuffer& fgList() const { return rows_; }
 
@@ -66,6 +68,12 @@ class frmPrintSign : public QDialog {
     // Prints a text as a document of its own ("Landscape" or portrait) and shows the window, not modally.
     void PrintTXT(const QString& text, const QString& pvPaperType = QString());
     void PrintTXT(const QPlainTextEdit* pTxtCtrl, const QString& pvPaperType = QString());
+
+    // With `on`, the window shows itself (modal) as soon as the first page is complete and stays
+    // usable while the report goes on writing: pages can be turned, printing and saving wait for the
+    // end. Closed before exec(), it stays closed: exec() then returns at once.
+    void setLiveView(bool on) { liveView_ = on; }
+    int exec() override;
 
     // The page shown (1-based; 0 without pages).
     int currentPage() const { return page_; }
@@ -92,16 +100,24 @@ class frmPrintSign : public QDialog {
     void cmdExit_Click();
     void vsFrame_Click();
 
+  Q_SIGNALS:
+    // A page was drawn into the view (its number).
+    void pageShown(int number);
+
   protected:
     // The save dialog: the chosen path, or empty when cancelled.
     virtual QString chooseSaveFileName(const QString& defaultName);
     // The print dialog: printer and page range; false when cancelled.
     virtual bool choosePrinter(QPrinter& printer, int& from, int& to);
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
   private:
     void formLoad();
     void vsp_EndDoc();
+    void vsp_PageDone(int page);
+    void frameDocument();
+    void enableOutput(bool on);
     void refreshView();
     void applyDefaults();
     void showErr(const QString& proc);
@@ -117,6 +133,13 @@ class frmPrintSign : public QDialog {
     QImage shown_;
     std::unique_ptr<QPrinter> printer_;
     WindowPlaceKeeper* place_ = nullptr;
+    bool liveView_ = false;
+    bool liveShown_ = false;    // shown while the report is still being written
+    bool closedEarly_ = false;  // and closed before exec()
+    bool inExec_ = false;
+    bool framed_ = false;
+    QDateTime printTime_;
+    QElapsedTimer sinceEvents_;
 
     QWidget* vsFrame_ = nullptr;
     QPushButton* cmdSetupPrinter_ = nullptr;

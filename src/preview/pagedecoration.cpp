@@ -56,17 +56,23 @@ QString pageNumberText(int page, int count) {
     return QStringLiteral("頁次:") + QString::number(page) + "/" + QString::number(count);
 }
 
-void decoratePage(ReportDocument& doc, int number, const PageFrame& frame, const QDateTime& now) {
+void frameDocument(ReportDocument& doc, const PageFrame& frame, const QDateTime& now) {
     const double left = doc.marginLeft();
     const double right = doc.pageWidth() - doc.marginRight();
     const double foot = doc.pageHeight() - doc.marginBottom();
     const QString kai = QStringLiteral("標楷體");
-    doc.addPictureAt(number, QRectF(QPointF(800, 500), frame.logo.sizeTwips), frame.logo.picture);
-    doc.addTextAt(number, frame.header, {kai, 12, false}, TextAlign::Center, 400, left, right);
-    doc.addTextAt(number, frame.title, {kai, 15, true}, TextAlign::Center, 700, left, right);
-    doc.addTextAt(number, printTimeText(now), {kai, 8, true}, TextAlign::Right, doc.marginTop() - 300, left,
-                  right);
-    doc.addTextAt(number, frame.signLine, {kai, 10, true}, TextAlign::Left, foot + 150, left, right);
-    doc.addTextAt(number, pageNumberText(number, doc.pageCount()), {kai, 8, true}, TextAlign::Right,
-                  foot + 600, left, right);
+    auto fixed = [](const QString& text) { return [text](int, int) { return text; }; };
+    doc.clearFrame();
+    doc.addFramePicture(QRectF(QPointF(800, 500), frame.logo.sizeTwips), frame.logo.picture);
+    doc.addFrameText(fixed(frame.header), {kai, 12, false}, TextAlign::Center, 400, left, right);
+    doc.addFrameText(fixed(frame.title), {kai, 15, true}, TextAlign::Center, 700, left, right);
+    doc.addFrameText(fixed(printTimeText(now)), {kai, 8, true}, TextAlign::Right, doc.marginTop() - 300, left,
+                     right);
+    doc.addFrameText(fixed(frame.signLine), {kai, 10, true}, TextAlign::Left, foot + 150, left, right);
+    const ReportDocument* d = &doc;
+    doc.addFrameText(
+        [d](int page, int count) {
+            return d->ended() ? pageNumberText(page, count) : QStringLiteral("頁次:") + QString::number(page);
+        },
+        {kai, 8, true}, TextAlign::Right, foot + 600, left, right);
 }

@@ -38,5 +38,6 @@ struct PageFrame {
     QString signLine;  // sign-off line
 };
 
-// Draws the frame over page `number` of the ended document.
-void decoratePage(ReportDocument& doc, int number, const PageFrame& frame, const QDateTime& now);
+// Lays the frame over every page of the document, in place of any frame it had. Until the
+// document has ended its pages read "頁次:i" alone, the count being unknown.
+void frameDocument(ReportDocument& doc, const PageFrame& frame, const QDateTime& now);

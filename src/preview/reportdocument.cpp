@@ -1,10 +1,12 @@
 #include "preview/reportdocument.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <algorithm>
+#include <array>
+#include <stdexcept>
 
 #include "platform/twips.h"
+#include "preview/cellpool.h"
 
 QFont twipFont(const FontSpec& spec) {
     QFont f(spec.family);
@@ -47,16 +49,21 @@ QStringList splitRow(const QString& row, const QString& colSep, const QString& r
 struct TextMeasurer::Face {
     FontSpec spec;
     QFontMetricsF fm;
-    QHash<char16_t, double> advances;
     double lineHeight;
     double ascent;
+    // Advances of the basic plane in pages of 256 characters, made when first needed.
+    std::array<std::unique_ptr<double[]>, 256> pages;
     explicit Face(const FontSpec& s)
         : spec(s), fm(twipFont(s)), lineHeight(fm.lineSpacing()), ascent(fm.ascent()) {}
     double advance(QChar c) {
-        auto it = advances.constFind(c.unicode());
-        if (it != advances.constEnd()) return *it;
-        const double a = fm.horizontalAdvance(c);
-        advances.insert(c.unicode(), a);
+        const char16_t u = c.unicode();
+        std::unique_ptr<double[]>& page = pages[u >> 8];
+        if (!page) {
+            page = std::make_unique<double[]>(256);
+            std::fill_n(page.get(), 256, -1.0);
+        }
+        double& a = page[u & 0xff];
+        if (a < 0) a = fm.horizontalAdvance(c);
         return a;
     }
 };
@@ -111,10 +118,8 @@ int TextMeasurer::fitting(const FontSpec& font, QStringView text, double maxWidt
     return int(i);
 }
 
-std::vector<TextMeasurer::Line> TextMeasurer::wrap(const FontSpec& font, const QString& text,
-                                                   double maxWidth) {
-    Face& f = face(font);
-    std::vector<Line> lines;
+template <class OnLine>
+void TextMeasurer::wrapInto(Face& f, QStringView text, double maxWidth, OnLine&& onLine) {
     const int n = int(text.size());
     int start = 0;
     while (true) {
@@ -135,7 +140,7 @@ std::vector<TextMeasurer::Line> TextMeasurer::wrap(const FontSpec& font, const Q
             double a;
             int step = 1;
             if (c.isHighSurrogate() && i + 1 < n) {
-                a = f.fm.horizontalAdvance(text.mid(i, 2));
+                a = f.fm.horizontalAdvance(text.mid(i, 2).toString());
                 step = 2;
             } else {
                 a = f.advance(c);
@@ -165,7 +170,7 @@ std::vector<TextMeasurer::Line> TextMeasurer::wrap(const FontSpec& font, const Q
             w = widthAtBlank;
             next = lastBlank + 1;
         }
-        lines.push_back({start, end - start, w});
+        onLine(Line{start, end - start, w});
         if (hardBreak) {
             start = end + ((text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ? 2 : 1);
             continue;
@@ -174,14 +179,218 @@ std::vector<TextMeasurer::Line> TextMeasurer::wrap(const FontSpec& font, const Q
         if (next >= n) break;
         start = next;
     }
+}
+
+std::vector<TextMeasurer::Line> TextMeasurer::wrap(const FontSpec& font, QStringView text, double maxWidth) {
+    std::vector<Line> lines;
+    wrapInto(face(font), text, maxWidth, [&lines](const Line& l) { lines.push_back(l); });
     return lines;
+}
+
+int TextMeasurer::lineCount(const FontSpec& font, QStringView text, double maxWidth) {
+    int n = 0;
+    wrapInto(face(font), text, maxWidth, [&n](const Line&) { ++n; });
+    return n;
 }
 
 // ---------------------------------------------------------------------------------------------
 
-ReportDocument::ReportDocument() {
+// Places the elements onto pages. While the document is written it only counts: it records where
+// each page begins. Asked for one page, it starts where that page began and puts out its items.
+class ReportDocument::Cursor {
+  public:
+    // Counting: page starts go to `starts`.
+    Cursor(const ReportDocument& d, std::vector<PageStart>* starts) : d_(d), starts_(starts) {
+        y = d.marginTop_;
+    }
+    // Putting out page `target` into `out`.
+    Cursor(const ReportDocument& d, int target, Page& out) : d_(d), target_(target), out_(&out) {
+        const PageStart& s = d.pageStarts_[target - 1];
+        page = target == 1 ? 1 : target - 1;
+        y = s.y;
+        table = s.table;
+        titlePlaced = s.titlePlaced;
+        from_ = s.element;
+    }
+
+    int page = 1;
+    double y = 0;
+    int table = -1;
+    bool titlePlaced = false;
+
+    // Lays out the page `target` (the second constructor).
+    void putOut() {
+        for (std::uint64_t i = from_; i < d_.elements_.size() && page <= target_; ++i) place(i);
+    }
+
+    void place(std::uint64_t index) {
+        index_ = index;
+        const Element& e = d_.elements_[index];
+        switch (e.op) {
+            case Op::Line:
+                placeLine(d_.lines_[e.ref]);
+                break;
+            case Op::Gap:
+                y += d_.gaps_[e.ref];
+                break;
+            case Op::Table:
+                table = int(e.ref);
+                titlePlaced = false;
+                break;
+            case Op::TableEnd:
+                if (table >= 0 && !titlePlaced) placeTitle(0);
+                table = -1;
+                break;
+            case Op::Row: {
+                if (table < 0) break;
+                const std::uint32_t* cells = d_.cellIds_->at(e.ref);
+                const double h = rowHeight(cells, e.count);
+                if (!titlePlaced) {
+                    placeTitle(h);
+                } else if (!fits(h)) {
+                    newPage();
+                    placeTitle(h);
+                }
+                placeRow(cells, e.count, h, std::nullopt);
+                break;
+            }
+        }
+    }
+
+  private:
+    bool emitting() const { return out_ && page == target_; }
+
+    bool fits(double height) const {
+        // An element taller than a whole page still goes onto a fresh page, clipped by the paper.
+        return y <= d_.marginTop_ + 0.5 || y + height <= d_.pageHeight() - d_.marginBottom_ + 0.5;
+    }
+
+    void newPage() {
+        if (starts_) starts_->push_back({index_, table, titlePlaced, y});
+        ++page;
+        y = d_.marginTop_;
+    }
+
+    QStringView cell(const std::uint32_t* cells, std::uint32_t count, size_t c) const {
+        return c < count ? d_.pool_->text(cells[c]) : QStringView();
+    }
+
+    double rowHeight(const std::uint32_t* cells, std::uint32_t count) const {
+        const TableDef& t = d_.tables_[size_t(table)];
+        int maxLines = 1;
+        for (size_t c = 0; c < t.columns.size(); ++c) {
+            const ColumnSpec& col = t.columns[c];
+            if (col.oneLine) continue;
+            const double inner = std::max(1.0, col.width - 2 * cellPadX);
+            maxLines = std::max(maxLines, d_.measure_.lineCount(t.font, cell(cells, count, c), inner));
+        }
+        return maxLines * d_.measure_.lineHeight(t.font) + 2 * cellPadY;
+    }
+
+    void placeTitle(double nextRowHeight) {
+        // The title row goes onto a page only together with the row that follows it.
+        const TableDef& t = d_.tables_[size_t(table)];
+        if (!fits(t.titleHeight + nextRowHeight)) newPage();
+        placeRow(t.title.data(), std::uint32_t(t.title.size()), t.titleHeight, t.shade);
+        titlePlaced = true;
+    }
+
+    void placeRow(const std::uint32_t* cells, std::uint32_t count, double height,
+                  std::optional<QColor> shade) {
+        if (emitting()) {
+            const TableDef& t = d_.tables_[size_t(table)];
+            std::vector<PageItem>& items = out_->items;
+            const double lh = d_.measure_.lineHeight(t.font);
+            double x = t.left;
+            for (size_t c = 0; c < t.columns.size(); ++c) {
+                const ColumnSpec& col = t.columns[c];
+                const QRectF box(x, y, col.width, height);
+                if (shade) {
+                    PageItem fill;
+                    fill.kind = PageItem::Fill;
+                    fill.color = shade->rgb();
+                    fill.rect = box;
+                    items.push_back(fill);
+                }
+                const QStringView text = cell(cells, count, c);
+                const double inner = std::max(1.0, col.width - 2 * cellPadX);
+                std::vector<TextMeasurer::Line> lines;
+                if (col.oneLine) {
+                    int cut = int(text.indexOf('\n'));
+                    if (cut < 0) cut = int(text.size());
+                    if (cut > 0 && text[cut - 1] == '\r') --cut;
+                    lines.push_back({0, cut, d_.measure_.width(t.font, text.left(cut))});
+                    // Too wide: the whole characters that fit; the line's width stays the text's own.
+                    if (lines.back().width > inner)
+                        lines.back().length = d_.measure_.fitting(t.font, text.left(cut), inner);
+                } else {
+                    lines = d_.measure_.wrap(t.font, text, inner);
+                }
+                double ty = y + cellPadY;
+                for (const TextMeasurer::Line& l : lines) {
+                    if (l.length > 0) {
+                        PageItem it;
+                        it.kind = PageItem::Text;
+                        it.font = t.fontIndex;
+                        it.text = text.mid(l.start, l.length).toString();
+                        if (col.oneLine && l.width > inner) {
+                            // Too wide for its column: the beginning shows, the rest is cut off.
+                            it.clip = true;
+                            it.rect = QRectF(x + cellPadX, ty, inner, lh);
+                        } else {
+                            double off = 0;
+                            if (col.align == TextAlign::Center) off = (inner - l.width) / 2;
+                            if (col.align == TextAlign::Right) off = inner - l.width;
+                            it.rect = QRectF(x + cellPadX + off, ty, l.width, lh);
+                        }
+                        items.push_back(std::move(it));
+                    }
+                    ty += lh;
+                }
+                PageItem frame;
+                frame.kind = PageItem::Frame;
+                frame.rect = box;
+                items.push_back(frame);
+                x += col.width;
+            }
+        }
+        y += height;
+    }
+
+    void placeLine(const LineRec& l) {
+        const FontSpec& f = d_.fonts_[l.font];
+        const double lh = d_.measure_.lineHeight(f);
+        if (!fits(lh)) newPage();
+        if (emitting() && l.length > 0) {
+            const double left = d_.marginLeft_, right = d_.pageWidth() - d_.marginRight_;
+            double x = left;
+            if (l.align == TextAlign::Center) x = left + (right - left - l.width) / 2;
+            if (l.align == TextAlign::Right) x = right - l.width;
+            PageItem it;
+            it.kind = PageItem::Text;
+            it.font = l.font;
+            it.rect = QRectF(x, y, l.width, lh);
+            it.text = d_.pool_->text(l.text).mid(l.start, l.length).toString();
+            out_->items.push_back(std::move(it));
+        }
+        y += lh;
+    }
+
+    const ReportDocument& d_;
+    std::vector<PageStart>* starts_ = nullptr;
+    int target_ = 0;
+    Page* out_ = nullptr;
+    std::uint64_t from_ = 0;
+    std::uint64_t index_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+ReportDocument::ReportDocument() : cellIds_(std::make_unique<IdArray>()) {
     reset();
 }
+
+ReportDocument::~ReportDocument() = default;
 
 void ReportDocument::reset() {
     paper_ = paper_.isValid() && !paper_.isEmpty() ? paper_ : QSizeF(11906, 16838);
@@ -196,10 +405,19 @@ void ReportDocument::reset() {
     align_ = TextAlign::Left;
     started_ = ended_ = false;
     y_ = marginTop_;
-    pages_.clear();
+    pool_ = std::make_shared<CellPool>();
+    elements_.clear();
+    cellIds_->clear();
+    lines_.clear();
+    gaps_.clear();
+    tables_.clear();
+    pageStarts_.clear();
+    cursor_.reset();
+    openTable_ = -1;
+    lastRow_.clear();
     fonts_.clear();
     pictures_.clear();
-    table_.reset();
+    frame_.clear();
 }
 
 double ReportDocument::pageWidth() const {
@@ -222,13 +440,22 @@ void ReportDocument::setSeparators(const QString& colSep, const QString& rowSep)
 }
 
 void ReportDocument::startDoc() {
-    pages_.clear();
+    elements_.clear();
+    cellIds_->clear();
+    lines_.clear();
+    gaps_.clear();
+    tables_.clear();
+    pageStarts_.clear();
     fonts_.clear();
     pictures_.clear();
-    table_.reset();
+    frame_.clear();
+    openTable_ = -1;
+    lastRow_.clear();
     started_ = true;
     ended_ = false;
-    newPage();
+    pageStarts_.push_back({0, -1, false, marginTop_});
+    cursor_ = std::make_unique<Cursor>(*this, &pageStarts_);
+    y_ = cursor_->y;
 }
 
 void ReportDocument::ensureStarted() {
@@ -239,12 +466,8 @@ void ReportDocument::endDoc() {
     if (!started_) startDoc();
     closeTable();
     ended_ = true;
+    if (onPageDone_) onPageDone_(pageCount());
     if (onEndDoc_) onEndDoc_();
-}
-
-void ReportDocument::newPage() {
-    pages_.emplace_back();
-    y_ = marginTop_;
 }
 
 std::uint16_t ReportDocument::fontIndex(const FontSpec& f) {
@@ -254,47 +477,61 @@ std::uint16_t ReportDocument::fontIndex(const FontSpec& f) {
     return std::uint16_t(fonts_.size() - 1);
 }
 
-bool ReportDocument::fits(double height) const {
-    // An element taller than a whole page still goes onto a fresh page, clipped by the paper.
-    return y_ <= marginTop_ + 0.5 || y_ + height <= pageHeight() - marginBottom_ + 0.5;
+void ReportDocument::append(const Element& e) {
+    elements_.push_back(e);
+    const int before = pageCount();
+    cursor_->place(elements_.size() - 1);
+    y_ = cursor_->y;
+    if (e.op != Op::Row) lastRow_.clear();
+    // Pages before the one now being filled are complete.
+    if (onPageDone_)
+        for (int p = before; p < pageCount(); ++p) onPageDone_(p);
+}
+
+std::uint64_t ReportDocument::addCells(QStringView row, std::uint32_t& count) {
+    if (!rowSep_.isEmpty() && row.endsWith(rowSep_)) row.chop(rowSep_.size());
+    std::vector<std::uint32_t> ids;
+    if (colSep_.isEmpty()) {
+        ids.push_back(pool_->intern(row));
+    } else {
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype at = row.indexOf(colSep_, from);
+            ids.push_back(pool_->intern(row.mid(from, (at < 0 ? row.size() : at) - from)));
+            if (at < 0 || ids.size() >= IdArray::maxRun()) break;
+            from = at + colSep_.size();
+        }
+    }
+    count = std::uint32_t(ids.size());
+    return cellIds_->append(ids.data(), count);
 }
 
 void ReportDocument::addLine(const QString& text) {
     ensureStarted();
     closeTable();
-    const double lh = measure_.lineHeight(font_);
     const std::uint16_t fi = fontIndex(font_);
+    const std::uint32_t id = pool_->intern(text);
     const double left = marginLeft_, right = pageWidth() - marginRight_;
     for (const TextMeasurer::Line& l : measure_.wrap(font_, text, std::max(1.0, right - left))) {
-        if (!fits(lh)) newPage();
-        double x = left;
-        if (align_ == TextAlign::Center) x = left + (right - left - l.width) / 2;
-        if (align_ == TextAlign::Right) x = right - l.width;
-        if (l.length > 0) {
-            PageItem it;
-            it.kind = PageItem::Text;
-            it.font = fi;
-            it.rect = QRectF(x, y_, l.width, lh);
-            it.text = text.mid(l.start, l.length);
-            current().items.push_back(std::move(it));
-        }
-        y_ += lh;
+        lines_.push_back({id, l.start, l.length, l.width, fi, align_});
+        append({Op::Line, 0, lines_.size() - 1});
     }
 }
 
 void ReportDocument::addGap(double twips) {
     ensureStarted();
     closeTable();
-    y_ += twips;
+    gaps_.push_back(twips);
+    append({Op::Gap, 0, gaps_.size() - 1});
 }
 
 void ReportDocument::addTable(const QString& format, const QString& titleRow,
                               std::optional<QColor> titleShade) {
     ensureStarted();
     closeTable();
-    OpenTable t;
+    TableDef t;
     t.columns = parseTableFormat(format, colSep_, rowSep_);
-    t.title = splitRow(titleRow, colSep_, rowSep_);
+    for (const QString& cell : splitRow(titleRow, colSep_, rowSep_)) t.title.push_back(pool_->intern(cell));
     t.shade = titleShade;
     t.font = font_;
     t.fontIndex = fontIndex(font_);
@@ -304,132 +541,91 @@ void ReportDocument::addTable(const QString& format, const QString& titleRow,
     if (align_ == TextAlign::Center) t.left = marginLeft_ + (usableWidth() - total) / 2;
     if (align_ == TextAlign::Right) t.left = pageWidth() - marginRight_ - total;
     t.left = std::max(0.0, t.left);
-    table_ = std::move(t);
-    table_->titleLayout = layoutRow(table_->title);
+    int maxLines = 1;
+    for (size_t c = 0; c < t.columns.size(); ++c) {
+        if (t.columns[c].oneLine) continue;
+        const QStringView text = c < t.title.size() ? pool_->text(t.title[c]) : QStringView();
+        maxLines = std::max(
+            maxLines, measure_.lineCount(t.font, text, std::max(1.0, t.columns[c].width - 2 * cellPadX)));
+    }
+    t.titleHeight = maxLines * measure_.lineHeight(t.font) + 2 * cellPadY;
+    tables_.push_back(std::move(t));
+    openTable_ = int(tables_.size() - 1);
+    append({Op::Table, 0, tables_.size() - 1});
 }
 
 void ReportDocument::addTableRow(const QString& row) {
     ensureStarted();
-    if (!table_) return;
-    const RowLayout r = layoutRow(splitRow(row, colSep_, rowSep_));
-    if (!table_->titlePlaced) {
-        placeTitle(r.height);
-    } else if (!fits(r.height)) {
-        newPage();
-        placeTitle(r.height);
-    }
-    placeRow(r, std::nullopt);
+    if (openTable_ < 0) return;
+    std::uint32_t count = 0;
+    const std::uint64_t first = addCells(row, count);
+    append({Op::Row, count, first});
+    lastRow_ = row;
+    lastRowCells_ = first;
+    lastRowCount_ = count;
+}
+
+const std::uint32_t* ReportDocument::lastRowCells(const QString& row, int& count) const {
+    if (lastRow_.isNull() || row != lastRow_) return nullptr;
+    count = int(lastRowCount_);
+    return cellIds_->at(lastRowCells_);
 }
 
 void ReportDocument::closeTable() {
-    if (table_ && !table_->titlePlaced) placeTitle(0);
-    table_.reset();
+    if (openTable_ < 0) return;
+    openTable_ = -1;
+    append({Op::TableEnd, 0, 0});
 }
 
-void ReportDocument::placeTitle(double nextRowHeight) {
-    // The title row goes onto a page only together with the row that follows it.
-    if (!fits(table_->titleLayout.height + nextRowHeight)) newPage();
-    placeRow(table_->titleLayout, table_->shade);
-    table_->titlePlaced = true;
+void ReportDocument::addFrameText(PageText text, const FontSpec& font, TextAlign align, double y, double left,
+                                  double right) {
+    FrameItem f;
+    f.text = std::move(text);
+    f.font = fontIndex(font);
+    f.align = align;
+    f.rect = QRectF(QPointF(left, y), QPointF(right, y));
+    frame_.push_back(std::move(f));
 }
 
-ReportDocument::RowLayout ReportDocument::layoutRow(const QStringList& cells) {
-    RowLayout r;
-    const FontSpec& f = table_->font;
-    const double lh = measure_.lineHeight(f);
-    int maxLines = 1;
-    r.cells.resize(table_->columns.size());
-    for (size_t c = 0; c < table_->columns.size(); ++c) {
-        const ColumnSpec& col = table_->columns[c];
-        CellLayout& cell = r.cells[c];
-        cell.text = c < size_t(cells.size()) ? cells[int(c)] : QString();
-        const double inner = std::max(1.0, col.width - 2 * cellPadX);
-        if (col.oneLine) {
-            int cut = int(cell.text.indexOf('\n'));
-            if (cut < 0) cut = int(cell.text.size());
-            if (cut > 0 && cell.text[cut - 1] == '\r') --cut;
-            cell.lines.push_back({0, cut, measure_.width(f, QStringView(cell.text).left(cut))});
-            // Too wide: the whole characters that fit; the line's width stays the text's own.
-            if (cell.lines.back().width > inner)
-                cell.lines.back().length = measure_.fitting(f, QStringView(cell.text).left(cut), inner);
-        } else {
-            cell.lines = measure_.wrap(f, cell.text, inner);
-        }
-        maxLines = std::max(maxLines, int(cell.lines.size()));
-    }
-    r.height = maxLines * lh + 2 * cellPadY;
-    return r;
-}
-
-void ReportDocument::placeRow(const RowLayout& row, std::optional<QColor> shade) {
-    Page& p = current();
-    const double lh = measure_.lineHeight(table_->font);
-    double x = table_->left;
-    for (size_t c = 0; c < table_->columns.size(); ++c) {
-        const ColumnSpec& col = table_->columns[c];
-        const QRectF box(x, y_, col.width, row.height);
-        if (shade) {
-            PageItem fill;
-            fill.kind = PageItem::Fill;
-            fill.color = shade->rgb();
-            fill.rect = box;
-            p.items.push_back(fill);
-        }
-        const CellLayout& cell = row.cells[c];
-        const double inner = std::max(1.0, col.width - 2 * cellPadX);
-        double ty = y_ + cellPadY;
-        for (const TextMeasurer::Line& l : cell.lines) {
-            if (l.length > 0) {
-                PageItem it;
-                it.kind = PageItem::Text;
-                it.font = table_->fontIndex;
-                it.text = cell.text.mid(l.start, l.length);
-                if (col.oneLine && l.width > inner) {
-                    // Too wide for its column: the beginning shows, the rest is cut off.
-                    it.clip = true;
-                    it.rect = QRectF(x + cellPadX, ty, inner, lh);
-                } else {
-                    double off = 0;
-                    if (col.align == TextAlign::Center) off = (inner - l.width) / 2;
-                    if (col.align == TextAlign::Right) off = inner - l.width;
-                    it.rect = QRectF(x + cellPadX + off, ty, l.width, lh);
-                }
-                p.items.push_back(std::move(it));
-            }
-            ty += lh;
-        }
-        PageItem frame;
-        frame.kind = PageItem::Frame;
-        frame.rect = box;
-        p.items.push_back(frame);
-        x += col.width;
-    }
-    y_ += row.height;
-}
-
-void ReportDocument::addTextAt(int page, const QString& text, const FontSpec& font, TextAlign align, double y,
-                               double left, double right) {
-    Page& p = pages_.at(page - 1);
-    const double w = measure_.width(font, text);
-    double x = left;
-    if (align == TextAlign::Center) x = left + (right - left - w) / 2;
-    if (align == TextAlign::Right) x = right - w;
-    PageItem it;
-    it.kind = PageItem::Text;
-    it.font = fontIndex(font);
-    it.rect = QRectF(x, y, w, measure_.lineHeight(font));
-    it.text = text;
-    p.items.push_back(std::move(it));
-}
-
-void ReportDocument::addPictureAt(int page, const QRectF& rect, const QImage& picture) {
-    Page& p = pages_.at(page - 1);
+void ReportDocument::addFramePicture(const QRectF& rect, const QImage& picture) {
     size_t idx = 0;
     while (idx < pictures_.size() && pictures_[idx].cacheKey() != picture.cacheKey()) ++idx;
     if (idx == pictures_.size()) pictures_.push_back(picture);
-    PageItem it;
-    it.kind = PageItem::Picture;
-    it.font = std::uint16_t(idx);
-    it.rect = rect;
-    p.items.push_back(std::move(it));
+    FrameItem f;
+    f.font = std::uint16_t(idx);
+    f.rect = rect;
+    frame_.push_back(std::move(f));
+}
+
+void ReportDocument::clearFrame() {
+    frame_.clear();
+}
+
+Page ReportDocument::page(int number) const {
+    if (number < 1 || number > pageCount()) throw std::out_of_range("no such page");
+    Page p;
+    Cursor c(*this, number, p);
+    c.putOut();
+    for (const FrameItem& f : frame_) {
+        PageItem it;
+        if (!f.text) {
+            it.kind = PageItem::Picture;
+            it.font = f.font;
+            it.rect = f.rect;
+            p.items.push_back(std::move(it));
+            continue;
+        }
+        const FontSpec& font = fonts_[f.font];
+        it.kind = PageItem::Text;
+        it.font = f.font;
+        it.text = f.text(number, pageCount());
+        const double w = measure_.width(font, it.text);
+        const double left = f.rect.left(), right = f.rect.right();
+        double x = left;
+        if (f.align == TextAlign::Center) x = left + (right - left - w) / 2;
+        if (f.align == TextAlign::Right) x = right - w;
+        it.rect = QRectF(x, f.rect.top(), w, measure_.lineHeight(font));
+        p.items.push_back(std::move(it));
+    }
+    return p;
 }

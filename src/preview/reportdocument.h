@@ -7,14 +7,18 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-// The report document: a flow of lines, gaps and tables laid out once into pages, in twips
-// (1/1440 inch) from the top-left corner of the paper. A renderer (reportrender.h) draws any page
-// onto any painter; the page decoration adds positioned texts and pictures after the end.
+// The report document: a flow of lines, gaps and tables laid out into pages, in twips (1/1440 inch)
+// from the top-left corner of the paper. It keeps what the report gave compactly (each distinct
+// text once, a table row as the numbers of its cells) and, as the elements come, only where each
+// page begins; a page's content is laid out again from there when it is asked for. A renderer
+// (reportrender.h) draws any page onto any painter; the page frame adds positioned texts and
+// pictures to every page.
 //
 // How a report drives it:
 //   doc.setOrientation(Orientation::Landscape);      // before startDoc, not changed afterwards
@@ -74,11 +78,15 @@ class TextMeasurer {
         int length = 0;
         double width = 0;
     };
-    std::vector<Line> wrap(const FontSpec& font, const QString& text, double maxWidth);
+    std::vector<Line> wrap(const FontSpec& font, QStringView text, double maxWidth);
+    // How many lines wrap() gives, without keeping them.
+    int lineCount(const FontSpec& font, QStringView text, double maxWidth);
 
   private:
     struct Face;
     Face& face(const FontSpec& font);
+    template <class OnLine>
+    void wrapInto(Face& f, QStringView text, double maxWidth, OnLine&& onLine);
     std::vector<std::unique_ptr<Face>> faces_;
     int last_ = -1;
 };
@@ -99,15 +107,20 @@ struct Page {
     std::vector<PageItem> items;
 };
 
+class CellPool;
+class IdArray;
+
 class ReportDocument {
   public:
     ReportDocument();
+    ~ReportDocument();
 
     // Back to the defaults: separators "#" and ";", margins top 1200, bottom 1000, left and right
-    // 1440, font 標楷體 10 pt regular, left-aligned, portrait, no pages.
+    // 1440, font 標楷體 10 pt regular, left-aligned, portrait, no pages, no frame, a new text pool.
     void reset();
 
-    // Paper size of the portrait page, in twips (A4 until set).
+    // Paper size of the portrait page, in twips (A4 until set). Paper, orientation and margins are
+    // set before startDoc and not changed afterwards.
     void setPaperSize(QSizeF portraitTwips) { paper_ = portraitTwips; }
     QSizeF paperSize() const { return paper_; }
     void setOrientation(Orientation o) { orientation_ = o; }
@@ -147,6 +160,9 @@ class ReportDocument {
     bool ended() const { return ended_; }
     // Run by endDoc after the last page is complete (the preview window decorates the pages here).
     void setEndDocHandler(std::function<void()> handler) { onEndDoc_ = std::move(handler); }
+    // Run while the document is written, each time a page is complete (its number), and by endDoc
+    // for the last page before the end handler.
+    void setPageDoneHandler(std::function<void(int)> handler) { onPageDone_ = std::move(handler); }
 
     // Flow elements.
     void addLine(const QString& text);  // one paragraph, wrapped within the margins
@@ -157,51 +173,77 @@ class ReportDocument {
     // The current vertical position in twips (top of the next element).
     double currentY() const { return y_; }
 
-    // Positioned elements on an existing page (1-based), used by the page decoration. Text is one
-    // line at top y: Left starts at `left`, Center is centred between left and right, Right ends at `right`.
-    void addTextAt(int page, const QString& text, const FontSpec& font, TextAlign align, double y,
-                   double left, double right);
-    void addPictureAt(int page, const QRectF& rect, const QImage& picture);
+    // The frame over every page, drawn after the page's own content: texts of one line at top y
+    // (Left starts at `left`, Center is centred between left and right, Right ends at `right`)
+    // and pictures. A text is asked for with the page number and the page count, which is the
+    // count so far while the document is still being written.
+    using PageText = std::function<QString(int page, int count)>;
+    void addFrameText(PageText text, const FontSpec& font, TextAlign align, double y, double left,
+                      double right);
+    void addFramePicture(const QRectF& rect, const QImage& picture);
+    void clearFrame();
 
-    int pageCount() const { return int(pages_.size()); }
-    const Page& page(int number) const { return pages_.at(number - 1); }
+    int pageCount() const { return int(pageStarts_.size()); }
+    // Page `number` (1-based), laid out from the document's rows when asked for: the document keeps
+    // no page content, only where each page begins.
+    Page page(int number) const;
     const std::vector<FontSpec>& fonts() const { return fonts_; }
     const std::vector<QImage>& pictures() const { return pictures_; }
-    TextMeasurer& measurer() { return measure_; }
+    TextMeasurer& measurer() const { return measure_; }
+
+    // The texts of the document, which a row buffer may share.
+    const std::shared_ptr<CellPool>& cells() const { return pool_; }
+    // The cells of the last table row when `row` is that row as it was given; else null.
+    const std::uint32_t* lastRowCells(const QString& row, int& count) const;
 
     // Cell padding inside table borders.
     static constexpr double cellPadX = 60;
     static constexpr double cellPadY = 30;
 
   private:
-    struct CellLayout {
-        QString text;
-        std::vector<TextMeasurer::Line> lines;
+    enum class Op : std::uint8_t { Line, Gap, Table, Row, TableEnd };
+    // One thing the report added, in order: a row refers to its cells, the rest to their own lists.
+    struct Element {
+        Op op;
+        std::uint32_t count;  // Row: cells kept
+        std::uint64_t ref;    // Row: first cell; Line, Gap, Table: index into their list
     };
-    struct RowLayout {
-        std::vector<CellLayout> cells;
-        double height = 0;
+    struct LineRec {
+        std::uint32_t text;  // the paragraph
+        int start = 0, length = 0;
+        double width = 0;
+        std::uint16_t font = 0;
+        TextAlign align = TextAlign::Left;
     };
-    struct OpenTable {
+    struct TableDef {
         std::vector<ColumnSpec> columns;
-        QStringList title;
+        std::vector<std::uint32_t> title;
         std::optional<QColor> shade;
         FontSpec font;
         std::uint16_t fontIndex = 0;
         double left = 0;
-        RowLayout titleLayout;
-        bool titlePlaced = false;  // placed once; repeated after every page break
+        double titleHeight = 0;
     };
+    // Where a page begins: the element whose placing started it and the state just before it.
+    struct PageStart {
+        std::uint64_t element = 0;
+        int table = -1;
+        bool titlePlaced = false;
+        double y = 0;
+    };
+    struct FrameItem {
+        PageText text;  // null for a picture
+        std::uint16_t font = 0;
+        TextAlign align = TextAlign::Left;
+        QRectF rect;  // picture: where; text: y, left and right as rect.top, left and right
+    };
+    class Cursor;
 
     void ensureStarted();
-    void newPage();
-    Page& current() { return pages_.back(); }
     std::uint16_t fontIndex(const FontSpec& f);
-    bool fits(double height) const;
     void closeTable();
-    RowLayout layoutRow(const QStringList& cells);
-    void placeRow(const RowLayout& row, std::optional<QColor> shade);
-    void placeTitle(double nextRowHeight);
+    void append(const Element& e);
+    std::uint64_t addCells(QStringView row, std::uint32_t& count);
 
     QSizeF paper_;
     Orientation orientation_ = Orientation::Portrait;
@@ -211,11 +253,24 @@ class ReportDocument {
     TextAlign align_ = TextAlign::Left;
 
     bool started_ = false, ended_ = false;
+    std::shared_ptr<CellPool> pool_;
+    std::deque<Element> elements_;
+    std::unique_ptr<IdArray> cellIds_;
+    std::vector<LineRec> lines_;
+    std::vector<double> gaps_;
+    std::vector<TableDef> tables_;
+    std::vector<PageStart> pageStarts_;
+    std::unique_ptr<Cursor> cursor_;  // the layout of the pages as the elements come
     double y_ = 0;
-    std::vector<Page> pages_;
+    int openTable_ = -1;
+    QString lastRow_;
+    std::uint64_t lastRowCells_ = 0;
+    std::uint32_t lastRowCount_ = 0;
+
     std::vector<FontSpec> fonts_;
     std::vector<QImage> pictures_;
-    std::optional<OpenTable> table_;
+    std::vector<FrameItem> frame_;
     std::function<void()> onEndDoc_;
-    TextMeasurer measure_;
+    std::function<void(int)> onPageDone_;
+    mutable TextMeasurer measure_;
 };

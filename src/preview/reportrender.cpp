@@ -1,10 +1,13 @@
 #include "preview/reportrender.h"
 
+#include <malloc.h>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 
 #include "platform/apperror.h"
 
@@ -38,16 +41,54 @@ std::vector<QLineF> mergedBorders(const std::vector<QRectF>& frames) {
     merge(ver, false);
     return lines;
 }
-}  // namespace
 
-void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
-    const Page& page = doc.page(number);
-    std::vector<QFont> fonts;
-    std::vector<double> ascents;
+// A document font ready for drawing: the font, its ascent and its primary face for glyph runs.
+struct PageFont {
+    QFont font;
+    double ascent = 0;
+    QRawFont raw;
+};
+
+std::vector<PageFont> pageFonts(const ReportDocument& doc) {
+    std::vector<PageFont> fonts;
     for (const FontSpec& f : doc.fonts()) {
-        fonts.push_back(twipFont(f));
-        ascents.push_back(QFontMetricsF(fonts.back()).ascent());
+        PageFont p;
+        p.font = twipFont(f);
+        p.ascent = QFontMetricsF(p.font).ascent();
+        p.raw = QRawFont::fromFont(p.font);
+        fonts.push_back(std::move(p));
     }
+    return fonts;
+}
+
+// The texts of a page in one font as a single run of glyphs of the font's own face, each text
+// placed by its advances: no shaping, which the document's texts do not need (its widths are sums
+// of advances, kerning is off), and one text object for the page instead of one per cell.
+struct GlyphBatch {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+
+// Adds the text at `base`; false when the face lacks a character, so that the painter's font
+// fallback draws it instead.
+bool addGlyphs(GlyphBatch& batch, const QRawFont& raw, const QPointF& base, const QString& text) {
+    if (!raw.isValid()) return false;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.isEmpty()) return false;
+    for (quint32 g : glyphs)
+        if (g == 0) return false;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    QPointF at = base;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        batch.glyphs.append(glyphs[i]);
+        batch.positions.append(at);
+        at += advances[i];
+    }
+    return true;
+}
+
+void drawPage(QPainter& painter, const ReportDocument& doc, int number, const std::vector<PageFont>& fonts) {
+    const Page page = doc.page(number);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -58,40 +99,55 @@ void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
     painter.setBrush(Qt::NoBrush);
     int currentFont = -1;
     std::vector<QRectF> frames;
+    std::vector<GlyphBatch> batches(fonts.size());
     for (const PageItem& it : page.items) {
         switch (it.kind) {
             case PageItem::Text: {
+                const PageFont& f = fonts[it.font];
+                const QPointF base(it.rect.left(), it.rect.top() + f.ascent);
+                if (!it.clip && addGlyphs(batches[it.font], f.raw, base, it.text)) break;
+                // Clipped texts and those the face cannot show are drawn on their own.
                 if (it.font != currentFont) {
                     currentFont = it.font;
-                    painter.setFont(fonts[currentFont]);
+                    painter.setFont(f.font);
                 }
-                const QPointF base(it.rect.left(), it.rect.top() + ascents[currentFont]);
                 if (it.clip) {
                     painter.save();
                     painter.setClipRect(it.rect, Qt::IntersectClip);
-                    painter.drawText(base, it.text);
-                    painter.restore();
-                } else {
-                    painter.drawText(base, it.text);
                 }
+                painter.drawText(base, it.text);
+                if (it.clip) painter.restore();
                 break;
             }
             case PageItem::Fill:
                 painter.fillRect(it.rect, QColor::fromRgb(it.color));
                 break;
             case PageItem::Frame:
-                painter.drawRect(it.rect);
+                frames.push_back(it.rect);
                 break;
             case PageItem::Picture:
                 if (it.font < doc.pictures().size()) painter.drawImage(it.rect, doc.pictures()[it.font]);
                 break;
         }
     }
+    for (size_t i = 0; i < batches.size(); ++i) {
+        if (batches[i].glyphs.isEmpty()) continue;
+        QGlyphRun run;
+        run.setRawFont(fonts[i].raw);
+        run.setGlyphIndexes(batches[i].glyphs);
+        run.setPositions(batches[i].positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
     if (!frames.empty()) {
         const std::vector<QLineF> lines = mergedBorders(frames);
         painter.drawLines(lines.data(), int(lines.size()));
     }
     painter.restore();
+}
+}  // namespace
+
+void drawReportPage(QPainter& painter, const ReportDocument& doc, int number) {
+    drawPage(painter, doc, number, pageFonts(doc));
 }
 
 QImage renderReportPage(const ReportDocument& doc, int number, double pixelsPerTwip) {
@@ -129,11 +185,26 @@ void printReport(const ReportDocument& doc, QPrinter& printer, int from, int to)
         throw AppError(errnum::FileAccess,
                        "Cannot open the printer " + printer.printerName() + printer.outputFileName());
     const double scaleX = printer.resolution() / 1440.0;
+    const std::vector<PageFont> fonts = pageFonts(doc);
+    // Each page makes and drops buffers of a few hundred kilobytes; while printing they come from
+    // the heap and stay there instead of being mapped, returned and faulted in again page by page.
+    struct KeepFreedMemory {
+        KeepFreedMemory() {
+            mallopt(M_MMAP_THRESHOLD, 64 << 20);
+            mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        }
+        ~KeepFreedMemory() {
+            // glibc's defaults.
+            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+            malloc_trim(0);
+        }
+    } keep;
     for (int i = from; i <= to; ++i) {
         if (i > from) printer.newPage();
         p.save();
         p.scale(scaleX, scaleX);
-        drawReportPage(p, doc, i);
+        drawPage(p, doc, i, fonts);
         p.restore();
     }
     p.end();

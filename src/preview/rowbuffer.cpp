@@ -6,23 +6,46 @@
 
 #include "platform/apperror.h"
 
-void RowBuffer::reset(int columns) {
+RowBuffer::RowBuffer() : pool_(std::make_shared<CellPool>()) {}
+
+void RowBuffer::reset(int columns, std::shared_ptr<CellPool> pool) {
     columns_ = std::max(0, columns);
+    pool_ = pool ? std::move(pool) : std::make_shared<CellPool>();
+    cells_.clear();
     rows_.clear();
 }
 
 void RowBuffer::addLine(const QString& line, const QString& colSep, const QString& rowSep) {
-    QString s = line;
+    QStringView s = line;
     if (!s.isEmpty() && !rowSep.isEmpty() && s.endsWith(rowSep)) s.chop(rowSep.size());
-    QStringList cells = s.isEmpty() || colSep.isEmpty() ? QStringList{s} : s.split(colSep);
-    if (cells.size() > columns_) cells.resize(columns_);
-    rows_.push_back(std::move(cells));
+    std::vector<std::uint32_t> ids;
+    if (s.isEmpty() || colSep.isEmpty()) {
+        ids.push_back(pool_->intern(s));
+    } else {
+        qsizetype from = 0;
+        while (int(ids.size()) < columns_) {
+            const qsizetype at = s.indexOf(colSep, from);
+            ids.push_back(pool_->intern(s.mid(from, (at < 0 ? s.size() : at) - from)));
+            if (at < 0) break;
+            from = at + colSep.size();
+        }
+    }
+    addCells(ids.data(), int(ids.size()));
+}
+
+void RowBuffer::addCells(const std::uint32_t* cells, int count) {
+    const std::uint32_t n = std::uint32_t(std::clamp(count, 0, columns_));
+    rows_.push_back({cells_.append(cells, n), n});
 }
 
 QStringList RowBuffer::row(int index) const {
-    QStringList r = rows_.at(index);
-    while (r.size() < columns_) r.append(QString());
-    return r;
+    const Row& r = rows_.at(index);
+    QStringList out;
+    out.reserve(columns_);
+    const std::uint32_t* ids = cells_.at(r.first);
+    for (std::uint32_t c = 0; c < r.count; ++c) out.append(pool_->text(ids[c]).toString());
+    while (out.size() < columns_) out.append(QString());
+    return out;
 }
 
 bool looksLikeFormula(const QString& cell) {
@@ -48,24 +71,35 @@ QString csvField(const QString& text) {
 }
 }  // namespace
 
-QByteArray RowBuffer::toCsv() const {
-    QByteArray out("\xEF\xBB\xBF");
-    for (const QStringList& r : rows_) {
-        QString line;
-        for (int c = 0; c < r.size(); ++c) {
-            if (c > 0) line += ',';
-            line += csvField(r[c]);
-        }
-        line += QString(std::max<qsizetype>(0, columns_ - std::max<qsizetype>(1, r.size())), ',');
-        out += line.toUtf8();
-        out += "\r\n";
+void RowBuffer::appendCsvRow(QString& out, int index) const {
+    const Row& r = rows_[size_t(index)];
+    const std::uint32_t* ids = cells_.at(r.first);
+    for (std::uint32_t c = 0; c < r.count; ++c) {
+        if (c > 0) out += ',';
+        out += csvField(pool_->text(ids[c]).toString());
     }
-    return out;
+    out += QString(std::max<qsizetype>(0, columns_ - std::max<qsizetype>(1, r.count)), ',');
+    out += QLatin1String("\r\n");
+}
+
+QByteArray RowBuffer::toCsv() const {
+    QString text;
+    for (int r = 0; r < rows(); ++r) appendCsvRow(text, r);
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 void RowBuffer::writeCsv(const QString& path) const {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) throw AppError(errnum::FileAccess, f.errorString() + ": " + path);
-    f.write(toCsv());
+    // Written a few thousand rows at a time: a long report never needs its whole CSV in memory.
+    f.write("\xEF\xBB\xBF");
+    QString chunk;
+    for (int r = 0; r < rows(); ++r) {
+        appendCsvRow(chunk, r);
+        if (chunk.size() > (1 << 18) || r + 1 == rows()) {
+            f.write(chunk.toUtf8());
+            chunk.clear();
+        }
+    }
     if (!f.commit()) throw AppError(errnum::FileAccess, f.errorString() + ": " + path);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 
 #include "data/connection.h"
 #include "testenv.h"
@@ -62,6 +63,68 @@ TEST_P(Db, DatesReadAsStoredText) {
     Recordset rs = t->conn().query("SELECT PODateB, PODateE FROM SUPP_PO");
     EXPECT_EQ(rs.text("PODateB"), "2024/05/17 00:00:00");
     EXPECT_EQ(rs.text("PODateE"), "");
+}
+
+TEST_P(Db, ValuesKeepTheDriversTypesAndTextsItsForms) {
+    t->exec(
+        "INSERT INTO SUPP_PO (PONo, PODateB, POPrice, PONum, FileDate) VALUES ('P1', '2024/05/17 00:00:00', "
+        "12.5, 10, '2024/02/29 23:59:58');");
+    Recordset rs = t->conn().query(
+        "SELECT RNo, PONo, POPrice, PONum, Remark, FileDate, count(*) AS n FROM SUPP_PO GROUP BY RNo, PONo, "
+        "POPrice, PONum, Remark, FileDate");
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.value(0).toLongLong(), 1);
+    EXPECT_EQ(rs.text("PONo"), "P1");
+    EXPECT_EQ(rs.value(2).typeId(), QMetaType::Double);
+    EXPECT_EQ(rs.text("POPrice"), "12.5");
+    EXPECT_EQ(rs.text("PONum"), "10");
+    EXPECT_TRUE(rs.value(4).isNull());
+    EXPECT_EQ(rs.text("Remark"), "");
+    EXPECT_EQ(rs.text("FileDate"), "2024/02/29 23:59:58");
+    EXPECT_EQ(rs.text("n"), "1");
+    EXPECT_EQ(rs.value(99), QVariant());
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    // No row at all: the fields are still named.
+    Recordset none = t->conn().query("SELECT SuppNo, taxrate FROM Supp WHERE SuppNo = 'none'");
+    EXPECT_TRUE(none.eof());
+    EXPECT_EQ(none.fieldCount(), 2);
+    EXPECT_EQ(none.indexOf("TAXRATE"), 1);
+}
+
+TEST_P(Db, ClosingTheConnectionEndsItsOpenRecordsets) {
+    Recordset rs = t->conn().query("SELECT SuppNo FROM Supp ORDER BY SuppNo");
+    ASSERT_FALSE(rs.eof());
+    t->conn().close();
+    EXPECT_FALSE(t->conn().isOpen());
+    // The database is free again: opened anew, its tables can even be dropped.
+    t->conn().open(t->db->connectionString());
+    t->conn().execute("DROP TABLE Supp");
+    rs.close();
+}
+
+// PostgreSQL hands dates over in ISO form; they read as the suite's text whatever the local time
+// zone, even at an hour the local clock skips.
+TEST(DbPg, DatesReadAsTheirStoredTimeInAnyLocalZone) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    TestContext t(Backend::Pg);
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    Recordset rs = t.conn().query(
+        "SELECT timestamp '2024-03-10 02:30:00', timestamp '2024-02-29 23:59:58.75', date '2024-02-01', "
+        "CAST(NULL AS timestamp)");
+    const QStringList got{rs.text(0), rs.text(1), rs.text(2), rs.text(3)};
+    const QDateTime second = rs.value(1).toDateTime();
+    if (hadTz)
+        qputenv("TZ", oldTz);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_EQ(got, (QStringList{"2024/03/10 02:30:00", "2024/02/29 23:59:58", "2024/02/01", ""}));
+    EXPECT_EQ(second.date(), QDate(2024, 2, 29));
+    EXPECT_EQ(second.time(), QTime(23, 59, 58, 750));
 }
 
 TEST_P(Db, PreparedCommandTakesAThirtyCharacterTextParameter) {

@@ -449,3 +449,60 @@ TEST_F(PreviewTest, OpensMaximisedUntilTheUserLeavesItSmaller) {
     EXPECT_TRUE(frm.windowState() & Qt::WindowMaximized);
     settings::set("LUMA", "SPCQ31", "Place.frmPrintSign", "");
 }
+
+TEST_F(PreviewTest, LiveViewShowsTheFirstPageWhileTheReportIsStillWritten) {
+    TestPreview frm(ctx);
+    frm.fvHeader = "廠商決價表";
+    frm.setLiveView(true);
+    struct Seen {
+        bool visible = false, printable = true;
+        int pages = 0;
+        QString number;
+    };
+    std::optional<Seen> early;
+    QObject::connect(&frm, &frmPrintSign::pageShown, [&](int page) {
+        if (early || frm.vsp().ended()) return;
+        early = Seen{frm.isVisible(), button(frm, "cmdPrint")->isEnabled(), frm.vsp().pageCount(),
+                     itemsStartingWith(frm.vsp().page(page), "頁次:").at(0).text};
+    });
+    writeSampleReport(frm, 110);
+    ASSERT_TRUE(early.has_value());
+    EXPECT_TRUE(early->visible);
+    EXPECT_FALSE(early->printable);  // printing and saving wait for the whole report
+    EXPECT_EQ(early->pages, 2);
+    EXPECT_EQ(early->number, "頁次:1");  // the count is not known yet
+    // At the end: the count on the page, the buttons back, the page still shown.
+    EXPECT_TRUE(button(frm, "cmdPrint")->isEnabled());
+    EXPECT_EQ(itemsStartingWith(frm.vsp().page(1), "頁次:").at(0).text, "頁次:1/3");
+    EXPECT_EQ(frm.currentPage(), 1);
+    QTimer::singleShot(0, [&frm] { button(frm, "cmdExit")->click(); });
+    frm.exec();
+    EXPECT_FALSE(frm.isVisible());
+}
+
+TEST_F(PreviewTest, LiveViewClosedBeforeItsModalShowStaysClosed) {
+    TestPreview frm(ctx);
+    frm.setLiveView(true);
+    bool closed = false;
+    QObject::connect(&frm, &frmPrintSign::pageShown, [&](int) {
+        if (closed) return;
+        closed = true;
+        button(frm, "cmdExit")->click();
+    });
+    writeSampleReport(frm, 110);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(frm.isVisible());
+    bool shownAgain = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        shownAgain = shownAgain || frm.isVisible();
+        frm.hide();
+    });
+    guard.start(500);
+    EXPECT_EQ(frm.exec(), QDialog::Rejected);
+    EXPECT_FALSE(shownAgain);
+    // Without the live view nothing shows before exec().
+    TestPreview plain(ctx);
+    writeSampleReport(plain, 110);
+    EXPECT_FALSE(plain.isVisible());
+}

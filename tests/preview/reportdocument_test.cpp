@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
+#include "preview/cellpool.h"
 #include "preview/reportdocument.h"
 
 namespace {
@@ -216,4 +219,64 @@ TEST(ReportLayout, GapsMoveDownAndAnEmptyDocumentHasOnePage) {
     empty.endDoc();
     EXPECT_EQ(empty.pageCount(), 1);
     EXPECT_EQ(ReportDocument().pageCount(), 0);
+}
+
+TEST(ReportLayout, PagesGrowWhileWritingAndLookTheSameWhenAskedAgain) {
+    ReportDocument d;
+    std::vector<int> done;
+    d.setPageDoneHandler([&done](int page) { done.push_back(page); });
+    d.setSeparators("|", ";");
+    d.startDoc();
+    d.addTable("<900|<2500;", "代號|名稱;");
+    std::vector<QStringList> firstSeen;
+    for (int i = 1; i <= 150; ++i) {
+        d.addTableRow(QString("A%1|品名 %1;").arg(i));
+        // A page is complete once the next has begun; its content no longer changes.
+        if (d.pageCount() > int(firstSeen.size()) + 1)
+            firstSeen.push_back(pageTexts(d.page(int(firstSeen.size()) + 1)));
+    }
+    d.endDoc();
+    ASSERT_GE(d.pageCount(), 3);
+    std::vector<int> want(size_t(d.pageCount()));
+    std::iota(want.begin(), want.end(), 1);
+    EXPECT_EQ(done, want);
+    ASSERT_EQ(int(firstSeen.size()), d.pageCount() - 1);
+    for (int p = 1; p < d.pageCount(); ++p) EXPECT_EQ(pageTexts(d.page(p)), firstSeen[size_t(p - 1)]) << p;
+    EXPECT_EQ(pageTexts(d.page(d.pageCount())).last(), "品名 150");
+    EXPECT_THROW(d.page(d.pageCount() + 1), std::out_of_range);
+}
+
+TEST(ReportLayout, FrameTextsKnowThePageAndTheCount) {
+    ReportDocument d;
+    d.startDoc();
+    for (int i = 0; i < 120; ++i) d.addLine(QString("第%1行").arg(i));
+    d.addFrameText([](int page, int count) { return QString("%1/%2").arg(page).arg(count); }, FontSpec{},
+                   TextAlign::Right, 100, 1000, 5000);
+    d.endDoc();
+    ASSERT_GE(d.pageCount(), 2);
+    const Page last = d.page(d.pageCount());
+    EXPECT_EQ(last.items.back().text, QString("%1/%1").arg(d.pageCount()));
+    EXPECT_NEAR(last.items.back().rect.right(), 5000, 0.5);
+    d.clearFrame();
+    EXPECT_NE(d.page(1).items.back().text, QString("1/%1").arg(d.pageCount()));
+}
+
+TEST(CellPool, EachTextOnceWithItsNumber) {
+    CellPool pool;
+    EXPECT_EQ(pool.intern(u""), 0u);
+    const std::uint32_t a = pool.intern(u"永豐五金");
+    const std::uint32_t b = pool.intern(u"個");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(pool.intern(QString("永豐") + "五金"), a);
+    EXPECT_EQ(pool.text(a), u"永豐五金");
+    // Many texts and one longer than a block stay whole and findable.
+    const QString longText(100000, QChar(u'長'));
+    const std::uint32_t l = pool.intern(longText);
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 30000; ++i) ids.push_back(pool.intern(QString("S%1").arg(i)));
+    for (int i = 0; i < 30000; i += 997) EXPECT_EQ(pool.text(ids[size_t(i)]), QString("S%1").arg(i));
+    EXPECT_EQ(pool.intern(longText), l);
+    EXPECT_EQ(pool.text(l).size(), 100000);
+    EXPECT_EQ(pool.intern(u"個"), b);
+    EXPECT_EQ(pool.size(), 30004u);
 }

@@ -8,7 +8,49 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "data/conversions.h"
+#include "data/schema.h"
+#include "platform/db.h"
+#include "support/bulkload.h"
 #include "support/installation.h"
+
+namespace {
+// True when the database already holds the installation's data: its size and next month's quotations.
+bool sameData(DbConnection& db, const QString& sizeName, const QDate& today) {
+    try {
+        Recordset rs = db.query("select ParamValue from xxPARAM where ParamID = 'DemoSize'");
+        if (rs.eof() || rs.text(0) != sizeName) return false;
+        rs.close();
+        Recordset n = db.query("select count(*) from SUPP_PO where PODateB = " +
+                               QuotStr(nextMonthBegin(today).toString("yyyy/MM/dd") + " 00:00:00"));
+        return !n.eof() && n.value(0).toLongLong() > 0;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+// The installation's business data copied into the PostgreSQL database of `cnt` (created when missing).
+void loadPg(const InstallPaths& paths, const InstallOptions& o, const QString& cnt) {
+    QElapsedTimer t;
+    t.start();
+    DbConnection db;
+    openCreatingPgDatabase(db, cnt);
+    if (sameData(db, o.sizeName, o.today)) {
+        std::printf("reused   %s\n", qPrintable(maskPassword(cnt)));
+        return;
+    }
+    bool hasTables = false;
+    try {
+        db.query("select count(*) from SUPP_PO");
+        hasTables = true;
+    } catch (const AppError&) {
+    }
+    if (!hasTables) createSuiteSchema(db, "business");
+    const qint64 rows = copyBusinessData(paths.businessDb(), db);
+    std::printf("loaded   %s: %lld quotations in %.1f s\n", qPrintable(maskPassword(cnt)),
+                static_cast<long long>(rows), t.elapsed() / 1000.0);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -30,7 +72,12 @@ int main(int argc, char** argv) {
                                        "Only write a message catalogue (VXMSG.MDB) to <file>, as the "
                                        "package installs it, and end.",
                                        "file");
-    p.addOptions({root, size, program, noStart, catalogue});
+    const QCommandLineOption cnt(
+        "cnt",
+        "Also load the data into this PostgreSQL database (OLE DB string with "
+        "password; the database is created when missing), e.g. for spcq31-bench --cnt.",
+        "connection");
+    p.addOptions({root, size, program, noStart, catalogue, cnt});
     p.process(app);
 
     if (p.isSet(catalogue)) {
@@ -73,6 +120,8 @@ int main(int argc, char** argv) {
         std::printf("installation ready in %.1f s (size %s, quotations for %s to %s)\n", t.elapsed() / 1000.0,
                     qPrintable(o.sizeName), qPrintable(nextMonthBegin(o.today).toString("yyyy/MM/dd")),
                     qPrintable(nextMonthEnd(o.today).toString("yyyy/MM/dd")));
+
+        if (p.isSet(cnt)) loadPg(paths, o, p.value(cnt));
 
         const HandOver h = demoHandOver(paths);
         writeHandOver(h);
