@@ -99,6 +99,7 @@ fmSPCQ31::fmSPCQ31(Globals& g, QWidget* parent) : QWidget(parent), g_(g) {
     buildStatusBar();
     connectHandlers();
     setupGrid();
+    setupDecisionSupport();
     setupCriteria();
 }
 
