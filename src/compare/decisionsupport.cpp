@@ -15,9 +15,12 @@ QString textOf(const QVariant& v) {
 }
 }  // namespace
 
+QString decidedFlag(const QString& table) {
+    return "case when upper(" + table + "BestBuy) = 'Y' then 1 else 0 end";
+}
+
 QString quotationOrder(const QString& table) {
-    return "case when upper(" + table + "BestBuy) = 'Y' then 1 else 0 end , case when " + table +
-           "FileDate is null then 0 else 1 end , " + table + "FileDate , " + table + "RNo ";
+    return decidedFlag(table) + " , " + table + "RNo ";
 }
 
 QString percentText(double percent) {
@@ -79,53 +82,27 @@ DecisionSupport::Cell* DecisionSupport::cell(int row, int col) {
 
 void DecisionSupport::load(const Comparison& cmp) {
     clear();
-    const int nRows = cmp.rows() - 1;
+    const int nRows = std::max(cmp.rows() - 1, 0);
     const int lastSupp = cmp.fvLastSuppCol();
-    const auto& quotes = cmp.fgPOData();
-    rows_.assign(size_t(std::max(nRows, 0)), Row{});
-
-    // The quotations of each row by column, in query order: the first one in a cell is the one a
-    // decision marks, the last one the price the cell shows (as the grid places them).
-    const auto placed = [&](const Quotation& q) {
-        return q.row >= 1 && q.row <= nRows && q.col >= Comparison::FirstSuppCol && q.col <= lastSupp;
-    };
-    std::vector<int> start(size_t(nRows) + 2, 0);
-    for (const Quotation& q : quotes)
-        if (placed(q)) ++start[size_t(q.row) + 1];
-    for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
-    std::vector<std::pair<int, int>> byRow(size_t(start.back()));  // (column, quotation)
-    {
-        std::vector<int> next(start.begin(), start.end() - 1);
-        for (int i = 0; i < int(quotes.size()); ++i)
-            if (placed(quotes[size_t(i)]))
-                byRow[size_t(next[size_t(quotes[size_t(i)].row)]++)] = {quotes[size_t(i)].col, i};
-    }
-    cells_.reserve(byRow.size());
+    rows_.assign(size_t(nRows), Row{});
+    size_t total = 0;
+    for (int r = 1; r <= nRows; ++r) total += cmp.cellsOf(r).size();
+    cells_.reserve(total);
     for (int r = 1; r <= nRows; ++r) {
         Row& row = rows_[size_t(r - 1)];
         row.hidden = cmp.rowHidden(r);
         row.firstCell = int(cells_.size());
-        const auto b = byRow.begin() + start[size_t(r)], e = byRow.begin() + start[size_t(r) + 1];
-        std::sort(b, e);
-        for (auto it = b; it != e; ++it) {
-            if (!cells_.empty() && int(cells_.size()) > row.firstCell && cells_.back().col == it->first) {
-                cells_.back().lastQuote = it->second;
-                continue;
-            }
-            Cell c;
-            c.col = it->first;
-            c.firstQuote = c.lastQuote = it->second;
-            cells_.push_back(c);
-        }
-        row.cellCount = int(cells_.size()) - row.firstCell;
         double sum = 0;
         int n = 0;
-        for (int i = row.firstCell; i < row.firstCell + row.cellCount; ++i) {
-            Cell& c = cells_[size_t(i)];
-            const QString t = quotes[size_t(c.lastQuote)].price.trimmed();
-            c.blank = t.isEmpty();
+        for (const Comparison::Cell& g : cmp.cellsOf(r)) {
+            if (g.col < Comparison::FirstSuppCol || g.col > lastSupp) continue;
+            Cell c;
+            c.col = g.col;
+            c.firstQuote = g.firstQuote;
+            c.blank = g.blank;
+            c.value = g.value;
+            cells_.push_back(c);
             if (c.blank) continue;
-            c.value = leadingNumber(t);
             if (n == 0 || c.value < row.low) {
                 row.low = c.value;
                 row.lowCol = c.col;
@@ -134,6 +111,7 @@ void DecisionSupport::load(const Comparison& cmp) {
             sum += c.value;
             ++n;
         }
+        row.cellCount = int(cells_.size()) - row.firstCell;
         row.priced = n > 0;
         row.mean = n > 0 ? sum / n : 0;
     }
@@ -142,12 +120,31 @@ void DecisionSupport::load(const Comparison& cmp) {
     refresh(cmp);
 }
 
-QString DecisionSupport::previousSql(const CriteriaValue& c) const {
-    const QString dept =
-        c.deptNo.isEmpty() ? QString() : " and " + codecase::equals(ctx_, "DeptNo", c.deptNo);
-    const QString lastB =
-        "( select max(PODateB) from SUPP_PO where PODateB < " + QuotDate(ctx_, c.storedB()) + dept + " )";
-    const QString lastE = "( select max(PODateE) from SUPP_PO where PODateB = " + lastB + dept + " )";
+namespace {
+QString deptWhere(const DataContext& ctx, const CriteriaValue& c) {
+    return c.deptNo.isEmpty() ? QString() : " and " + codecase::equals(ctx, "DeptNo", c.deptNo);
+}
+
+// Which of several quotations of one supplier, item and period counts (quotationOrder): the
+// greater rank.
+struct Rank {
+    bool set = false;
+    bool decided = false;
+    double rno = 0;
+    bool below(const Rank& o) const { return !set || (decided != o.decided ? o.decided : rno < o.rno); }
+};
+}  // namespace
+
+QString DecisionSupport::previousPeriodSql(const CriteriaValue& c) const {
+    const QString dept = deptWhere(ctx_, c);
+    return "select PODateB , max(PODateE) from SUPP_PO where PODateB = ( select max(PODateB) from SUPP_PO "
+           "where PODateB < " +
+           QuotDate(ctx_, c.storedB()) + dept + " )" + dept + " group by PODateB";
+}
+
+QString DecisionSupport::previousSql(const CriteriaValue& c, const QVariant& begin,
+                                     const QVariant& end) const {
+    const QString dept = deptWhere(ctx_, c);
     const QString stk = codecase::column(ctx_, "STKNo");
     QString items;
     if (c.supplierLed()) {
@@ -165,43 +162,75 @@ QString DecisionSupport::previousSql(const CriteriaValue& c) const {
             items += " and " + stk + " in ( select " + stk + " from STK where " +
                      codecase::equals(ctx_, "LTYPE", c.lType) + " )";
     }
-    return "select SuppNo , STKNo , POPrice , BestBuy , PODateB , PODateE from SUPP_PO where PODateB = " +
-           lastB + " and PODateE = " + lastE + dept + items + " order by " + quotationOrder();
+    return "select SuppNo , STKNo , POPrice , " + decidedFlag() +
+           " , RNo from SUPP_PO where PODateB = " + QuotDate(ctx_, begin) +
+           " and PODateE = " + QuotDate(ctx_, end) + dept + items;
 }
 
 void DecisionSupport::readPrevious(const Comparison& cmp) {
     const CriteriaValue& c = cmp.criteria();
     if (!c.dateB.isValid() || rows_.empty()) return;
-    QHash<QString, int> rowOf;
-    for (int r = 1; r < cmp.rows(); ++r) {
-        const QString key = codecase::key(ctx_, cmp.text(r, Comparison::ColCode));
-        if (!rowOf.contains(key)) rowOf.insert(key, r);
+    ctx_.gvSQL = previousPeriodSql(c);
+    QVariant begin, end;
+    {
+        Recordset p = ctx_.conn().query(ctx_.gvSQL.toString());
+        if (p.eof() || p.value(0).isNull()) return;
+        begin = p.value(0);
+        end = p.value(1);
     }
-    QHash<QString, int> colOf;
+    prevB_ = readDate(begin).date();
+    prevE_ = readDate(end).date();
+
+    // Codes as read mostly equal the codes as the grid shows them; the compare form is the fallback.
+    QHash<QString, int> rowOfText, rowOfKey;
+    rowOfText.reserve(int(rows_.size()));
+    for (int r = int(rows_.size()); r >= 1; --r) rowOfText.insert(cmp.text(r, Comparison::ColCode), r);
+    const auto rowOf = [&](const QString& code) {
+        if (const auto it = rowOfText.constFind(code); it != rowOfText.constEnd()) return *it;
+        if (rowOfKey.isEmpty())
+            for (int r = int(rows_.size()); r >= 1; --r)
+                rowOfKey.insert(codecase::key(ctx_, cmp.text(r, Comparison::ColCode)), r);
+        return rowOfKey.value(codecase::key(ctx_, code), 0);
+    };
+    QHash<QString, int> colOfKey;
     for (const SupplierColumn& s : cmp.fgSupp()) {
         const QString key = codecase::key(ctx_, s.code);
-        if (!colOf.contains(key)) colOf.insert(key, s.listNo.toInt());
+        if (!colOfKey.contains(key)) colOfKey.insert(key, s.listNo.toInt());
     }
-    ctx_.gvSQL = previousSql(c);
-    Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
-    QString lastItem;
-    int row = 0;
-    for (; !rs.eof(); rs.moveNext()) {
-        if (!prevB_.isValid()) {
-            prevB_ = readDate(rs.value(4)).date();
-            prevE_ = readDate(rs.value(5)).date();
-        }
-        const QString item = textOf(rs.value(1));
-        if (item != lastItem) {
-            lastItem = item;
-            row = rowOf.value(codecase::key(ctx_, item), 0);
-        }
+    QHash<QString, int> colOfText;  // a few hundred suppliers, many rows each
+    std::vector<Rank> cellRank(cells_.size()), rowRank(rows_.size());
+    QString lastSupp;
+    int lastCol = 0;
+
+    ctx_.gvSQL = previousSql(c, begin, end);
+    for (Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString()); !rs.eof(); rs.moveNext()) {
+        const int row = rowOf(textOf(rs.value(1)));
         if (row == 0) continue;
+        Rank rank;
+        rank.set = true;
+        rank.decided = rs.value(3).toInt() == 1;
+        rank.rno = numericValue(rs.value(4));
         const double price = numericValue(rs.value(2));
-        if (textOf(rs.value(3)).trimmed().toUpper() == QLatin1String("Y"))
+        if (rank.decided && rowRank[size_t(row - 1)].below(rank)) {
+            rowRank[size_t(row - 1)] = rank;
             rows_[size_t(row - 1)].prevDecided = price;
-        const int col = colOf.value(codecase::key(ctx_, textOf(rs.value(0))), 0);
-        if (Cell* c = col ? cell(row, col) : nullptr) c->earlier = price;
+        }
+        // The rows come by supplier within a department: mostly the last row's supplier again.
+        const QString supp = textOf(rs.value(0));
+        if (supp != lastSupp) {
+            lastSupp = supp;
+            auto it = colOfText.constFind(supp);
+            if (it == colOfText.constEnd())
+                it = colOfText.insert(supp, colOfKey.value(codecase::key(ctx_, supp), 0));
+            lastCol = *it;
+        }
+        if (lastCol == 0) continue;
+        Cell* cellp = cell(row, lastCol);
+        if (!cellp) continue;
+        Rank& have = cellRank[size_t(cellp - cells_.data())];
+        if (!have.below(rank)) continue;
+        have = rank;
+        cellp->earlier = price;
     }
 }
 

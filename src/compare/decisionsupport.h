@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <limits>
 #include <vector>
 
@@ -10,9 +11,10 @@
 class Comparison;
 
 // Several quotations of one supplier, item and period (departments) count as one: the decided one,
-// else the one filed last (a quotation without a filing date counts as filed first). This order
-// puts that one last; `table` prefixes the columns ("SUPP_PO.").
+// else the one entered last (the highest row number). This order puts that one last; `table`
+// prefixes the columns ("SUPP_PO."). The flag is 1 for a decided quotation, else 0.
 QString quotationOrder(const QString& table = QString());
+QString decidedFlag(const QString& table = QString());
 
 // A percentage rounded to one decimal as plain number text ("97.5"); the signed form carries "+"
 // above zero ("+5", "-3.2", "0").
@@ -102,15 +104,15 @@ class DecisionSupport {
     // The decided shown rows, in grid order, as report G prints them.
     std::vector<DecisionLine> lines(const Comparison& cmp) const;
 
-    // The statement of the previous period's prices for the criteria of a grid.
-    QString previousSql(const CriteriaValue& c) const;
+    // The statements for the criteria of a grid: the previous period, then its prices (one set).
+    QString previousPeriodSql(const CriteriaValue& c) const;
+    QString previousSql(const CriteriaValue& c, const QVariant& begin, const QVariant& end) const;
 
   private:
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     struct Cell {
         int col = 0;
         int firstQuote = 0;  // the quotation a decision marks
-        int lastQuote = 0;   // the quotation whose price the cell shows
         bool blank = true;
         double value = 0;
         double earlier = kNone;

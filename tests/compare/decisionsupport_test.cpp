@@ -16,7 +16,7 @@
 //   item  March (D01)             February                               January
 //   I01   A01 10 Y, B01 8, C01 8  A01 9 Y, B01 8, C01 10                 B01 7
 //   I02   A01 0, B01 5            A01 1, B01 5 Y
-//   I03   A01 12, C01 15 Y        A01 12 (D02), C01 14 Y                 A01 11
+//   I03   A01 12, C01 15 Y        A01 12 (D02), A01 13 (D03), C01 14 Y   A01 11
 //   I04   B01 20                  -
 //   I05   A01 7                   A01 6 (D01, filed later), A01 10 Y (D02)
 //   I06   no quotation (hidden)
@@ -60,6 +60,7 @@ const Q kQuotes[] = {
     {"A01", "I02", "1", "", "D01", "2024/02/01", "2024/02/29"},
     {"B01", "I02", "5", "Y", "D01", "2024/02/01", "2024/02/29"},
     {"A01", "I03", "12", "", "D02", "2024/02/01", "2024/02/29"},
+    {"A01", "I03", "13", "", "D03", "2024/02/01", "2024/02/29"},
     {"C01", "I03", "14", "Y", "D01", "2024/02/01", "2024/02/29"},
     {"A01", "I05", "6", "", "D01", "2024/02/01", "2024/02/29", "2024/01/25 00:00:00"},
     {"A01", "I05", "10", "Y", "D02", "2024/02/01", "2024/02/29", "2024/01/20 00:00:00"},
@@ -161,7 +162,8 @@ TEST_P(DecisionSupportTest, PricesAreComparedWithTheSameSuppliersPriceOfThePrevi
         QString tip;
     };
     const QString feb = "(2024/02/01～2024/02/29)";
-    // Every department: I03 甲 counts its D02 quotation; I05 甲 the decided one of D02 (10).
+    // Every department: I03 甲 counts the one entered last (D03's 13); I05 甲 the decided one of D02
+    // (10), though D01's 6 was entered after it.
     build(march());
     EXPECT_EQ(ds->previousBegin(), QDate(2024, 2, 1));
     EXPECT_EQ(ds->previousEnd(), QDate(2024, 2, 29));
@@ -170,7 +172,7 @@ TEST_P(DecisionSupportTest, PricesAreComparedWithTheSameSuppliersPriceOfThePrevi
         {I01, B01, 0, true, 8, "上期報價 8" + feb + "\n與上期持平"},
         {I01, C01, -1, true, 10, "上期報價 10" + feb + "\n較上期跌 20%"},
         {I02, A01, -1, true, 1, "上期報價 1" + feb + "\n較上期跌 100%"},
-        {I03, A01, 0, true, 12, "上期報價 12" + feb + "\n與上期持平"},
+        {I03, A01, -1, true, 13, "上期報價 13" + feb + "\n較上期跌 7.7%"},
         {I03, C01, 1, true, 14, "上期報價 14" + feb + "\n較上期漲 7.1%"},
         {I04, B01, 0, false, 0, ""},  // no earlier period for this item
         {I05, A01, -1, true, 10, "上期報價 10" + feb + "\n較上期跌 30%"},
@@ -185,7 +187,7 @@ TEST_P(DecisionSupportTest, PricesAreComparedWithTheSameSuppliersPriceOfThePrevi
     EXPECT_FALSE(ds->hasPreviousDecided(I04));
     EXPECT_DOUBLE_EQ(ds->previousDecided(I05), 10);
 
-    // Department D01: I03 甲 quoted only in D02 in February (its January price is not the previous
+    // Department D01: I03 甲 quoted only in D02 and D03 in February (its January price is not the previous
     // period); I05 甲 counts D01's 6.
     build(march("D01"));
     EXPECT_EQ(ds->previousBegin(), QDate(2024, 2, 1));
