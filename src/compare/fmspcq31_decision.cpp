@@ -126,7 +126,13 @@ void fmSPCQ31::showSummary() {
     lblDecided->setText(decidedText(s));
     lblNotLowest->setText(notLowestText(s));
     // A count to click stands out like a link.
-    lblNotLowest->setStyleSheet(s.notLowest > 0 ? "color: #c00000; text-decoration: underline;" : QString());
+    QFont f = lblNotLowest->font();
+    f.setUnderline(s.notLowest > 0);
+    lblNotLowest->setFont(f);
+    QPalette p = lblNotLowest->palette();
+    p.setColor(QPalette::WindowText,
+               s.notLowest > 0 ? QColor(0xc0, 0, 0) : lblDecided->palette().color(QPalette::WindowText));
+    lblNotLowest->setPalette(p);
     lblNotLowest->setCursor(s.notLowest > 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
     lblOfMean->setText(ofMeanText(s));
     lblChange->setText(changeText(s));

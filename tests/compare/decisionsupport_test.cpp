@@ -256,7 +256,7 @@ TEST_P(DecisionSupportTest, TheSummaryFollowsAHeadClickAndTheAutomaticDecision) 
 TEST_P(DecisionSupportTest, ReportGPrintsEachDecidedItemAndTheTotals) {
     const QStringList heading{"報價有效日期:2024/03/01～2024/03/31", "上期報價期間:2024/02/01～2024/02/29",
                               "代號|物料名稱|單位|決標廠商|決標價|最低價|最低價廠商|均價|最高價|上期決標價|"
-                              "高於最低價%|為均價之%|較上期%"};
+                              "較最低價%|為均價%|較上期%"};
     // From the saved decisions (spcq31-report G).
     EXPECT_EQ(reportLines(march(), false),
               heading + (QStringList{"I01|螺絲|PCS|甲|10|8|乙|8.67|10|9|+25|115.4|+11.1",
