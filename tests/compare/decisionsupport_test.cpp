@@ -303,6 +303,13 @@ TEST_P(DecisionSupportTest, SupplierLedGridsTakeThePreviousDecisionOfAnySupplier
     EXPECT_DOUBLE_EQ(ds->previousDecided(I02), 5);
     EXPECT_EQ(ds->trend(I01, 5), -1);  // C01 8 against 10
     EXPECT_TRUE(ds->lowest(I01, 5));
+    // Report G names the compared suppliers (heads are the codes as typed, no names were given): its
+    // lowest and mean are theirs only.
+    const QStringList lines = reportLines(c, true);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[1], "比較廠商:a01,C01");
+    EXPECT_TRUE(lines.contains("I01|螺絲|PCS|a01|10|8|C01|9|10|9|+25|111.1|+11.1"))
+        << lines.join('\n').toStdString();
 }
 
 TEST_P(DecisionSupportTest, ThePriceHistoryHasEachSuppliersPricePerPeriodOverTwelveMonths) {
