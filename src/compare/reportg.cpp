@@ -89,7 +89,7 @@ ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, const Comparison&
                      const DecisionSupport& ds, ReportTarget& t) {
     ReportOutcome out;
     t.setHeader(kDecisionAnalysis);
-    t.resetPage(kColumnCount + 1);
+    t.resetPage(kColumnCount);
     ReportDocument& d = t.doc();
     d.setSeparators("|", ";");
     d.setOrientation(Orientation::Landscape);
