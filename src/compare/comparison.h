@@ -140,7 +140,7 @@ class Comparison {
     // `waiting` is told while another user's lock is waited for.
     int save(DbConnection& db, const locking::Waiting& waiting = {});
 
-  private:
+    // A cell that holds a price.
     struct Cell {
         int col;
         int firstQuote;  // the quotation the cell key finds
@@ -148,6 +148,10 @@ class Comparison {
         bool blank;      // no price to compare: the shown text is blank or the price is missing
         double value;    // the numeric value of the shown text
     };
+    // The priced cells of grid row `row` (1 and on), in column order.
+    const std::vector<Cell>& cellsOf(int row) const { return items_.at(row - 1).cells; }
+
+  private:
     struct Item {
         QString code, name, unit, spec;
         QString winner;

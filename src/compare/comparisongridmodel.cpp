@@ -1,6 +1,9 @@
 #include "compare/comparisongridmodel.h"
 
 #include <QColor>
+#include <QFont>
+
+#include "compare/decisionsupport.h"
 
 #include "platform/twips.h"
 
@@ -53,7 +56,10 @@ void ComparisonGridModel::clear() {
 void ComparisonGridModel::decisionsChanged() {
     const int c = cmp_.fvWinnerCol();
     if (rows_.empty() || c <= 0 || c >= cols_) return;
-    Q_EMIT dataChanged(index(0, c), index(int(rows_.size()) - 1, c), {Qt::DisplayRole});
+    // With cues the chosen price cells change their look too.
+    const int from = cues_ ? int(Comparison::FirstSuppCol) : c;
+    Q_EMIT dataChanged(index(0, from), index(int(rows_.size()) - 1, c),
+                       {Qt::DisplayRole, Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole});
 }
 
 int ComparisonGridModel::viewRow(int gridRow) const {
@@ -72,6 +78,9 @@ int ComparisonGridModel::columnCount(const QModelIndex& parent) const {
 QVariant ComparisonGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() >= cols_) return {};
     const int col = index.column();
+    if (cues_ && cmp_.rightAligned(col)) {
+        if (QVariant v = cue(rows_[index.row()], col, role); v.isValid()) return v;
+    }
     switch (role) {
         case Qt::DisplayRole:
             return cmp_.text(rows_[index.row()], col);
@@ -81,6 +90,33 @@ QVariant ComparisonGridModel::data(const QModelIndex& index, int role) const {
             if (col < Comparison::FirstSuppCol) return bgr(0x00E0E0E0);
             if (cmp_.isWinnerCol(col)) return bgr(0x00C0FFFF);
             return {};
+        default:
+            return {};
+    }
+}
+
+// Lowest price: green and bold (every tie); the chosen cell: light yellow like the winner column
+// when it is the lowest, orange when it is not; the previous period in the tooltip and TrendRole.
+QVariant ComparisonGridModel::cue(int row, int col, int role) const {
+    switch (role) {
+        case Qt::ForegroundRole:
+            return cues_->lowest(row, col) ? QVariant(QColor(0, 128, 0)) : QVariant();
+        case Qt::FontRole:
+            if (cues_->lowest(row, col)) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            return {};
+        case Qt::BackgroundRole:
+            if (!cues_->chosen(row, col)) return {};
+            return cues_->lowest(row, col) ? bgr(0x00C0FFFF) : bgr(0x0080C0FF);
+        case Qt::ToolTipRole: {
+            const QString t = cues_->earlierText(row, col);
+            return t.isEmpty() ? QVariant() : QVariant(t);
+        }
+        case TrendRole:
+            return cues_->trend(row, col);
         default:
             return {};
     }

@@ -6,6 +6,8 @@
 
 #include "compare/comparison.h"
 
+class DecisionSupport;
+
 // Text widths from the advances of single characters, each measured once: sizing a column over
 // tens of thousands of cells costs a table look-up per character.
 class TextWidthCache {
@@ -25,13 +27,20 @@ class TextWidthCache {
 class ComparisonGridModel : public QAbstractTableModel {
     Q_OBJECT
   public:
+    // A price cell's change against the previous period: +1, -1 or 0 (int).
+    static constexpr int TrendRole = Qt::UserRole + 1;
+
     explicit ComparisonGridModel(const Comparison& cmp, QObject* parent = nullptr);
+
+    // The lowest price, the chosen cell and the previous period's prices shown on the prices
+    // (colour, bold face, tooltip, TrendRole); nullptr shows the plain grid.
+    void setCues(const DecisionSupport* cues) { cues_ = cues; }
 
     // After a build: takes the rows and columns anew.
     void reload();
     // While a build changes the grid underneath: shows nothing until the next reload.
     void clear();
-    // After a decision: the winner cells changed.
+    // After a decision: the winner cells and the cues of the chosen cells changed.
     void decisionsChanged();
 
     // Grid row of a view row and back (-1 when the row is not shown).
@@ -47,7 +56,10 @@ class ComparisonGridModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:
+    QVariant cue(int row, int col, int role) const;
+
     const Comparison& cmp_;
+    const DecisionSupport* cues_ = nullptr;
     std::vector<int> rows_;
     int cols_ = 0;
 };

@@ -107,6 +107,7 @@ fmSPCQ31::fmSPCQ31(Globals& g, QWidget* parent) : QWidget(parent), g_(g) {
     buildStatusBar();
     connectHandlers();
     setupGrid();
+    setupDecisionSupport();
     setupCriteria();
     anchorLayout();
     place_ = new WindowPlaceKeeper(this, "LUMA", g_.programName, "Place.fmSPCQ31");

@@ -82,6 +82,21 @@ class fmSPCQ31 : public QWidget {
     WrapButton* cmdClear = nullptr;
     WrapButton* cmdSave = nullptr;
 
+    // Page 1: decision support (fmspcq31_decision.cpp): the summary line under the grid, report G
+    // and the price history of the current row (also F9).
+    QWidget* elaDecision = nullptr;
+    QLabel* lblDecided = nullptr;
+    ClickLabel* lblNotLowest = nullptr;
+    QLabel* lblOfMean = nullptr;
+    QLabel* lblChange = nullptr;
+    WrapButton* cmdPrintG = nullptr;
+    WrapButton* cmdPriceHistory = nullptr;
+    const class DecisionSupport& decisionSupport() const;
+    // Selects the rows whose decision is not the lowest price.
+    void lblNotLowest_Click();
+    void cmdPrintG_Click();
+    void cmdPriceHistory_Click();
+
     // Event handlers of the window itself.
     void cmdExit_Click();
     void chkIncludeSupp_Click();
@@ -162,6 +177,13 @@ class fmSPCQ31 : public QWidget {
     void fgList_BeforeSort(int col);
     // With decisions not saved yet, asks whether to give them up; true when there are none or "是".
     bool mayDropDecisions();
+
+    // decision support: private members of fmspcq31_decision.cpp
+    void setupDecisionSupport();
+    void gridReset();
+    void decisionsChanged();
+    void showSummary();
+    class DecisionParts* decision_ = nullptr;
 
     // export: private members of fmspcq31_export.cpp
 

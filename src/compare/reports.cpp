@@ -6,6 +6,7 @@
 
 #include "compare/comparison.h"
 #include "compare/criteria.h"
+#include "compare/reportg.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "preview/reportdocument.h"
@@ -571,6 +572,7 @@ ReportOutcome print(const QString& letter, DataContext& ctx, const CriteriaValue
     if (l == "D") return printD(ctx, c, t, hooks);
     if (l == "E") return printE(ctx, c, t, hooks);
     if (l == "F") return printF(ctx, c, t, hooks);
+    if (l == "G") return printG(ctx, c, t, hooks);
     throw AppError(errnum::InvalidCall, "Unknown report: " + letter);
 }
 

@@ -74,7 +74,7 @@ ReportOutcome printE(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
                      const ReportHooks& hooks = {});
 ReportOutcome printF(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
                      const ReportHooks& hooks = {});
-// By letter "A" to "F" (report A needs the grid).
+// By letter "A" to "G" (report A needs the grid; G builds it from the saved decisions).
 ReportOutcome print(const QString& letter, DataContext& ctx, const CriteriaValue& c, const GridSnapshot& grid,
                     ReportTarget& t, const ReportHooks& hooks = {});
 

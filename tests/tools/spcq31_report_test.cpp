@@ -174,6 +174,21 @@ TEST_P(ReportTool, ReportAPrintsTheGridWithTheSavedDecisions) {
     EXPECT_EQ(readFile(file), fromWindow);
 }
 
+// Report G of the grid as built holds the saved decisions: the tool prints the same.
+TEST_P(ReportTool, ReportGPrintsTheSavedDecisionsAsTheGridShowsThem) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    const QByteArray fromWindow = windowCsv(w->cmdPrintG);
+    // 甲's 12.5 against 乙's 11 and the mean 11.75; no earlier decision.
+    EXPECT_TRUE(fromWindow.contains("I01,\"螺絲, 不鏽鋼\",PCS,甲,12.5,11,乙,11.75,12.5,,+13.6,106.4,"))
+        << fromWindow.toStdString();
+
+    const QString file = dir.filePath("tool-G.csv");
+    const ToolRun r = runTool(toolArgs("G", file));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_GT(fromWindow.size(), 100);
+    EXPECT_EQ(readFile(file), fromWindow);
+}
+
 TEST_P(ReportTool, MissingCriteriaGiveTheWindowsMessagesAndFail) {
     const QString csv = dir.filePath("none.csv");
     const QString cnt = db->connectionString();

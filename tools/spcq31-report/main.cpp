@@ -80,10 +80,12 @@ int main(int argc, char** argv) {
         "  D  every quotation period of the first supplier\n"
         "  E  last price of each item of the first supplier\n"
         "  F  last price of every supplier and item\n"
+        "  G  決標效益分析表: each decided item's price against the lowest, the mean, the highest and the\n"
+        "     previous period's decided price, from the decisions saved in the database\n"
         "Dates are typed as in the program (its Calendar form, e.g. 2024/02/01). Missing criteria give the\n"
         "program's own message and exit status 1; other failures exit with 2.");
     p.addHelpOption();
-    p.addPositionalArgument("report", "A, B, C, D, E or F");
+    p.addPositionalArgument("report", "A, B, C, D, E, F or G");
     const QCommandLineOption root("root",
                                   "Installation folder (BIN, DAT, LOG): use the connection stored for the "
                                   "program, deciphered with PwdKey of DAT/VXPARAM.INI, as the program does.",
@@ -116,8 +118,8 @@ int main(int argc, char** argv) {
     p.process(app);
 
     const QString letter = p.positionalArguments().value(0).trimmed().toUpper();
-    if (p.positionalArguments().size() != 1 || letter.size() != 1 || letter < "A" || letter > "F") {
-        say("name one report: A, B, C, D, E or F (see --help)");
+    if (p.positionalArguments().size() != 1 || letter.size() != 1 || letter < "A" || letter > "G") {
+        say("name one report: A, B, C, D, E, F or G (see --help)");
         return 2;
     }
     if (p.isSet(root) == p.isSet(cnt)) {

@@ -1,0 +1,99 @@
+// Decision support on large data: the grid's cues and summary, report G and one item's price history.
+#include <cstdio>
+#include <ctime>
+
+#include "bench.h"
+#include "compare/comparison.h"
+#include "compare/comparisongridmodel.h"
+#include "compare/decisionsupport.h"
+#include "compare/pricehistory.h"
+#include "compare/reports.h"
+#include "compare/reportspreview.h"
+#include "data/conversions.h"
+#include "platform/twips.h"
+
+namespace {
+// CPU seconds of this thread: on a busy machine a steadier measure of a share than the wall clock.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+CriteriaValue wholePeriod(BenchEnv& env) {
+    CriteriaFields f;
+    f.poDateB = DBDateDisp(env.ctx, QDateTime(env.periodBegin, QTime(0, 0)));
+    f.poDateE = DBDateDisp(env.ctx, QDateTime(env.periodEnd, QTime(0, 0)));
+    return parseCriteria(env.ctx, f);
+}
+}  // namespace
+
+// grid-item-led with the cues and the summary: the build as the window does it, then the previous
+// period's prices, the marks and the summary. Prints the share the cues add to the build.
+SPC_BENCH_CASE("grid-cues") {
+    const CriteriaValue c = wholePeriod(env);
+    BenchTimer t;
+    const double cpu0 = cpuSeconds();
+    Comparison cmp(env.ctx);
+    TextWidthCache widths(layoutFont(QStringLiteral("新細明體"), 12));
+    cmp.setMeasure([&widths](const QString& s) { return widths.cellTwips(s); });
+    ComparisonGridModel model(cmp);
+    model.clear();
+    cmp.build(c, true);
+    model.reload();
+    const double build = t.seconds();
+    const double cpu1 = cpuSeconds();
+    BenchTimer cues;
+    DecisionSupport ds(env.ctx);
+    model.setCues(&ds);
+    ds.load(cmp);
+    const QString summary = decidedText(ds.summary()) + " " + notLowestText(ds.summary()) + " " +
+                            ofMeanText(ds.summary()) + " " + changeText(ds.summary());
+    const double added = cues.seconds();
+    const double cpu2 = cpuSeconds();
+    // And one decision followed: 自動決價 and the summary again.
+    cmp.autoSelect();
+    BenchTimer again;
+    ds.refresh(cmp);
+    model.decisionsChanged();
+    const double refresh = again.seconds();
+    std::fprintf(stderr, "grid-cues: build %.3f s, cues %.3f s (+%.1f %%), refresh after a decision %.3f s\n",
+                 build, added, build > 0 ? added / build * 100 : 0, refresh);
+    std::fprintf(stderr, "grid-cues: processor time: build %.3f s, cues %.3f s (+%.1f %%)\n", cpu1 - cpu0,
+                 cpu2 - cpu1, cpu1 > cpu0 ? (cpu2 - cpu1) / (cpu1 - cpu0) * 100 : 0);
+    std::fprintf(stderr, "grid-cues: previous period %s, %s\n",
+                 qPrintable(ds.previousBegin().toString("yyyy/MM/dd")), qPrintable(summary));
+    return build + added;
+}
+
+// Report G from the saved decisions of the whole period, decoration included.
+SPC_BENCH_CASE("report-g") {
+    const CriteriaValue c = wholePeriod(env);
+    BenchTimer t;
+    const double cpu0 = cpuSeconds();
+    frmPrintSign frm(env.ctx);
+    PreviewTarget target(frm);
+    const ReportOutcome r = reports::print("G", env.ctx, c, GridSnapshot{}, target);
+    const double seconds = t.seconds();
+    std::fprintf(stderr, "report-g: built=%d, %d page(s), %d buffer row(s), processor time %.3f s\n",
+                 int(r.built), frm.vsp().pageCount(), frm.fgList().rows(), cpuSeconds() - cpu0);
+    return seconds;
+}
+
+// The history window's data for the item with the most quotations.
+SPC_BENCH_CASE("price-history") {
+    Recordset rs =
+        env.ctx.conn().query("select STKNo from SUPP_PO group by STKNo order by count(*) desc, STKNo");
+    PriceHistoryRequest r;
+    r.stkNo = rs.eof() ? QString() : rs.text(0);
+    rs.close();
+    r.criteria = wholePeriod(env);
+    BenchTimer t;
+    const PriceHistory h = loadPriceHistory(env.ctx, r);
+    const double seconds = t.seconds();
+    size_t points = 0;
+    for (const PriceSeries& s : h.series) points += s.points.size();
+    std::fprintf(stderr, "price-history: item %s, %zu period(s), %zu supplier(s), %zu point(s)\n",
+                 qPrintable(r.stkNo), h.periods.size(), h.series.size(), points);
+    return seconds;
+}

@@ -1,0 +1,381 @@
+#include "compare/decisionsupport.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "compare/comparison.h"
+#include "data/codecase.h"
+#include "data/conversions.h"
+
+namespace {
+QString textOf(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
+}  // namespace
+
+QString decidedFlag(const QString& table) {
+    return "case when upper(" + table + "BestBuy) = 'Y' then 1 else 0 end";
+}
+
+QString quotationOrder(const QString& table) {
+    return decidedFlag(table) + " , " + table + "RNo ";
+}
+
+QString percentText(double percent) {
+    double r = std::round(percent * 10) / 10;
+    if (r == 0) r = 0;  // no "-0"
+    return plainNumber(r);
+}
+
+QString signedPercentText(double percent) {
+    const QString t = percentText(percent);
+    return t != QLatin1String("0") && !t.startsWith('-') ? "+" + t : t;
+}
+
+QString decidedText(const DecisionSummary& s) {
+    return QStringLiteral("已決標 %1/%2 項").arg(s.decided).arg(s.shown);
+}
+
+QString notLowestText(const DecisionSummary& s) {
+    return QStringLiteral("非最低價決標 %1 項").arg(s.notLowest);
+}
+
+QString ofMeanText(const DecisionSummary& s) {
+    return s.ofMeanCount > 0 ? QStringLiteral("平均為均價之 %1%").arg(percentText(s.ofMeanPercent))
+                             : QStringLiteral("平均為均價之 -");
+}
+
+QString changeText(const DecisionSummary& s) {
+    return s.changeCount > 0 ? QStringLiteral("較上期決標價平均 %1%").arg(signedPercentText(s.changePercent))
+                             : QStringLiteral("無上期決標價可比較");
+}
+
+DecisionSupport::DecisionSupport(DataContext& ctx) : ctx_(ctx) {}
+
+void DecisionSupport::clear() {
+    loaded_ = false;
+    rows_.clear();
+    rows_.shrink_to_fit();
+    cells_.clear();
+    cells_.shrink_to_fit();
+    prevB_ = prevE_ = QDate();
+    summary_ = {};
+}
+
+const DecisionSupport::Row* DecisionSupport::rowAt(int row) const {
+    return row >= 1 && row <= int(rows_.size()) ? &rows_[size_t(row - 1)] : nullptr;
+}
+
+const DecisionSupport::Cell* DecisionSupport::cell(int row, int col) const {
+    const Row* r = rowAt(row);
+    if (!r || r->cellCount == 0) return nullptr;
+    const auto begin = cells_.begin() + r->firstCell, end = begin + r->cellCount;
+    const auto it = std::lower_bound(begin, end, col, [](const Cell& c, int v) { return c.col < v; });
+    return it != end && it->col == col ? &*it : nullptr;
+}
+
+DecisionSupport::Cell* DecisionSupport::cell(int row, int col) {
+    return const_cast<Cell*>(std::as_const(*this).cell(row, col));
+}
+
+void DecisionSupport::load(const Comparison& cmp) {
+    clear();
+    const int nRows = std::max(cmp.rows() - 1, 0);
+    const int lastSupp = cmp.fvLastSuppCol();
+    rows_.assign(size_t(nRows), Row{});
+    size_t total = 0;
+    for (int r = 1; r <= nRows; ++r) total += cmp.cellsOf(r).size();
+    cells_.reserve(total);
+    for (int r = 1; r <= nRows; ++r) {
+        Row& row = rows_[size_t(r - 1)];
+        row.hidden = cmp.rowHidden(r);
+        row.firstCell = int(cells_.size());
+        double sum = 0;
+        int n = 0;
+        for (const Comparison::Cell& g : cmp.cellsOf(r)) {
+            if (g.col < Comparison::FirstSuppCol || g.col > lastSupp) continue;
+            Cell c;
+            c.col = g.col;
+            c.firstQuote = g.firstQuote;
+            c.blank = g.blank;
+            c.value = g.value;
+            cells_.push_back(c);
+            if (c.blank) continue;
+            if (n == 0 || c.value < row.low) {
+                row.low = c.value;
+                row.lowCol = c.col;
+            }
+            if (n == 0 || c.value > row.high) row.high = c.value;
+            sum += c.value;
+            ++n;
+        }
+        row.cellCount = int(cells_.size()) - row.firstCell;
+        row.priced = n > 0;
+        row.mean = n > 0 ? sum / n : 0;
+    }
+    loaded_ = true;
+    readPrevious(cmp);
+    refresh(cmp);
+}
+
+namespace {
+QString deptWhere(const DataContext& ctx, const CriteriaValue& c) {
+    return c.deptNo.isEmpty() ? QString() : " and " + codecase::equals(ctx, "DeptNo", c.deptNo);
+}
+
+// Which of several quotations of one supplier, item and period counts (quotationOrder): the
+// greater rank.
+struct Rank {
+    bool set = false;
+    bool decided = false;
+    double rno = 0;
+    bool below(const Rank& o) const { return !set || (decided != o.decided ? o.decided : rno < o.rno); }
+};
+}  // namespace
+
+QString DecisionSupport::previousPeriodSql(const CriteriaValue& c) const {
+    const QString dept = deptWhere(ctx_, c);
+    return "select PODateB , max(PODateE) from SUPP_PO where PODateB = ( select max(PODateB) from SUPP_PO "
+           "where PODateB < " +
+           QuotDate(ctx_, c.storedB()) + dept + " )" + dept + " group by PODateB";
+}
+
+QString DecisionSupport::previousSql(const CriteriaValue& c, const QVariant& begin,
+                                     const QVariant& end) const {
+    const QString dept = deptWhere(ctx_, c);
+    const QString stk = codecase::column(ctx_, "STKNo");
+    QString items;
+    if (c.supplierLed()) {
+        QStringList codes;
+        for (const QString& s : c.suppNo)
+            if (!s.isEmpty()) codes << s;
+        items = " and " + stk + " in ( select " + stk +
+                " from SUPP_PO where PODateB = " + QuotDate(ctx_, c.storedB()) +
+                " and PODateE = " + QuotDate(ctx_, c.storedE()) + dept + " and " +
+                codecase::in(ctx_, "SuppNo", codes) + " )";
+    } else {
+        if (!c.stkNoB.isEmpty()) items += " and " + codecase::compare(ctx_, "STKNo", ">=", c.stkNoB);
+        if (!c.stkNoE.isEmpty()) items += " and " + codecase::compare(ctx_, "STKNo", "<=", c.stkNoE);
+        if (!c.lType.isEmpty())
+            items += " and " + stk + " in ( select " + stk + " from STK where " +
+                     codecase::equals(ctx_, "LTYPE", c.lType) + " )";
+    }
+    return "select SuppNo , STKNo , POPrice , " + decidedFlag() +
+           " , RNo from SUPP_PO where PODateB = " + QuotDate(ctx_, begin) +
+           " and PODateE = " + QuotDate(ctx_, end) + dept + items;
+}
+
+void DecisionSupport::readPrevious(const Comparison& cmp) {
+    const CriteriaValue& c = cmp.criteria();
+    if (!c.dateB.isValid() || rows_.empty()) return;
+    ctx_.gvSQL = previousPeriodSql(c);
+    QVariant begin, end;
+    {
+        Recordset p = ctx_.conn().query(ctx_.gvSQL.toString());
+        if (p.eof() || p.value(0).isNull()) return;
+        begin = p.value(0);
+        end = p.value(1);
+    }
+    prevB_ = readDate(begin).date();
+    prevE_ = readDate(end).date();
+
+    // Codes as read mostly equal the codes as the grid shows them; the compare form is the fallback.
+    QHash<QString, int> rowOfText, rowOfKey;
+    rowOfText.reserve(int(rows_.size()));
+    for (int r = int(rows_.size()); r >= 1; --r) rowOfText.insert(cmp.text(r, Comparison::ColCode), r);
+    const auto rowOf = [&](const QString& code) {
+        if (const auto it = rowOfText.constFind(code); it != rowOfText.constEnd()) return *it;
+        if (rowOfKey.isEmpty())
+            for (int r = int(rows_.size()); r >= 1; --r)
+                rowOfKey.insert(codecase::key(ctx_, cmp.text(r, Comparison::ColCode)), r);
+        return rowOfKey.value(codecase::key(ctx_, code), 0);
+    };
+    QHash<QString, int> colOfKey;
+    for (const SupplierColumn& s : cmp.fgSupp()) {
+        const QString key = codecase::key(ctx_, s.code);
+        if (!colOfKey.contains(key)) colOfKey.insert(key, s.listNo.toInt());
+    }
+    QHash<QString, int> colOfText;  // a few hundred suppliers, many rows each
+    std::vector<Rank> cellRank(cells_.size()), rowRank(rows_.size());
+    QString lastSupp;
+    int lastCol = 0;
+
+    ctx_.gvSQL = previousSql(c, begin, end);
+    for (Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString()); !rs.eof(); rs.moveNext()) {
+        const int row = rowOf(textOf(rs.value(1)));
+        if (row == 0) continue;
+        Rank rank;
+        rank.set = true;
+        rank.decided = rs.value(3).toInt() == 1;
+        rank.rno = numericValue(rs.value(4));
+        const double price = numericValue(rs.value(2));
+        if (rank.decided && rowRank[size_t(row - 1)].below(rank)) {
+            rowRank[size_t(row - 1)] = rank;
+            rows_[size_t(row - 1)].prevDecided = price;
+        }
+        // The rows come by supplier within a department: mostly the last row's supplier again.
+        const QString supp = textOf(rs.value(0));
+        if (supp != lastSupp) {
+            lastSupp = supp;
+            auto it = colOfText.constFind(supp);
+            if (it == colOfText.constEnd())
+                it = colOfText.insert(supp, colOfKey.value(codecase::key(ctx_, supp), 0));
+            lastCol = *it;
+        }
+        if (lastCol == 0) continue;
+        Cell* cellp = cell(row, lastCol);
+        if (!cellp) continue;
+        Rank& have = cellRank[size_t(cellp - cells_.data())];
+        if (!have.below(rank)) continue;
+        have = rank;
+        cellp->earlier = price;
+    }
+}
+
+void DecisionSupport::refresh(const Comparison& cmp) {
+    summary_ = {};
+    if (!loaded_) return;
+    const int wc = cmp.fvWinnerCol();
+    const auto& quotes = cmp.fgPOData();
+    double ofMeanSum = 0, changeSum = 0;
+    for (int r = 1; r <= int(rows_.size()); ++r) {
+        Row& row = rows_[size_t(r - 1)];
+        row.chosenCol = 0;
+        if (row.hidden) continue;
+        ++summary_.shown;
+        const QString winner = wc > 0 && wc < cmp.cols() ? cmp.text(r, wc) : QString();
+        if (winner.isEmpty()) continue;
+        ++summary_.decided;
+        // The winner cell names the column head; of equal heads the one the decision marked.
+        const Cell* pick = nullptr;
+        for (int i = row.firstCell; i < row.firstCell + row.cellCount; ++i) {
+            const Cell& c = cells_[size_t(i)];
+            if (c.blank || cmp.head(c.col) != winner) continue;
+            if (!pick) pick = &c;
+            if (quotes[size_t(c.firstQuote)].bestBuyEdit.toUpper() == QLatin1String("Y")) {
+                pick = &c;
+                break;
+            }
+        }
+        if (!pick) continue;
+        row.chosenCol = pick->col;
+        const double v = pick->value;
+        if (v > row.low) ++summary_.notLowest;
+        if (row.mean > 0) {
+            ofMeanSum += v / row.mean * 100;
+            ++summary_.ofMeanCount;
+        }
+        if (!std::isnan(row.prevDecided) && row.prevDecided > 0) {
+            changeSum += (v - row.prevDecided) / row.prevDecided * 100;
+            ++summary_.changeCount;
+        }
+    }
+    if (summary_.ofMeanCount > 0) summary_.ofMeanPercent = ofMeanSum / summary_.ofMeanCount;
+    if (summary_.changeCount > 0) summary_.changePercent = changeSum / summary_.changeCount;
+}
+
+bool DecisionSupport::lowest(int row, int col) const {
+    const Row* r = rowAt(row);
+    const Cell* c = cell(row, col);
+    return r && c && !c->blank && r->priced && c->value == r->low;
+}
+
+bool DecisionSupport::chosen(int row, int col) const {
+    const Row* r = rowAt(row);
+    return r && r->chosenCol > 0 && r->chosenCol == col;
+}
+
+int DecisionSupport::chosenCol(int row) const {
+    const Row* r = rowAt(row);
+    return r ? r->chosenCol : 0;
+}
+
+bool DecisionSupport::hasEarlier(int row, int col) const {
+    const Cell* c = cell(row, col);
+    return c && !c->blank && !std::isnan(c->earlier);
+}
+
+double DecisionSupport::earlierPrice(int row, int col) const {
+    const Cell* c = cell(row, col);
+    return c && !std::isnan(c->earlier) ? c->earlier : 0;
+}
+
+int DecisionSupport::trend(int row, int col) const {
+    if (!hasEarlier(row, col)) return 0;
+    const Cell* c = cell(row, col);
+    return c->value > c->earlier ? 1 : c->value < c->earlier ? -1 : 0;
+}
+
+QString DecisionSupport::earlierText(int row, int col) const {
+    if (!hasEarlier(row, col)) return {};
+    const Cell* c = cell(row, col);
+    const QString period =
+        DBDateDisp(ctx_, QDateTime(prevB_, QTime())) + "～" + DBDateDisp(ctx_, QDateTime(prevE_, QTime()));
+    QString text = QStringLiteral("上期報價 %1(%2)").arg(plainNumber(c->earlier), period);
+    if (c->value == c->earlier) return text + QStringLiteral("\n與上期持平");
+    if (c->earlier == 0) return text;
+    const double change = (c->value - c->earlier) / c->earlier * 100;
+    return text + (change > 0 ? QStringLiteral("\n較上期漲 %1%").arg(percentText(change))
+                              : QStringLiteral("\n較上期跌 %1%").arg(percentText(-change)));
+}
+
+bool DecisionSupport::hasPreviousDecided(int row) const {
+    const Row* r = rowAt(row);
+    return r && !std::isnan(r->prevDecided);
+}
+
+double DecisionSupport::previousDecided(int row) const {
+    return hasPreviousDecided(row) ? rows_[size_t(row - 1)].prevDecided : 0;
+}
+
+std::vector<int> DecisionSupport::notLowestRows() const {
+    std::vector<int> out;
+    for (int r = 1; r <= int(rows_.size()); ++r) {
+        const Row& row = rows_[size_t(r - 1)];
+        if (row.chosenCol == 0) continue;
+        const Cell* c = cell(r, row.chosenCol);
+        if (c && c->value > row.low) out.push_back(r);
+    }
+    return out;
+}
+
+DecisionLine DecisionSupport::lineOf(const Comparison& cmp, int r) const {
+    const Row& row = rows_[size_t(r - 1)];
+    const Cell* c = cell(r, row.chosenCol);
+    DecisionLine l;
+    l.row = r;
+    l.code = cmp.text(r, Comparison::ColCode);
+    l.name = cmp.text(r, Comparison::ColName);
+    l.unit = cmp.text(r, Comparison::ColUnit);
+    l.chosenSupp = cmp.head(row.chosenCol);
+    l.chosenPrice = cmp.text(r, row.chosenCol);
+    l.chosen = c->value;
+    l.lowest = row.low;
+    l.lowestSupp = c->value == row.low ? l.chosenSupp : cmp.head(row.lowCol);
+    l.mean = row.mean;
+    l.highest = row.high;
+    l.hasPrevious = !std::isnan(row.prevDecided);
+    l.previous = l.hasPrevious ? row.prevDecided : 0;
+    if (row.low > 0 || l.chosen == row.low) {
+        l.hasVsLowest = true;
+        l.vsLowest = row.low > 0 ? (l.chosen - row.low) / row.low * 100 : 0;
+    }
+    if (row.mean > 0) {
+        l.hasOfMean = true;
+        l.ofMean = l.chosen / row.mean * 100;
+    }
+    if (l.hasPrevious && l.previous > 0) {
+        l.hasVsPrevious = true;
+        l.vsPrevious = (l.chosen - l.previous) / l.previous * 100;
+    }
+    return l;
+}
+
+std::vector<DecisionLine> DecisionSupport::lines(const Comparison& cmp) const {
+    std::vector<DecisionLine> out;
+    for (int r = 1; r <= int(rows_.size()); ++r)
+        if (rows_[size_t(r - 1)].chosenCol > 0) out.push_back(lineOf(cmp, r));
+    return out;
+}

@@ -1,0 +1,207 @@
+#include <QApplication>
+#include <QBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QShortcut>
+#include <QTableView>
+
+#include "compare/comparison.h"
+#include "compare/comparisongridmodel.h"
+#include "compare/decisionsupport.h"
+#include "compare/fmspcq31.h"
+#include "compare/frmpricehistory.h"
+#include "compare/pricehistory.h"
+#include "compare/reportg.h"
+#include "compare/reportspreview.h"
+#include "compare/trenddelegate.h"
+#include "platform/elasticpanel.h"
+#include "platform/errorlog.h"
+#include "platform/sysinfo.h"
+#include "platform/twips.h"
+#include "platform/wrapbutton.h"
+#include "startup/globals.h"
+
+// What the decision support of page 1 keeps besides its widgets.
+class DecisionParts : public QObject {
+  public:
+    DecisionParts(QObject* parent, DataContext& ctx) : QObject(parent), cues(ctx) {}
+    DecisionSupport cues;
+    ComparisonGridModel* model = nullptr;
+};
+
+namespace {
+const QColor kButtonBack = bgr(0x00C0FFE0);
+
+WrapButton* buttonAfter(QWidget* page, QWidget* left, const QString& name, const QString& text,
+                        int widthTwips) {
+    auto* b = new WrapButton(text, page);
+    b->setObjectName(name);
+    const QRect r = left->geometry();
+    b->setGeometry(r.right() + 1 + tw(240), r.top(), tw(widthTwips), r.height());
+    b->setBackColor(kButtonBack);
+    b->setFont(layoutFont(QStringLiteral("新細明體"), 12));
+    return b;
+}
+}  // namespace
+
+const DecisionSupport& fmSPCQ31::decisionSupport() const {
+    return decision_->cues;
+}
+
+void fmSPCQ31::setupDecisionSupport() {
+    decision_ = new DecisionParts(this, g_);
+    DecisionParts& d = *decision_;
+    d.model = qobject_cast<ComparisonGridModel*>(fgList->model());
+    if (d.model) d.model->setCues(&d.cues);
+    fgList->setItemDelegate(new TrendDelegate(fgList));
+
+    QWidget* page = pages[1];
+    cmdPrintG = buttonAfter(page, cmdSave, "cmdPrintG", QStringLiteral("決標效益分析表"), 1920);
+    cmdPriceHistory = buttonAfter(page, cmdPrintG, "cmdPriceHistory", QStringLiteral("價格走勢(F9)"), 1620);
+    connect(cmdPrintG, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintG_Click);
+    connect(cmdPriceHistory, &QPushButton::clicked, this, &fmSPCQ31::cmdPriceHistory_Click);
+    auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), page);
+    f9->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f9, &QShortcut::activated, this, &fmSPCQ31::cmdPriceHistory_Click);
+
+    // The summary line, under the buttons below the grid.
+    auto* strip = new QFrame(page);
+    strip->setObjectName("elaDecision");
+    strip->setFrameShape(QFrame::StyledPanel);
+    const QRect grid = fgList->geometry();
+    const int top = cmdAutoSelect->geometry().bottom() + 1 + tw(90);
+    strip->setGeometry(grid.left(), top, grid.width(), tw(390));
+    elaDecision = strip;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(tw(120), 0, tw(120), 0);
+    row->setSpacing(tw(480));
+    lblDecided = new QLabel(strip);
+    lblDecided->setObjectName("lblDecided");
+    lblNotLowest = new ClickLabel(strip);
+    lblNotLowest->setObjectName("lblNotLowest");
+    lblNotLowest->setToolTip(QStringLiteral("按一下選取這些物料"));
+    lblOfMean = new QLabel(strip);
+    lblOfMean->setObjectName("lblOfMean");
+    lblChange = new QLabel(strip);
+    lblChange->setObjectName("lblChange");
+    for (QLabel* l : {lblDecided, static_cast<QLabel*>(lblNotLowest), lblOfMean, lblChange})
+        row->addWidget(l);
+    row->addStretch(1);
+    connect(lblNotLowest, &ClickLabel::clicked, this, &fmSPCQ31::lblNotLowest_Click);
+
+    // The cues follow the grid: a build resets the model, a decision changes its data.
+    if (d.model) {
+        connect(d.model, &QAbstractItemModel::modelReset, this, &fmSPCQ31::gridReset);
+        connect(d.model, &QAbstractItemModel::dataChanged, this, &fmSPCQ31::decisionsChanged);
+    }
+    showSummary();
+}
+
+void fmSPCQ31::gridReset() {
+    DecisionParts& d = *decision_;
+    try {
+        if (d.model && d.model->rowCount() > 0)
+            d.cues.load(comparison());
+        else
+            d.cues.clear();
+    } catch (...) {
+        d.cues.clear();
+        errorlog::show(g_.gvErrFile, g_.programTitle, "DecisionSupport_Load",
+                       errorlog::fromException(std::current_exception()));
+    }
+    showSummary();
+}
+
+void fmSPCQ31::decisionsChanged() {
+    decision_->cues.refresh(comparison());
+    showSummary();
+}
+
+void fmSPCQ31::showSummary() {
+    const DecisionSupport& cues = decision_->cues;
+    const bool any = cues.loaded() && cues.summary().shown > 0;
+    elaDecision->setVisible(any);
+    if (!any) return;
+    const DecisionSummary& s = cues.summary();
+    lblDecided->setText(decidedText(s));
+    lblNotLowest->setText(notLowestText(s));
+    // A count to click stands out like a link.
+    QFont f = lblNotLowest->font();
+    f.setUnderline(s.notLowest > 0);
+    lblNotLowest->setFont(f);
+    QPalette p = lblNotLowest->palette();
+    p.setColor(QPalette::WindowText,
+               s.notLowest > 0 ? QColor(0xc0, 0, 0) : lblDecided->palette().color(QPalette::WindowText));
+    lblNotLowest->setPalette(p);
+    lblNotLowest->setCursor(s.notLowest > 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    lblOfMean->setText(ofMeanText(s));
+    lblChange->setText(changeText(s));
+}
+
+void fmSPCQ31::lblNotLowest_Click() {
+    const DecisionParts& d = *decision_;
+    if (!d.model) return;
+    QItemSelection sel;
+    int first = -1;
+    for (int row : d.cues.notLowestRows()) {
+        const int v = d.model->viewRow(row);
+        if (v < 0) continue;
+        if (first < 0) first = v;
+        sel.select(d.model->index(v, 0), d.model->index(v, d.model->columnCount() - 1));
+    }
+    if (first < 0) {
+        showStatus(QStringLiteral("沒有非最低價決標的物料"));
+        return;
+    }
+    QItemSelectionModel* sm = fgList->selectionModel();
+    sm->setCurrentIndex(d.model->index(first, 0), QItemSelectionModel::NoUpdate);
+    sm->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    fgList->scrollTo(d.model->index(first, 0));
+    fgList->setFocus();
+}
+
+void fmSPCQ31::cmdPrintG_Click() {
+    try {
+        const Comparison& cmp = comparison();
+        if (cmp.rows() <= 1 || !decision_->cues.loaded()) return;
+        frmPrintSign frm(g_);
+        PreviewTarget target(frm);
+        if (reports::printG(g_, cmp.criteria(), cmp, decision_->cues, target).built) frm.exec();
+    } catch (...) {
+        ShowErrLog("cmdPrintG_Click");
+    }
+}
+
+void fmSPCQ31::cmdPriceHistory_Click() {
+    const DecisionParts& d = *decision_;
+    if (!d.model) return;
+    try {
+        int view = fgList->currentIndex().row();
+        if (view < 0 && fgList->selectionModel()->hasSelection())
+            view = fgList->selectionModel()->selectedRows().value(0).row();
+        const int row = d.model->gridRow(view);
+        if (row <= 0) {
+            showStatus(QStringLiteral("請先在表格中選擇一項物料"));
+            return;
+        }
+        const Comparison& cmp = comparison();
+        PriceHistoryRequest r;
+        r.stkNo = cmp.text(row, Comparison::ColCode);
+        r.criteria = cmp.criteria();
+        for (const SupplierColumn& s : cmp.fgSupp()) r.suppliers.emplace_back(s.code, s.name);
+        r.useCurrentDecision = true;
+        const int chosen = d.cues.chosenCol(row) - Comparison::FirstSuppCol;
+        if (chosen >= 0 && chosen < int(cmp.fgSupp().size()))
+            r.currentWinner = cmp.fgSupp()[size_t(chosen)].code;
+        if (!connectionReady()) return;
+        PriceHistory h;
+        {
+            WaitCursor wait;
+            h = loadPriceHistory(g_, r);
+        }
+        frmPriceHistory dlg(g_, std::move(h), cmp.text(row, Comparison::ColName), this);
+        dlg.exec();
+    } catch (...) {
+        showDbFailure("cmdPriceHistory_Click");
+    }
+}

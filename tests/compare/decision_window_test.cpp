@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "compare/comparisongridmodel.h"
+#include "compare/decisionsupport.h"
+#include "compare/fmspcq31.h"
+#include "compare/frmpricehistory.h"
+#include "data/connection.h"
+#include "data/schema.h"
+#include "platform/elasticpanel.h"
+#include "platform/msgbox.h"
+#include "platform/switchtab.h"
+#include "platform/twips.h"
+#include "platform/wrapbutton.h"
+#include "preview/frmprintsign.h"
+#include "startup/globals.h"
+#include "testenv.h"
+
+// The grid page's decision support as the buyer meets it. March 2024, every department:
+//   I01  甲 10 (decided), 乙 8, 丙 8    February 甲 9 (decided), 乙 8, 丙 10
+//   I02  甲 0, 乙 5                      February 甲 1, 乙 5 (decided)
+//   I03  甲 12, 丙 15 (decided)          February 丙 14 (decided)
+namespace {
+const char* kFixture = R"(INSERT INTO Supp (SuppNo, SuppSName) VALUES ('A01', '甲');
+INSERT INTO Supp (SuppNo, SuppSName) VALUES ('B01', '乙');
+INSERT INTO Supp (SuppNo, SuppSName) VALUES ('C01', '丙');
+INSERT INTO STK (STKNo, STKName, STKDscp, Unit) VALUES ('I01', '螺絲', 'M3', 'PCS');
+INSERT INTO STK (STKNo, STKName, STKDscp, Unit) VALUES ('I02', '螺帽', 'M4', 'PCS');
+INSERT INTO STK (STKNo, STKName, STKDscp, Unit) VALUES ('I03', '墊片', 'M5', 'PCS');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('A01', 'I01', 'D01', 10, 'Y', '2024/03/01 00:00:00', '2024/03/31 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('B01', 'I01', 'D01', 8, '', '2024/03/01 00:00:00', '2024/03/31 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('C01', 'I01', 'D01', 8, '', '2024/03/01 00:00:00', '2024/03/31 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('A01', 'I02', 'D01', 0, '', '2024/03/01 00:00:00', '2024/03/31 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('B01', 'I02', 'D01', 5, '', '2024/03/01 00:00:00', '2024/03/31 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('A01', 'I03', 'D01', 12, '', '2024/03/01 00:00:00', '2024/03/31 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('C01', 'I03', 'D01', 15, 'Y', '2024/03/01 00:00:00', '2024/03/31 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('A01', 'I01', 'D01', 9, 'Y', '2024/02/01 00:00:00', '2024/02/29 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('B01', 'I01', 'D01', 8, '', '2024/02/01 00:00:00', '2024/02/29 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('C01', 'I01', 'D01', 10, '', '2024/02/01 00:00:00', '2024/02/29 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('A01', 'I02', 'D01', 1, '', '2024/02/01 00:00:00', '2024/02/29 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('B01', 'I02', 'D01', 5, 'Y', '2024/02/01 00:00:00', '2024/02/29 00:00:00');
+INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('C01', 'I03', 'D01', 14, 'Y', '2024/02/01 00:00:00', '2024/02/29 00:00:00');)";
+
+// Runs `action` on the modal window once it is up; closes it afterwards if the action did not.
+void onModal(std::function<void(QDialog*)> action) {
+    QTimer::singleShot(0, [action] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            ADD_FAILURE() << "no window was shown";
+            return;
+        }
+        action(d);
+        if (d->isVisible()) d->reject();
+    });
+}
+
+// The history window with a file name given instead of the save dialog.
+class SavingHistory : public frmPriceHistory {
+  public:
+    using frmPriceHistory::frmPriceHistory;
+    QString file;
+
+  protected:
+    QString chooseSaveFileName(const QString&) override { return file; }
+};
+
+class DecisionWindow : public testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override {
+        SPC_REQUIRE_BACKEND(GetParam());
+        db = std::make_unique<TestDatabase>(GetParam());
+        g.programFolder = dir.path();
+        g.gvErrFile = dir.filePath("SPCQ31.ERR");
+        g.gvConn = std::make_unique<DbConnection>();
+        g.gvConn->open(db->connectionString());
+        SetDBType(g);
+        runSqlScript(*g.gvConn, kFixture);
+        msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
+            boxes << text;
+            return msgbox::Answer::Ok;
+        });
+        w = std::make_unique<fmSPCQ31>(g);
+        w->endProgram = [] {};
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        w->txtPODateB->setText("2024/03/01");
+        w->txtPODateE->setText("2024/03/31");
+    }
+    void TearDown() override {
+        w.reset();
+        msgbox::setHandler({});
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    }
+
+    QAbstractItemModel* grid() const { return w->fgList->model(); }
+    QVariant data(int viewRow, int col, int role) const { return grid()->index(viewRow, col).data(role); }
+    QStringList summary() const {
+        return {w->lblDecided->text(), w->lblNotLowest->text(), w->lblOfMean->text(), w->lblChange->text()};
+    }
+    void clickHead(int col) {
+        QHeaderView* h = w->fgList->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
+    std::vector<int> selectedViewRows() const {
+        std::vector<int> rows;
+        for (const QModelIndex& i : w->fgList->selectionModel()->selectedRows()) rows.push_back(i.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    QTemporaryDir dir;
+    Globals g;
+    std::unique_ptr<fmSPCQ31> w;
+    QStringList boxes;
+};
+}  // namespace
+
+TEST_P(DecisionWindow, TheGridShowsItsCuesAndTheSummaryFollowsEveryDecision) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    ASSERT_EQ(grid()->rowCount(), 3);
+    const QColor green(0, 128, 0);
+    // I01: 乙 and 丙 share the lowest 8; 甲's 10 is chosen and is not the lowest.
+    EXPECT_NE(data(0, 4, Qt::ForegroundRole).value<QColor>(), green);
+    EXPECT_EQ(data(0, 5, Qt::ForegroundRole).value<QColor>(), green);
+    EXPECT_EQ(data(0, 6, Qt::ForegroundRole).value<QColor>(), green);
+    EXPECT_TRUE(data(0, 5, Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(data(0, 4, Qt::BackgroundRole).value<QColor>(), bgr(0x0080C0FF));
+    EXPECT_FALSE(data(0, 5, Qt::BackgroundRole).isValid());
+    // Against February: 甲 up from 9, 乙 level, 丙 down from 10; I02 甲's real 0 is its lowest.
+    EXPECT_EQ(data(0, 4, ComparisonGridModel::TrendRole).toInt(), 1);
+    EXPECT_EQ(data(0, 5, ComparisonGridModel::TrendRole).toInt(), 0);
+    EXPECT_EQ(data(0, 6, ComparisonGridModel::TrendRole).toInt(), -1);
+    EXPECT_EQ(data(0, 4, Qt::ToolTipRole).toString(), "上期報價 9(2024/02/01～2024/02/29)\n較上期漲 11.1%");
+    EXPECT_EQ(data(1, 4, Qt::ForegroundRole).value<QColor>(), green);
+    EXPECT_FALSE(data(2, 4, Qt::ToolTipRole).isValid());  // 甲 did not quote I03 in February
+    // The displayed texts stay the grid's own.
+    EXPECT_EQ(data(0, 4, Qt::DisplayRole).toString(), "10");
+
+    EXPECT_TRUE(w->elaDecision->isVisible());
+    EXPECT_EQ(summary(), (QStringList{"已決標 2/3 項", "非最低價決標 2 項", "平均為均價之 113.2%",
+                                      "較上期決標價平均 +9.1%"}));
+
+    // A click on the count selects the two rows.
+    QTest::mouseClick(w->lblNotLowest, Qt::LeftButton);
+    EXPECT_EQ(selectedViewRows(), (std::vector<int>{0, 2}));
+
+    // Row I01 selected, head 丙 clicked: 丙's 8 is a lowest price, and the cell turns light yellow.
+    w->fgList->selectRow(0);
+    clickHead(6);
+    EXPECT_EQ(data(0, 7, Qt::DisplayRole).toString(), "丙");
+    EXPECT_EQ(data(0, 6, Qt::BackgroundRole).value<QColor>(), bgr(0x00C0FFFF));
+    EXPECT_FALSE(data(0, 4, Qt::BackgroundRole).isValid());
+    EXPECT_EQ(summary(), (QStringList{"已決標 2/3 項", "非最低價決標 1 項", "平均為均價之 101.7%",
+                                      "較上期決標價平均 -2%"}));
+
+    // 自動決價: I01 乙 8 of 26/3, I02 甲 0 of 2.5, I03 甲 12 of 13.5; against 9, 5 and 14.
+    w->cmdAutoSelect->click();
+    EXPECT_EQ(summary(), (QStringList{"已決標 3/3 項", "非最低價決標 0 項", "平均為均價之 60.4%",
+                                      "較上期決標價平均 -41.8%"}));
+    QTest::mouseClick(w->lblNotLowest, Qt::LeftButton);
+    EXPECT_EQ(w->elaMsg->caption(), "沒有非最低價決標的物料");
+
+    // 清除設定 on every row.
+    w->fgList->selectAll();
+    w->cmdClear->click();
+    EXPECT_EQ(summary()[0], "已決標 0/3 項");
+    EXPECT_EQ(summary()[3], "無上期決標價可比較");
+}
+
+TEST_P(DecisionWindow, F9OpensThePriceHistoryOfTheCurrentRowWithTheGridsDecision) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    w->fgList->selectRow(0);
+    clickHead(6);  // I01 to 丙, not saved
+    QStringList lines, decided;
+    QString hover;
+    onModal([&](QDialog* d) {
+        auto* h = qobject_cast<frmPriceHistory*>(d);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->windowTitle(), "價格走勢 - I01 螺絲");
+        for (QLineSeries* s : h->lines()) lines << s->name() + ":" + QString::number(s->count());
+        for (const QPointF& p : h->decidedMarks()->points())
+            decided << QString("%1,%2").arg(p.x()).arg(p.y());
+        // Hovering 乙's March point.
+        Q_EMIT h->lines()[1]->hovered(QPointF(1, 8), true);
+        hover = h->lastHoverText();
+        QTest::keyClick(h, Qt::Key_Escape);
+        EXPECT_FALSE(h->isVisible());
+    });
+    QTest::keyClick(w->fgList, Qt::Key_F9);
+    EXPECT_EQ(lines, (QStringList{"甲:2", "乙:2", "丙:2"}));
+    // February's saved 甲 9 and this grid's 丙 8 in March.
+    EXPECT_EQ(decided, (QStringList{"0,9", "1,8"}));
+    EXPECT_EQ(hover, "乙\n2024/03/01～2024/03/31\n報價 8");
+
+    // The button does the same; without a current row the status line asks for one.
+    w->fgList->setCurrentIndex({});
+    w->fgList->clearSelection();
+    w->cmdPriceHistory->click();
+    EXPECT_EQ(w->elaMsg->caption(), "請先在表格中選擇一項物料");
+}
+
+TEST_P(DecisionWindow, ReportGPrintsTheGridsCurrentDecisions) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    w->cmdAutoSelect->click();
+    QStringList rows;
+    QString header;
+    onModal([&](QDialog* d) {
+        auto* frm = qobject_cast<frmPrintSign*>(d);
+        ASSERT_TRUE(frm);
+        header = frm->fvHeader;
+        for (int r = 0; r < frm->fgList().rows(); ++r) rows << frm->fgList().row(r).value(0);
+    });
+    w->cmdPrintG->click();
+    EXPECT_EQ(header, "決標效益分析表");
+    EXPECT_EQ(rows, (QStringList{"報價有效日期:2024/03/01～2024/03/31", "上期報價期間:2024/02/01～2024/02/29",
+                                 "代號", "I01", "I02", "I03", "決標 3 項:最低價決標 3 項,非最低價決標 0 項",
+                                 "平均高於最低價 0%,平均為均價之 60.4%",
+                                 "較上期決標價平均 -41.8%(有上期決標價者 3 項)"}));
+}
+
+TEST_P(DecisionWindow, TheHistoryWindowSavesItsChartAsPng) {
+    PriceHistory h;
+    h.stkNo = "I01";
+    h.periods = {{QDate(2024, 2, 1), QDate(2024, 2, 29)}, {QDate(2024, 3, 1), QDate(2024, 3, 31)}};
+    h.series = {{"A01",
+                 "甲",
+                 {{QDate(2024, 2, 1), QDate(2024, 2, 29), 9, true},
+                  {QDate(2024, 3, 1), QDate(2024, 3, 31), 10, false}}}};
+    h.lowest = 9;
+    h.highest = 10;
+    SavingHistory frm(g, h, "螺絲");
+    frm.resize(640, 400);
+    frm.show();
+    frm.file = dir.filePath("chart.png");
+    frm.cmdSavePicture->click();
+    QImage saved(frm.file);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), frm.chartView()->size() * frm.chartView()->devicePixelRatio());
+    EXPECT_EQ(frm.hoverText(0, QPointF(0, 9)), "甲\n2024/02/01～2024/02/29\n報價 9 (決標)");
+    // A file that cannot be written is said so.
+    frm.file = dir.filePath("no/such/folder/chart.png");
+    frm.cmdSavePicture->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("圖檔無法存入"));
+    boxes.clear();
+}
+
+SPC_INSTANTIATE_BACKENDS(DecisionWindow);
