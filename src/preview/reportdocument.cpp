@@ -490,7 +490,8 @@ void ReportDocument::append(const Element& e) {
 
 std::uint64_t ReportDocument::addCells(QStringView row, std::uint32_t& count) {
     if (!rowSep_.isEmpty() && row.endsWith(rowSep_)) row.chop(rowSep_.size());
-    std::vector<std::uint32_t> ids;
+    std::vector<std::uint32_t>& ids = scratch_;
+    ids.clear();
     if (colSep_.isEmpty()) {
         ids.push_back(pool_->intern(row));
     } else {

@@ -266,6 +266,7 @@ class ReportDocument {
     QString lastRow_;
     std::uint64_t lastRowCells_ = 0;
     std::uint32_t lastRowCount_ = 0;
+    std::vector<std::uint32_t> scratch_;  // the cells of the row being added
 
     std::vector<FontSpec> fonts_;
     std::vector<QImage> pictures_;
