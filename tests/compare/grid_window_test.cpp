@@ -313,3 +313,23 @@ TEST(GridWindow, ABuiltGridReplacesAnOlderFailureOnTheStatusLine) {
     ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
     EXPECT_EQ(t.w->elaMsg->caption(), "比價資料: 2 項物料, 2 家廠商");
 }
+
+// Another buyer changed a decision of these items after the grid was read: "存檔" writes nothing and
+// says so; the other buyer's decision stands.
+TEST(GridWindow, ASaveOverAnotherUsersDecisionIsRefusedWithTheCount) {
+    GridWindow t;
+    ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+    t.w->cmdAutoSelect->click();  // B01 for I01 and I02
+    {
+        DbConnection other;
+        other.open(t.db.connectionString());
+        other.execute("update SUPP_PO set BestBuy = 'N' where SuppNo = 'A01' and STKNo = 'I01'");
+    }
+    t.boxes.clear();
+    t.w->cmdSave->click();
+    EXPECT_EQ(t.boxes, QStringList{"其他使用者已變更 1 項決標資料,請重新查詢"});
+    EXPECT_EQ(t.w->elaMsg->caption(), "其他使用者已變更 1 項決標資料,請重新查詢");
+    EXPECT_EQ(t.flag("B01", "I01"), "");
+    EXPECT_EQ(t.flag("B01", "I02"), "");
+    EXPECT_TRUE(t.w->isEnabled());
+}
