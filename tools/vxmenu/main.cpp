@@ -3,6 +3,7 @@
 // Without arguments it shows a sign-in window; with arguments it works from the command line.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTextStream>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
@@ -45,9 +46,13 @@ int main(int argc, char** argv) {
                                  "Default: the installation's SQLite database.",
                                  "string");
     const QCommandLineOption pw("password",
-                                "Database password (stored enciphered). Default: a Password= of "
-                                "--cnt, else the demo's.",
+                                "Database password (stored enciphered). Default: SPC_DB_PASSWORD, a "
+                                "Password= of --cnt, else the demo's. A password on the command line is "
+                                "visible to other local users (ps): prefer SPC_DB_PASSWORD or "
+                                "--password-stdin.",
                                 "password");
+    const QCommandLineOption pwStdin("password-stdin",
+                                     "Read the database password from the first line of standard input.");
     const QCommandLineOption menu("menu-cnt", "Connection string of the menu database (users and rights).",
                                   "string");
     const QCommandLineOption user("user", "User to hand over (default U01).", "id", demoUser());
@@ -58,7 +63,7 @@ int main(int argc, char** argv) {
                                  "key");
     const QCommandLineOption program("program", "Program to start (default <root>/BIN/SPCQ31).", "file");
     const QCommandLineOption noStart("no-start", "Only write the settings; do not start the program.");
-    p.addOptions({root, cnt, pw, menu, user, group, apid, key, program, noStart});
+    p.addOptions({root, cnt, pw, pwStdin, menu, user, group, apid, key, program, noStart});
     p.process(app);
 
     const bool haveRoot = p.isSet(root);
@@ -72,7 +77,16 @@ int main(int argc, char** argv) {
     h.apid = p.value(apid);
     QString password = haveRoot ? demoDbPassword() : QString();
     h.cntStr = splitPassword(p.isSet(cnt) ? p.value(cnt) : paths.businessCntStr(), &password);
-    h.password = p.isSet(pw) ? p.value(pw) : password;
+    if (p.isSet(pwStdin)) {
+        QTextStream in(stdin);
+        h.password = in.readLine();
+    } else if (p.isSet(pw)) {
+        h.password = p.value(pw);
+    } else if (qEnvironmentVariableIsSet("SPC_DB_PASSWORD")) {
+        h.password = qEnvironmentVariable("SPC_DB_PASSWORD");
+    } else {
+        h.password = password;
+    }
     h.pwdKey = p.isSet(key) ? p.value(key) : installationPwdKey(paths);
     h.menuCntStr = p.isSet(menu) ? p.value(menu) : paths.menuCntStr();
     h.userId = p.value(user);
