@@ -3,9 +3,9 @@
 // Without arguments it shows a sign-in window; with arguments it works from the command line.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QTextStream>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTextStream>
 #include <cstdio>
 
 #include "platform/appicon.h"
