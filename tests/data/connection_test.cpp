@@ -9,6 +9,7 @@
 
 #include "boxes.h"
 #include "data/connection.h"
+#include "oldcipher.h"
 #include "platform/settingsstore.h"
 #include "testenv.h"
 
@@ -80,26 +81,6 @@ QString allBig5() {
     return out;
 }
 
-// The cipher the stored passwords were made with: the XOR of the two characters' codes (Big5 for a
-// Big5 character, else the UTF-16 value), read back as a Big5 character where it is one.
-uint oldCode(QChar c) {
-    if (c.unicode() < 0x80) return c.unicode();
-    QStringEncoder enc("Big5");
-    const QByteArray b = enc.encode(QString(c));
-    return !enc.hasError() && b.size() == 2 ? (uchar(b[0]) << 8) | uchar(b[1]) : c.unicode();
-}
-QChar oldChar(uint code) {
-    if (code >= 0x8140 && code <= 0xFEFE) {
-        QStringDecoder dec("Big5");
-        const char b[2] = {char(code >> 8), char(code & 0xFF)};
-        const QString s = dec.decode(QByteArrayView(b, 2));
-        if (!dec.hasError() && s.size() == 1 && s.at(0) != QChar::ReplacementCharacter) return s.at(0);
-    }
-    return QChar(char16_t(code & 0xFFFF));
-}
-QChar oldStep(QChar c, QChar key) {
-    return oldChar(oldCode(c) ^ oldCode(key));
-}
 }  // namespace
 
 TEST(Encrypt, EveryTextComesBack) {
@@ -137,9 +118,9 @@ TEST(Encrypt, KeepsTheFormOfEveryCharacterThatCameBack) {
     for (const QChar key : {QChar('Q'), QChar(0x91D1) /* 金 */}) {
         for (uint u = 0; u < 0x10000; ++u) {
             const QChar c{char16_t(u)};
-            const QChar once = oldStep(c, key);
+            const QChar once = oldcipher::step(c, key);
             const QChar now = Encrypt(QString(c), QString(key)).at(0);
-            if (oldStep(once, key) == c) {
+            if (oldcipher::step(once, key) == c) {
                 if (now != once) ADD_FAILURE() << "U+" << std::hex << u << " key U+" << int(key.unicode());
             } else {
                 ++changed;
