@@ -166,7 +166,8 @@ TEST_P(Pickers, AFailingListQueryIsShownAndLogged) {
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(boxes.shown[0].title, "供應商比價作業");
         EXPECT_EQ(boxes.shown[0].icon, msgbox::Icon::Warning);
-        EXPECT_TRUE(boxes.shown[0].text.startsWith("處理程序: (" + proc + ")")) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.startsWith("處理程序: (" + proc + ")"))
+            << boxes.shown[0].text.toStdString();
         EXPECT_TRUE(fresh.errLog().contains(boxes.shown[0].text));
     }
 }
