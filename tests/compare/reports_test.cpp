@@ -399,8 +399,9 @@ TEST_P(ReportsTest, ReportHeadsBreakBetweenTheTwoDatesAndAreCutAtWholeCharacters
     c.lType = "五金";
     ASSERT_TRUE(run("C", c).built);
     const QString name = "永豐金屬工業股份有限公司台北分公司";
+    const Page first = frm->vsp().page(1);  // pages are laid out when asked for: keep this one
     const PageItem* head = nullptr;
-    for (const PageItem& it : frm->vsp().page(1).items)
+    for (const PageItem& it : first.items)
         if (it.kind == PageItem::Text && it.clip) head = &it;
     ASSERT_NE(head, nullptr);
     // As many whole characters as the column holds; the next one would not fit.
