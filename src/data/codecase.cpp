@@ -4,13 +4,6 @@
 
 namespace codecase {
 namespace {
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == ' ') ++b;
-    while (e > b && s.at(e - 1) == ' ') --e;
-    return s.mid(b, e - b);
-}
-
 bool isSqlite(const DataContext& ctx) {
     return ctx.gvDBType == QLatin1String("SQLITE");
 }

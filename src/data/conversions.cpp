@@ -66,13 +66,6 @@ QString applyPattern(const QDate& d, const QString& pattern) {
     return out;
 }
 
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == ' ') ++b;
-    while (e > b && s.at(e - 1) == ' ') --e;
-    return s.mid(b, e - b);
-}
-
 QString quoteText(QString s) {
     s.replace('\'', "''");
     return "'" + trimBlanks(s) + "'";
@@ -234,4 +227,11 @@ QString plainNumber(double v) {
     }
     if (negative) out.prepend('-');
     return QString::fromLatin1(out);
+}
+
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == ' ') ++b;
+    while (e > b && s.at(e - 1) == ' ') --e;
+    return s.mid(b, e - b);
 }

@@ -16,6 +16,9 @@ QString DBDateSave(const DataContext& ctx, const QString& typed);
 QString dateAddSep(const DataContext& ctx, const QString& typed);
 QString QuotDate(const DataContext& ctx, const QVariant& value, const QString& providerCode = QString());
 
+// Blanks (spaces only) cut from both ends, as the quoting routines cut them.
+QString trimBlanks(const QString& s);
+
 // Text literals: quotes doubled, blanks trimmed, single-quoted. The clean form also removes line
 // breaks and turns commas into blanks.
 QString QuotStr(const QVariant& value);

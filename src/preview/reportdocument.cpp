@@ -406,18 +406,23 @@ void ReportDocument::reset() {
     started_ = ended_ = false;
     y_ = marginTop_;
     pool_ = std::make_shared<CellPool>();
+    clearContent();
+    cursor_.reset();
+}
+
+// Everything written so far; the page set-up stays.
+void ReportDocument::clearContent() {
     elements_.clear();
     cellIds_->clear();
     lines_.clear();
     gaps_.clear();
     tables_.clear();
     pageStarts_.clear();
-    cursor_.reset();
-    openTable_ = -1;
-    lastRow_.clear();
     fonts_.clear();
     pictures_.clear();
     frame_.clear();
+    openTable_ = -1;
+    lastRow_.clear();
 }
 
 double ReportDocument::pageWidth() const {
@@ -440,17 +445,7 @@ void ReportDocument::setSeparators(const QString& colSep, const QString& rowSep)
 }
 
 void ReportDocument::startDoc() {
-    elements_.clear();
-    cellIds_->clear();
-    lines_.clear();
-    gaps_.clear();
-    tables_.clear();
-    pageStarts_.clear();
-    fonts_.clear();
-    pictures_.clear();
-    frame_.clear();
-    openTable_ = -1;
-    lastRow_.clear();
+    clearContent();
     started_ = true;
     ended_ = false;
     pageStarts_.push_back({0, -1, false, marginTop_});

@@ -201,6 +201,7 @@ class ReportDocument {
     static constexpr double cellPadY = 30;
 
   private:
+    void clearContent();
     enum class Op : std::uint8_t { Line, Gap, Table, Row, TableEnd };
     // One thing the report added, in order: a row refers to its cells, the rest to their own lists.
     struct Element {

@@ -16,7 +16,7 @@ sqlite3* database() {
     return db;
 }
 
-QString trimBlanks(const QString& s) {
+QString spacesTrimmed(const QString& s) {
     qsizetype b = 0, e = s.size();
     while (b < e && s.at(b) == u' ') ++b;
     while (e > b && s.at(e - 1) == u' ') --e;
@@ -46,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const QString text = in.restUtf8();
     if (text.contains(QChar(0))) return 0;  // no SQL text holds a NUL
-    if (readBack(QuotStr(text), text) != trimBlanks(text)) fuzzFail("QuotStr reads back otherwise", text);
+    if (readBack(QuotStr(text), text) != spacesTrimmed(text)) fuzzFail("QuotStr reads back otherwise", text);
     QString clean = text;
     clean.remove("\r\n").remove('\r').remove('\n').replace(',', ' ');
-    if (readBack(QuotStrClean(text), text) != trimBlanks(clean))
+    if (readBack(QuotStrClean(text), text) != spacesTrimmed(clean))
         fuzzFail("QuotStrClean reads back otherwise", text);
     return 0;
 }
