@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const QString text = in.restUtf8();
     if (text.contains(QChar(0))) return 0;  // no SQL text holds a NUL
+    // SQLite itself reads the noncharacters U+FFFE and U+FFFF back as U+FFFD.
+    if (text.contains(QChar(0xFFFE)) || text.contains(QChar(0xFFFF))) return 0;
     if (readBack(QuotStr(text), text) != spacesTrimmed(text)) fuzzFail("QuotStr reads back otherwise", text);
     QString clean = text;
     clean.remove("\r\n").remove('\r').remove('\n').replace(',', ' ');
