@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "compare/fmspcq31.h"
+#include "mainwindow/fmspcq31.h"
 #include "platform/appicon.h"
 #include "platform/qtchinese.h"
 #include "platform/twips.h"

@@ -4,12 +4,12 @@
 
 #include "bench.h"
 #include "compare/comparison.h"
-#include "compare/comparisongridmodel.h"
 #include "compare/decisionsupport.h"
 #include "compare/pricehistory.h"
 #include "compare/reports.h"
-#include "compare/reportspreview.h"
 #include "data/conversions.h"
+#include "mainwindow/comparisongridmodel.h"
+#include "mainwindow/reportspreview.h"
 #include "platform/twips.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "bench.h"
 #include "compare/comparison.h"
-#include "compare/comparisongridmodel.h"
 #include "data/conversions.h"
+#include "mainwindow/comparisongridmodel.h"
 #include "platform/twips.h"
 
 namespace {

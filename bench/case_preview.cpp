@@ -5,7 +5,7 @@
 
 #include "bench.h"
 #include "preview/frmprintsign.h"
-#include "preview/reportrender.h"
+#include "report/reportrender.h"
 
 namespace {
 // A report A-like table: eight columns, rows until the document has `pages` pages.

@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "bench.h"
-#include "compare/fmspcq31.h"
 #include "compare/reports.h"
-#include "compare/reportspreview.h"
-#include "platform/wrapbutton.h"
+#include "mainwindow/fmspcq31.h"
+#include "mainwindow/reportspreview.h"
+#include "platform/widgets/wrapbutton.h"
 
 namespace {
 QString firstText(BenchEnv& env, const QString& sql) {

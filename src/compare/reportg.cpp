@@ -5,7 +5,7 @@
 #include "compare/comparison.h"
 #include "compare/criteria.h"
 #include "data/conversions.h"
-#include "preview/reportdocument.h"
+#include "report/reportdocument.h"
 
 namespace {
 QString joinRow(const QStringList& cells) {

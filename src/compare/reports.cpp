@@ -9,7 +9,7 @@
 #include "compare/reportg.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
-#include "preview/reportdocument.h"
+#include "report/reportdocument.h"
 
 namespace {
 const QString kYellowTitle = QStringLiteral("廠商比價表");

@@ -4,7 +4,9 @@
 
 #include "platform/db.h"
 
-static void initSchemaResource() { Q_INIT_RESOURCE(schema); }
+static void initSchemaResource() {
+    Q_INIT_RESOURCE(schema);
+}
 
 void runSqlScript(DbConnection& db, const QString& scriptText) {
     QString stmt;

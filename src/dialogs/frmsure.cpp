@@ -7,8 +7,8 @@
 #include <QTableWidget>
 
 #include "platform/db.h"
-#include "platform/elasticpanel.h"
 #include "platform/twips.h"
+#include "platform/widgets/elasticpanel.h"
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
 

@@ -5,8 +5,8 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include "platform/elasticpanel.h"
 #include "platform/sysinfo.h"
+#include "platform/widgets/elasticpanel.h"
 #include "startup/globals.h"
 
 namespace {

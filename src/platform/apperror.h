@@ -5,7 +5,7 @@
 // An unexpected failure as the error log records it: a number and a description.
 // Database failures keep the driver's native code and text.
 class AppError : public std::exception {
-public:
+  public:
     AppError(QString number, QString description)
         : number_(std::move(number)), description_(std::move(description)), what_(description_.toUtf8()) {}
     AppError(long number, QString description) : AppError(QString::number(number), std::move(description)) {}
@@ -14,7 +14,7 @@ public:
     const QString& description() const { return description_; }
     const char* what() const noexcept override { return what_.constData(); }
 
-private:
+  private:
     QString number_;
     QString description_;
     QByteArray what_;

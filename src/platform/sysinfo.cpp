@@ -1,9 +1,9 @@
 #include "platform/sysinfo.h"
 
-#include <QApplication>
-#include <QSysInfo>
 #include <pwd.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QSysInfo>
 
 namespace sysinfo {
 QString loginName() {
@@ -11,7 +11,9 @@ QString loginName() {
     return qEnvironmentVariable("USER").left(255);
 }
 
-QString computerName() { return QSysInfo::machineHostName().left(255); }
+QString computerName() {
+    return QSysInfo::machineHostName().left(255);
+}
 
 void beep() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();

@@ -9,13 +9,13 @@ void beep();
 
 // Shows the hourglass for its lifetime; always restored.
 class WaitCursor {
-public:
+  public:
     WaitCursor();
     ~WaitCursor();
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 
-private:
+  private:
     bool active_ = false;
 };
 

@@ -20,7 +20,7 @@
 #include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "platform/windowplace.h"
-#include "preview/reportrender.h"
+#include "report/reportrender.h"
 
 namespace {
 // The button bar: a click outside its buttons toggles the zoom.

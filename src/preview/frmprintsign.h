@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "preview/pagedecoration.h"
-#include "preview/reportdocument.h"
-#include "preview/rowbuffer.h"
+#include "report/pagedecoration.h"
+#include "report/reportdocument.h"
+#include "report/rowbuffer.h"
 #include "startup/globals.h"
 
 class QLabel;

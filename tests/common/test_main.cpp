@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 // Every test binary: a real QApplication (offscreen) and a private settings store.
 int main(int argc, char** argv) {

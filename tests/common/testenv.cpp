@@ -7,10 +7,14 @@
 #include "data/connection.h"
 #include "data/schema.h"
 
-bool pgAvailable() { return qEnvironmentVariableIsSet("SPC_PG_HOST"); }
+bool pgAvailable() {
+    return qEnvironmentVariableIsSet("SPC_PG_HOST");
+}
 
 QString pgAdminConnectionString() {
-    return QString("Provider=PostgreSQL OLE DB Provider;Data Source=%1;Port=%2;Location=postgres;User ID=%3;Password=%4;")
+    return QString(
+               "Provider=PostgreSQL OLE DB Provider;Data Source=%1;Port=%2;Location=postgres;User "
+               "ID=%3;Password=%4;")
         .arg(qEnvironmentVariable("SPC_PG_HOST"), qEnvironmentVariable("SPC_PG_PORT", "5432"),
              qEnvironmentVariable("SPC_PG_USER", "postgres"), qEnvironmentVariable("SPC_PG_PASSWORD"));
 }
@@ -54,7 +58,9 @@ TestContext::TestContext(Backend backend, const QString& which)
     SetDBType(ctx);
 }
 
-void TestContext::exec(const QString& script) { runSqlScript(conn(), script); }
+void TestContext::exec(const QString& script) {
+    runSqlScript(conn(), script);
+}
 
 QString TestContext::scalar(const QString& sql) {
     Recordset rs = conn().query(sql);

@@ -8,8 +8,8 @@
 #include "compare/criteria.h"
 #include "compare/exportbystock.h"
 #include "compare/reports.h"
-#include "compare/reportspreview.h"
 #include "data/codecase.h"
+#include "mainwindow/reportspreview.h"
 #include "platform/msgbox.h"
 #include "testenv.h"
 

@@ -7,7 +7,7 @@
 #include "compare/comparison.h"
 #include "compare/pricehistory.h"
 #include "compare/reportg.h"
-#include "compare/reportspreview.h"
+#include "mainwindow/reportspreview.h"
 #include "platform/msgbox.h"
 #include "testenv.h"
 

@@ -11,7 +11,7 @@
 #include <QTextStream>
 
 #include "compare/reports.h"
-#include "compare/reportspreview.h"
+#include "mainwindow/reportspreview.h"
 #include "platform/msgbox.h"
 #include "preview/frmprintsign.h"
 #include "support/bulkload.h"

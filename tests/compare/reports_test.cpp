@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "compare/comparison.h"
-#include "compare/reportspreview.h"
+#include "mainwindow/reportspreview.h"
 #include "platform/msgbox.h"
 #include "testenv.h"
 

@@ -7,8 +7,8 @@
 
 #include "dialogs/frmsure.h"
 #include "dialogs/statusline.h"
-#include "platform/elasticpanel.h"
 #include "platform/twips.h"
+#include "platform/widgets/elasticpanel.h"
 #include "testenv.h"
 
 namespace {

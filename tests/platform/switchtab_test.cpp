@@ -2,8 +2,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "platform/elasticpanel.h"
-#include "platform/switchtab.h"
+#include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/switchtab.h"
 
 TEST(SwitchTab, HandlerMayKeepTheOldPage) {
     SwitchTabWidget tabs;

@@ -16,8 +16,8 @@
 
 #include "platform/qtchinese.h"
 #include "platform/settingsstore.h"
-#include "preview/reportrender.h"
 #include "preview_support.h"
+#include "report/reportrender.h"
 
 namespace {
 QPushButton* button(QWidget& w, const char* name) {

@@ -2,8 +2,8 @@
 
 #include <numeric>
 
-#include "preview/cellpool.h"
-#include "preview/reportdocument.h"
+#include "report/cellpool.h"
+#include "report/reportdocument.h"
 
 namespace {
 QStringList pageTexts(const Page& p) {

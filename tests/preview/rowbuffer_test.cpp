@@ -4,7 +4,7 @@
 
 #include "platform/apperror.h"
 #include "preview/frmprintsign.h"
-#include "preview/rowbuffer.h"
+#include "report/rowbuffer.h"
 
 TEST(RowBuffer, LinesBecomeRowsOfExactlyNCells) {
     struct Case {

@@ -8,13 +8,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "compare/fmspcq31.h"
 #include "data/connection.h"
 #include "dialogs/frmsure.h"
-#include "platform/elasticpanel.h"
+#include "mainwindow/fmspcq31.h"
 #include "platform/msgbox.h"
-#include "platform/switchtab.h"
-#include "platform/wrapbutton.h"
+#include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/switchtab.h"
+#include "platform/widgets/wrapbutton.h"
 #include "preview/frmprintsign.h"
 #include "startup/globals.h"
 #include "testenv.h"

@@ -7,14 +7,14 @@
 #include <cstdio>
 
 #include "compare/comparison.h"
-#include "compare/comparisongridmodel.h"
 #include "compare/criteria.h"
 #include "compare/reports.h"
-#include "compare/reportspreview.h"
 #include "data/connection.h"
+#include "mainwindow/comparisongridmodel.h"
+#include "mainwindow/reportspreview.h"
 #include "platform/msgbox.h"
 #include "platform/twips.h"
-#include "preview/reportrender.h"
+#include "report/reportrender.h"
 #include "startup/globals.h"
 #include "support/installation.h"
 

@@ -1,4 +1,4 @@
-#include "compare/trenddelegate.h"
+#include "mainwindow/trenddelegate.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "compare/comparisongridmodel.h"
+#include "mainwindow/comparisongridmodel.h"
 
 void TrendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {

@@ -2,10 +2,10 @@
 #include <QLineEdit>
 
 #include "compare/exportbystock.h"
-#include "compare/fmspcq31.h"
 #include "dialogs/frmsure.h"
-#include "platform/elasticpanel.h"
+#include "mainwindow/fmspcq31.h"
 #include "platform/sysinfo.h"
+#include "platform/widgets/elasticpanel.h"
 #include "startup/globals.h"
 
 namespace {

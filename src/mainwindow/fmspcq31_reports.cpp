@@ -5,13 +5,13 @@
 #include <QTableView>
 
 #include "compare/comparison.h"
-#include "compare/fmspcq31.h"
 #include "compare/reports.h"
-#include "compare/reportspreview.h"
 #include "dialogs/frmsure.h"
-#include "platform/elasticpanel.h"
+#include "mainwindow/fmspcq31.h"
+#include "mainwindow/reportspreview.h"
 #include "platform/sysinfo.h"
 #include "platform/twips.h"
+#include "platform/widgets/elasticpanel.h"
 #include "startup/globals.h"
 
 namespace {

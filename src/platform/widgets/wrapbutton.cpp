@@ -1,4 +1,4 @@
-#include "platform/wrapbutton.h"
+#include "platform/widgets/wrapbutton.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

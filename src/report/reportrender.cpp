@@ -1,4 +1,4 @@
-#include "preview/reportrender.h"
+#include "report/reportrender.h"
 
 #include <malloc.h>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "compare/frmpricehistory.h"
+#include "mainwindow/frmpricehistory.h"
 
 #include <QBoxLayout>
 #include <QCategoryAxis>

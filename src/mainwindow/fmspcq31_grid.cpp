@@ -7,14 +7,14 @@
 #include <memory>
 
 #include "compare/comparison.h"
-#include "compare/comparisongridmodel.h"
-#include "compare/fmspcq31.h"
 #include "data/conversions.h"
-#include "platform/elasticpanel.h"
-#include "platform/frozentableview.h"
+#include "mainwindow/comparisongridmodel.h"
+#include "mainwindow/fmspcq31.h"
 #include "platform/msgbox.h"
 #include "platform/sysinfo.h"
 #include "platform/twips.h"
+#include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/frozentableview.h"
 #include "startup/globals.h"
 
 namespace {

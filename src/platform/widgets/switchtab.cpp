@@ -1,4 +1,4 @@
-#include "platform/switchtab.h"
+#include "platform/widgets/switchtab.h"
 
 #include <QResizeEvent>
 #include <QSignalBlocker>

@@ -1,4 +1,4 @@
-#include "compare/comparisongridmodel.h"
+#include "mainwindow/comparisongridmodel.h"
 
 #include <QColor>
 #include <QFont>

@@ -13,16 +13,16 @@
 #include <QTimer>
 
 #include "boxes.h"
-#include "compare/fmspcq31.h"
 #include "data/connection.h"
 #include "installation.h"
-#include "platform/elasticpanel.h"
+#include "mainwindow/fmspcq31.h"
 #include "platform/qtchinese.h"
 #include "platform/settingsstore.h"
-#include "platform/switchtab.h"
 #include "platform/twips.h"
+#include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/switchtab.h"
+#include "platform/widgets/wrapbutton.h"
 #include "platform/windowplace.h"
-#include "platform/wrapbutton.h"
 #include "startup/bmmain.h"
 #include "startup/globals.h"
 

@@ -3,12 +3,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "compare/fmspcq31.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "dialogs/frmsure.h"
-#include "platform/elasticpanel.h"
-#include "platform/wrapbutton.h"
+#include "mainwindow/fmspcq31.h"
+#include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/wrapbutton.h"
 #include "startup/globals.h"
 #include "testenv.h"
 

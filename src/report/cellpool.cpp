@@ -1,4 +1,4 @@
-#include "preview/cellpool.h"
+#include "report/cellpool.h"
 
 #include <QHash>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "compare/fmspcq31.h"
+#include "mainwindow/fmspcq31.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,15 +12,15 @@
 #include "data/conversions.h"
 #include "data/locking.h"
 #include "dialogs/statusline.h"
-#include "platform/anchors.h"
-#include "platform/elasticpanel.h"
 #include "platform/errorlog.h"
 #include "platform/msgbox.h"
 #include "platform/settingsstore.h"
-#include "platform/switchtab.h"
 #include "platform/twips.h"
+#include "platform/widgets/anchors.h"
+#include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/switchtab.h"
+#include "platform/widgets/wrapbutton.h"
 #include "platform/windowplace.h"
-#include "platform/wrapbutton.h"
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
 

@@ -1,4 +1,4 @@
-#include "preview/pagedecoration.h"
+#include "report/pagedecoration.h"
 
 #include <QFileInfo>
 #include <QImageReader>

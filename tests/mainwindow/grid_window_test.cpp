@@ -8,15 +8,15 @@
 #include <QTest>
 
 #include "boxes.h"
-#include "compare/fmspcq31.h"
 #include "data/connection.h"
 #include "data/schema.h"
-#include "platform/elasticpanel.h"
-#include "platform/frozentableview.h"
+#include "mainwindow/fmspcq31.h"
 #include "platform/msgbox.h"
-#include "platform/switchtab.h"
 #include "platform/twips.h"
-#include "platform/wrapbutton.h"
+#include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/frozentableview.h"
+#include "platform/widgets/switchtab.h"
+#include "platform/widgets/wrapbutton.h"
 #include "startup/globals.h"
 #include "testenv.h"
 

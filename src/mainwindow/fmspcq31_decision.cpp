@@ -6,19 +6,19 @@
 #include <QTableView>
 
 #include "compare/comparison.h"
-#include "compare/comparisongridmodel.h"
 #include "compare/decisionsupport.h"
-#include "compare/fmspcq31.h"
-#include "compare/frmpricehistory.h"
 #include "compare/pricehistory.h"
 #include "compare/reportg.h"
-#include "compare/reportspreview.h"
-#include "compare/trenddelegate.h"
-#include "platform/elasticpanel.h"
+#include "mainwindow/comparisongridmodel.h"
+#include "mainwindow/fmspcq31.h"
+#include "mainwindow/frmpricehistory.h"
+#include "mainwindow/reportspreview.h"
+#include "mainwindow/trenddelegate.h"
 #include "platform/errorlog.h"
 #include "platform/sysinfo.h"
 #include "platform/twips.h"
-#include "platform/wrapbutton.h"
+#include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/wrapbutton.h"
 #include "startup/globals.h"
 
 // What the decision support of page 1 keeps besides its widgets.

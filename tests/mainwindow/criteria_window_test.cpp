@@ -9,13 +9,13 @@
 #include <functional>
 
 #include "boxes.h"
-#include "compare/fmspcq31.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "dialogs/listmodel.h"
-#include "platform/elasticpanel.h"
-#include "platform/switchtab.h"
-#include "platform/wrapbutton.h"
+#include "mainwindow/fmspcq31.h"
+#include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/switchtab.h"
+#include "platform/widgets/wrapbutton.h"
 #include "startup/globals.h"
 #include "testenv.h"
 

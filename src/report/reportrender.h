@@ -2,7 +2,7 @@
 #include <QImage>
 #include <QSizeF>
 
-#include "preview/reportdocument.h"
+#include "report/reportdocument.h"
 
 class QPainter;
 class QPrinter;

@@ -4,7 +4,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include "preview/reportdocument.h"
+#include "report/reportdocument.h"
 
 struct DataContext;
 

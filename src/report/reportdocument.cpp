@@ -1,4 +1,4 @@
-#include "preview/reportdocument.h"
+#include "report/reportdocument.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/twips.h"
-#include "preview/cellpool.h"
+#include "report/cellpool.h"
 
 QFont twipFont(const FontSpec& spec) {
     QFont f(spec.family);

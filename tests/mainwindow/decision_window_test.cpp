@@ -14,17 +14,17 @@
 #include <QTimer>
 #include <functional>
 
-#include "compare/comparisongridmodel.h"
 #include "compare/decisionsupport.h"
-#include "compare/fmspcq31.h"
-#include "compare/frmpricehistory.h"
 #include "data/connection.h"
 #include "data/schema.h"
-#include "platform/elasticpanel.h"
+#include "mainwindow/comparisongridmodel.h"
+#include "mainwindow/fmspcq31.h"
+#include "mainwindow/frmpricehistory.h"
 #include "platform/msgbox.h"
-#include "platform/switchtab.h"
 #include "platform/twips.h"
-#include "platform/wrapbutton.h"
+#include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/switchtab.h"
+#include "platform/widgets/wrapbutton.h"
 #include "preview/frmprintsign.h"
 #include "startup/globals.h"
 #include "testenv.h"

@@ -1,4 +1,4 @@
-#include "platform/frozentableview.h"
+#include "platform/widgets/frozentableview.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "preview/cellpool.h"
+#include "report/cellpool.h"
 
 // A text that starts with "=", "+", "-" or "@" and is not a number: spreadsheets would run it.
 bool looksLikeFormula(const QString& cell);

@@ -1,4 +1,4 @@
-#include "preview/rowbuffer.h"
+#include "report/rowbuffer.h"
 
 #include <QRegularExpression>
 #include <QSaveFile>

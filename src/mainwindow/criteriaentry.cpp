@@ -1,0 +1,168 @@
+#include "mainwindow/criteriaentry.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabBar>
+
+#include "mainwindow/fmspcq31.h"
+#include "platform/widgets/wrapbutton.h"
+#include "startup/formhelpers.h"
+#include "startup/globals.h"
+
+CriteriaEntry::CriteriaEntry(fmSPCQ31* w) : QObject(w), w_(w) {
+    roles_[w->txtPODateB] = {Kind::Date, CriteriaField::PODateB, 0};
+    roles_[w->txtPODateE] = {Kind::Date, CriteriaField::PODateE, 0};
+    roles_[w->txtDeptNo] = {Kind::Dept, CriteriaField::DeptNo, 0};
+    roles_[w->txtSTKNoB] = {Kind::Item, CriteriaField::STKNoB, 0};
+    roles_[w->txtSTKNoE] = {Kind::Item, CriteriaField::STKNoE, 0};
+    roles_[w->txtLType] = {Kind::Class, CriteriaField::PODateB, 0};
+    for (int i = 0; i < 5; ++i) roles_[w->txtSuppNo[i]] = {Kind::Supp, CriteriaField::SuppNo, i};
+    qApp->installEventFilter(this);
+}
+CriteriaEntry::~CriteriaEntry() {
+    qApp->removeEventFilter(this);
+}
+
+bool CriteriaEntry::eventFilter(QObject* obj, QEvent* e) {
+    switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Shortcut:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            break;
+        default:
+            return false;
+    }
+    if (gate(obj, e)) return true;
+    if (auto* field = qobject_cast<QLineEdit*>(obj))
+        if (const Role* r = roleOf(field)) return fieldEvent(field, *r, e);
+    return false;
+}
+
+// True when the event is swallowed because a field's check failed. Tab keys, shortcuts and clicks on the
+// tab bar are judged before they act. A click on a control that takes the focus has already moved it
+// when the click arrives, so the field that lost it is checked then, and on failure gets it back.
+bool CriteriaEntry::gate(QObject* obj, QEvent* e) {
+    auto* target = qobject_cast<QWidget*>(obj);
+    if (!target || target->window() != w_) return false;
+    if (e->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(e)->reason();
+        const Role* r = roleOf(target);
+        QWidget* now = QApplication::focusWidget();
+        left_ = nullptr;
+        if (r && checked(*r) && reason == Qt::MouseFocusReason && now && now->window() == w_ &&
+            leavesFor(now))
+            left_ = static_cast<QLineEdit*>(target);
+        return false;
+    }
+    if (e->type() == QEvent::MouseButtonRelease) {
+        const bool swallow = swallowRelease_;
+        swallowRelease_ = false;
+        return swallow;
+    }
+    if (e->type() == QEvent::FocusIn) return false;
+    if (checking_) return true;  // a check is showing its message: input waits for it
+    const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    if (QLineEdit* field = std::exchange(left_, nullptr); field && press) {
+        if (passesCheck(field, *roleOf(field))) return false;
+        field->setFocus(Qt::OtherFocusReason);
+        SelAllText(field);
+        swallowRelease_ = true;
+        return true;
+    }
+
+    auto* field = qobject_cast<QLineEdit*>(w_->focusWidget());
+    const Role* r = roleOf(field);
+    if (!r || !checked(*r) || !field->isVisible()) return false;
+    QWidget* next = nullptr;
+    if (e->type() == QEvent::KeyPress) {
+        if (target != field) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) return false;
+        next = tabTarget(field, k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+    } else if (press) {
+        // Only controls that act on the press without taking the focus.
+        if (!qobject_cast<QTabBar*>(target)) return false;
+        next = target;
+    } else {
+        if (field->isAncestorOf(target) || target == field) return false;
+        next = target;
+    }
+    if (!leavesFor(next)) return false;
+    if (passesCheck(field, *r)) return false;
+    if (press) swallowRelease_ = true;
+    return true;
+}
+
+// Whether moving to `target` takes the focus from the field to a control that asks for the check.
+bool CriteriaEntry::leavesFor(QWidget* target) const {
+    for (QWidget* w = target; w && w != w_; w = w->parentWidget()) {
+        if (w == w_->cmdExit) return false;
+        if (!w->isEnabled()) return false;
+        if (qobject_cast<QTabBar*>(w) || (w->focusPolicy() & Qt::ClickFocus)) return true;
+    }
+    return false;
+}
+
+// The control Tab (or Shift+Tab) would move to from `field`.
+QWidget* CriteriaEntry::tabTarget(QLineEdit* field, bool forward) const {
+    QWidget* w = field;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == field) return nullptr;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(w_) && w->window() == w_ &&
+            !w->focusProxy())
+            return w;
+    }
+    return nullptr;
+}
+
+bool CriteriaEntry::passesCheck(QLineEdit* field, const Role& r) {
+    checking_ = true;
+    CriteriaFields t = w_->fields();
+    const CheckOutcome out = CriteriaChecks(w_->globals()).checkField(r.field, r.index, t);
+    apply(t);
+    if (!out.pass) {
+        SelAllText(field);
+        w_->showStatus(out.message);
+    }
+    checking_ = false;
+    return out.pass;
+}
+
+bool CriteriaEntry::fieldEvent(QLineEdit* field, const Role& r, QEvent* e) {
+    if (e->type() == QEvent::FocusIn) {
+        SelAllText(field);
+        return false;
+    }
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        openList(field, r, false);
+        return true;
+    }
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            KeyDownToTab(field, k->key());
+            return true;  // the Enter character itself never reaches the field
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            if (r.kind != Kind::Supp) KeyDownToTab(field, k->key());
+            return false;
+        case Qt::Key_F8:
+            if (r.kind == Kind::Item) return false;
+            openList(field, r, false);
+            return true;
+        case Qt::Key_F4:
+            if (r.kind != Kind::Supp) return false;
+            openList(field, r, true);
+            return true;
+        default:
+            return false;
+    }
+}
