@@ -9,6 +9,7 @@
 #include "compare/reportg.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/reportqueries.h"
 #include "report/reportdocument.h"
 
 namespace {
@@ -46,9 +47,7 @@ void pulse(const ReportHooks& h, qint64 done, qint64 total) {
     if (h.progress) h.progress(done, total);
 }
 
-struct Period {
-    QString dateB, dateE;  // storage form
-};
+using reportqueries::Period;
 
 // DataCheck and the dates in storage form; false with the status text when a date is missing or
 // is no date.
@@ -66,33 +65,6 @@ bool checkDates(DataContext& ctx, const CriteriaValue& c, Period& p, ReportOutco
     p.dateB = c.storedB();
     p.dateE = c.storedE();
     return true;
-}
-
-// " where  supp_po.PODateB <= E   and  supp_po.PODateE >= B": the quotation period overlaps.
-QString overlap(const DataContext& ctx, const Period& p, const QString& table = QStringLiteral("supp_po.")) {
-    return " where  " + table + "PODateB <= " + QuotDate(ctx, p.dateE) + "   and  " + table +
-           "PODateE >= " + QuotDate(ctx, p.dateB);
-}
-
-// Full supplier names (GetSuppName) of the suppliers of the quotations `from` selects, by code key.
-QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from) {
-    QHash<QString, QString> names;
-    QHash<QString, bool> exact;
-    Recordset rs = ctx.conn().query("select suppno , suppname from supp where " +
-                                    codecase::column(ctx, "suppno") + " in ( select " +
-                                    codecase::column(ctx, "supp_po.suppno") + from + " ) order by suppno ");
-    while (!rs.eof()) {
-        const QString code = rs.text(0);
-        const QString key = codecase::key(ctx, code);
-        // Of codes that differ only in letter case the look-up finds one; the exact one is preferred.
-        const bool isExact = code == key;
-        if (!names.contains(key) || (isExact && !exact.value(key))) {
-            names.insert(key, rs.text(1));
-            exact.insert(key, isExact);
-        }
-        rs.moveNext();
-    }
-    return names;
 }
 
 QString nameOr(const QHash<QString, QString>& names, const QString& key, const QString& fallback) {
@@ -134,9 +106,6 @@ QString cellPrice(double v) {
     return v == 0 ? QString() : plainNumber(v);
 }
 
-// Rows with a NULL FileDate count as filed before every other one; equal dates: the later row number.
-const QString kLastFirst = QStringLiteral(
-    " case when supp_po.filedate is null then 1 else 0 end , supp_po.filedate desc , supp_po.rno desc ");
 }  // namespace
 
 GridSnapshot snapshotOf(const Comparison& cmp) {
@@ -209,6 +178,80 @@ ReportOutcome printA(DataContext&, const CriteriaValue& c, const GridSnapshot& g
 
 // ---- B: the won items per supplier ----
 
+namespace {
+// One supplier's part of report B: its heading and the cells of its won items.
+struct WonBlock {
+    QString code, name;
+    std::vector<QStringList> rows;
+};
+
+// fgSuppList: the supplier fields, else every supplier that won something (codes that differ only
+// in letter case are one supplier).
+std::vector<WonBlock> wonSuppliers(DataContext& ctx, const CriteriaValue& c, reportqueries::WonFilter& f) {
+    std::vector<WonBlock> list;
+    for (int i = 0; i < 5; ++i) {
+        const QString& code = c.suppNo[i];
+        if (code.isEmpty()) continue;
+        list.push_back({code, c.suppName[i], {}});
+        f.suppliers << code;
+    }
+    if (!list.empty()) return list;
+    const QHash<QString, QString> shortNames = reportqueries::winnerShortNames(ctx, f);
+    QSet<QString> seen;
+    reportqueries::forEachWinner(ctx, f, [&](const QString& code) {
+        const QString key = codecase::key(ctx, code);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            list.push_back({code, shortNames.value(key), {}});
+        }
+    });
+    return list;
+}
+
+// Every won item of the listed suppliers at once, with the item fields; then by supplier.
+void fillWonBlocks(DataContext& ctx, const reportqueries::WonFilter& f, std::vector<WonBlock>& list,
+                   const ReportHooks& hooks) {
+    if (list.empty()) return;
+    struct Won {
+        QString stkNo, price;
+    };
+    QHash<QString, std::vector<Won>> bySupp;
+    qint64 n = 0;
+    reportqueries::forEachWon(
+        ctx, f, [&](const QString& suppNo, const QString& stkNo, const QVariant& price) {
+            bySupp[codecase::key(ctx, suppNo)].push_back({stkNo, plainNumber(numericValue(price))});
+            if (++n % kProgressEvery == 0) pulse(hooks, n, 0);
+        });
+    const QHash<QString, reportqueries::ItemFields> items = reportqueries::wonItems(ctx, f);
+    for (WonBlock& b : list) {
+        const auto it = bySupp.constFind(codecase::key(ctx, b.code));
+        if (it == bySupp.constEnd()) continue;
+        b.rows.reserve(it->size());
+        for (const Won& w : *it) {
+            const reportqueries::ItemFields item = items.value(codecase::key(ctx, w.stkNo));
+            b.rows.push_back({w.stkNo, item.name, item.unit, item.spec, w.price});
+        }
+    }
+}
+
+void writeWonBlocks(ReportTarget& t, const std::vector<WonBlock>& list) {
+    ReportDocument& d = t.doc();
+    const QString format = QStringLiteral("<900|<2500|<800|<3000|>900;");
+    const QString title = QStringLiteral("代號|物料名稱|單位|規格|單價;");
+    for (const WonBlock& s : list) {
+        if (s.rows.empty()) continue;
+        d.addGap(200);
+        d.setAlignment(TextAlign::Left);
+        line(t, "供應廠商:" + s.code + " - " + s.name);
+        d.addGap(100);
+        d.setAlignment(TextAlign::Center);
+        d.addTable(format, title, QColor(255, 255, 0));
+        t.addFGLine(title);
+        for (const QStringList& row : s.rows) tableRow(t, joinRow(row));
+    }
+}
+}  // namespace
+
 ReportOutcome printB(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
     ReportOutcome out;
     t.setHeader(kDecision);
@@ -217,107 +260,17 @@ ReportOutcome printB(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, 
     const QString &dept = c.deptNo, &deptName = c.deptName;
     t.resetPage(7);
     beginDoc(t, Orientation::Portrait, TextAlign::Left);
-    ReportDocument& d = t.doc();
     line(t, "報價有效日期:" + p.dateB + "～" + p.dateE);
     if (!dept.isEmpty()) line(t, "部門別:" + dept + (deptName.isEmpty() ? QString() : "-" + deptName), false);
-    d.setFontSize(10);
+    t.doc().setFontSize(10);
 
     // The won quotations of the period, with or without the department.
-    QString won = " Where BestBuy = 'Y' " + ("   and PODateB = " + QuotDate(ctx, p.dateB)) +
-                  ("   and PODateE = " + QuotDate(ctx, p.dateE));
-    if (!dept.isEmpty()) won += "   and " + codecase::equals(ctx, "DeptNo", dept);
-
-    // fgSuppList: the supplier fields, else every supplier that won something.
-    struct Listed {
-        QString code, name;
-    };
-    std::vector<Listed> list;
-    QStringList codes;
-    for (int i = 0; i < 5; ++i) {
-        const QString& code = c.suppNo[i];
-        if (code.isEmpty()) continue;
-        list.push_back({code, c.suppName[i]});
-        codes << code;
-    }
-    QString rowsWhere = won;
-    if (!list.empty()) {
-        rowsWhere += " and " + codecase::in(ctx, "SuppNo", codes) + " ";
-    } else {
-        QHash<QString, QString> shortNames;
-        Recordset names = ctx.conn().query("Select SuppNo , suppSName from Supp  Where " +
-                                           codecase::column(ctx, "SuppNo") + " in ( Select " +
-                                           codecase::column(ctx, "SuppNo") + " from Supp_PO " + won + " ) ");
-        while (!names.eof()) {
-            shortNames.insert(codecase::key(ctx, names.text(0)), names.text(1));
-            names.moveNext();
-        }
-        Recordset rs = ctx.conn().query("Select  distinct suppno from Supp_PO " + won + " Order by SuppNo ");
-        QSet<QString> seen;
-        while (!rs.eof()) {
-            const QString code = rs.text(0);
-            const QString key = codecase::key(ctx, code);
-            // Codes that differ only in letter case are one supplier.
-            if (!seen.contains(key)) {
-                seen.insert(key);
-                list.push_back({code, shortNames.value(key)});
-            }
-            rs.moveNext();
-        }
-    }
+    reportqueries::WonFilter f{p, dept, {}};
+    std::vector<WonBlock> list = wonSuppliers(ctx, c, f);
     if (hooks.busy) hooks.busy();
-
-    // Every won item of the listed suppliers at once, with the item fields; then by supplier.
-    struct Won {
-        QString stkNo, price;
-    };
-    QHash<QString, std::vector<Won>> bySupp;
-    QHash<QString, StkDscp> items;
-    if (!list.empty()) {
-        Recordset rs = ctx.conn().query("Select SuppNo , Stkno , Poprice from Supp_PO " + rowsWhere +
-                                        " Order by SuppNo , STKNo ");
-        qint64 n = 0;
-        while (!rs.eof()) {
-            bySupp[codecase::key(ctx, rs.text(0))].push_back(
-                {rs.text(1), plainNumber(numericValue(rs.value(2)))});
-            if (++n % kProgressEvery == 0) pulse(hooks, n, 0);
-            rs.moveNext();
-        }
-        Recordset st = ctx.conn().query("Select STKNo , STKName , STKDscp , Unit From STK Where " +
-                                        codecase::column(ctx, "STKNo") + " in ( Select " +
-                                        codecase::column(ctx, "STKNo") + " from Supp_PO " + rowsWhere +
-                                        " ) order by STKNo ");
-        while (!st.eof()) {
-            const QString code = st.text(0);
-            const QString key = codecase::key(ctx, code);
-            if (!items.contains(key) || code == key) {
-                StkDscp item;
-                item.name = st.text(1);
-                item.spec = st.text(2);
-                item.unit = st.text(3);
-                items.insert(key, item);
-            }
-            st.moveNext();
-        }
-    }
-
-    const QString format = QStringLiteral("<900|<2500|<800|<3000|>900;");
-    const QString title = QStringLiteral("代號|物料名稱|單位|規格|單價;");
-    for (const Listed& s : list) {
-        const auto it = bySupp.constFind(codecase::key(ctx, (s.code)));
-        if (it == bySupp.constEnd() || it->empty()) continue;
-        d.addGap(200);
-        d.setAlignment(TextAlign::Left);
-        line(t, "供應廠商:" + s.code + " - " + s.name);
-        d.addGap(100);
-        d.setAlignment(TextAlign::Center);
-        d.addTable(format, title, QColor(255, 255, 0));
-        t.addFGLine(title);
-        for (const Won& w : *it) {
-            const StkDscp item = items.value(codecase::key(ctx, w.stkNo));
-            tableRow(t, joinRow({w.stkNo, item.name, item.unit, item.spec, w.price}));
-        }
-    }
-    d.endDoc();
+    fillWonBlocks(ctx, f, list, hooks);
+    writeWonBlocks(t, list);
+    t.doc().endDoc();
     out.built = true;
     return out;
 }
@@ -326,53 +279,38 @@ ReportOutcome printB(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, 
 
 ReportMatrix matrixC(DataContext& ctx, const QString& dateB, const QString& dateE, const QString& lType,
                      const QString& stkNoB, const QString& stkNoE, const ReportHooks& hooks) {
-    const Period p{dateB, dateE};
-    QString f;
-    if (!lType.isEmpty())
-        f = " and " + codecase::equals(ctx, "stk.LTYPE", lType);
-    else
-        f = " and " + codecase::compare(ctx, "supp_po.stkno", ">=", stkNoB) + " and " +
-            codecase::compare(ctx, "supp_po.stkno", "<=", stkNoE);
-    const QString from = " from supp_po  left join stk on " +
-                         codecase::join(ctx, "supp_po.stkno", "stk.stkno") + overlap(ctx, p) + f;
-
+    const reportqueries::ClassFilter f{{dateB, dateE}, lType, stkNoB, stkNoE};
     ReportMatrix m;
     m.itemColumns = 3;
     m.titles = QStringList{"產品代號", "品名", "單位"};
     QHash<QString, int> rowOf;
-    Recordset items = ctx.conn().query("select distinct supp_po.stkno , stk.stkname , stk.unit" + from +
-                                       " order by supp_po.stkno ");
-    while (!items.eof()) {
-        const QString key = codecase::key(ctx, items.text(0));
-        if (!rowOf.contains(key)) {
-            rowOf.insert(key, int(m.rows.size()));
-            m.rows.push_back({items.text(0), items.text(1), items.text(2)});
-        }
-        items.moveNext();
-    }
+    reportqueries::forEachClassItem(ctx, f,
+                                    [&](const QString& stkNo, const QString& name, const QString& unit) {
+                                        const QString key = codecase::key(ctx, stkNo);
+                                        if (!rowOf.contains(key)) {
+                                            rowOf.insert(key, int(m.rows.size()));
+                                            m.rows.push_back({stkNo, name, unit});
+                                        }
+                                    });
 
     // The highest price per supplier and item; the item filter only decides which items count.
     QHash<QString, QHash<QString, double>> price;
-    Recordset pr = ctx.conn().query("select supp_po.suppno , supp_po.stkno , max(supp_po.poprice) as price" +
-                                    from + " group by supp_po.suppno , supp_po.stkno ");
-    while (!pr.eof()) {
-        // Codes that differ only in letter case are one item of one supplier: the highest price wins.
-        double& cell = price[codecase::key(ctx, pr.text(0))][codecase::key(ctx, pr.text(1))];
-        cell = std::max(cell, numericValue(pr.value(2)));
-        pr.moveNext();
-    }
-    const QHash<QString, QString> names = supplierNames(ctx, from);
+    reportqueries::forEachHighestPrice(
+        ctx, f, [&](const QString& suppNo, const QString& stkNo, const QVariant& v) {
+            // Codes that differ only in letter case are one item of one supplier: the highest price wins.
+            double& cell = price[codecase::key(ctx, suppNo)][codecase::key(ctx, stkNo)];
+            cell = std::max(cell, numericValue(v));
+        });
+    const QHash<QString, QString> names = reportqueries::classSupplierNames(ctx, f);
 
     std::vector<QString> suppliers;
     QSet<QString> seen;
-    Recordset cols = ctx.conn().query("select distinct supp_po.suppno " + from + " order by supp_po.suppno ");
-    while (!cols.eof()) {
-        if (const QString key = codecase::key(ctx, cols.text(0)); !seen.contains(key)) {
+    reportqueries::forEachClassSupplier(ctx, f, [&](const QString& code) {
+        if (const QString key = codecase::key(ctx, code); !seen.contains(key)) {
             seen.insert(key);
-            suppliers.push_back(cols.text(0));
+            suppliers.push_back(code);
         }
-        cols.moveNext();
-    }
+    });
     for (size_t s = 0; s < suppliers.size(); ++s) {
         const QString& code = suppliers[s];
         m.titles << nameOr(names, codecase::key(ctx, code), code);
@@ -409,43 +347,30 @@ ReportOutcome printC(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, 
 ReportMatrix matrixD(DataContext& ctx, const QString& dateB, const QString& dateE, const QString& suppNo,
                      const ReportHooks& hooks) {
     const Period p{dateB, dateE};
-    const QString supp = codecase::equals(ctx, "supp_po.SuppNO", suppNo);
     ReportMatrix m;
     m.itemColumns = 4;
     m.titles = QStringList{"產品代號", "品名", "規格", "單位"};
-    Recordset items = ctx.conn().query(
-        "select distinct supp_po.stkno , stk.stkname , stk.stkdscp, stk.unit from supp_po "
-        " left join stk on " +
-        codecase::join(ctx, "supp_po.stkno", "stk.stkno") + overlap(ctx, p) + "   and  " + supp +
-        " order by supp_po.stkno ");
     QSet<QString> seen;
-    while (!items.eof()) {
-        if (const QString key = codecase::key(ctx, items.text(0)); !seen.contains(key)) {
-            seen.insert(key);
-            m.rows.push_back({items.text(0), items.text(1), items.text(2), items.text(3)});
-        }
-        items.moveNext();
-    }
+    reportqueries::forEachSupplierItem(
+        ctx, p, suppNo, [&](const QString& stkNo, const reportqueries::ItemFields& i) {
+            if (const QString key = codecase::key(ctx, stkNo); !seen.contains(key)) {
+                seen.insert(key);
+                m.rows.push_back({stkNo, i.name, i.spec, i.unit});
+            }
+        });
 
     // The first quotation (lowest row number) of each period and item.
     QHash<QString, double> price;
-    Recordset pr = ctx.conn().query(
-        "select supp_po.podateb , supp_po.podatee , supp_po.stkno , supp_po.poprice from supp_po " +
-        overlap(ctx, p) + "   and  " + supp + " order by supp_po.rno ");
-    while (!pr.eof()) {
-        const QString key = pr.text(0) + '\t' + pr.text(1) + '\t' + codecase::key(ctx, pr.text(2));
-        if (!price.contains(key)) price.insert(key, numericValue(pr.value(3)));
-        pr.moveNext();
-    }
+    reportqueries::forEachSupplierPrice(
+        ctx, p, suppNo,
+        [&](const QString& begin, const QString& end, const QString& stkNo, const QVariant& v) {
+            const QString key = begin + '\t' + end + '\t' + codecase::key(ctx, stkNo);
+            if (!price.contains(key)) price.insert(key, numericValue(v));
+        });
 
-    Recordset cols = ctx.conn().query(
-        "select distinct podateb , podatee  from supp_po " + overlap(ctx, p, "") + "   and  " +
-        codecase::equals(ctx, "SuppNO", suppNo) + " order by podateb , podatee ");
     std::vector<std::pair<QVariant, QVariant>> periods;
-    while (!cols.eof()) {
-        periods.emplace_back(cols.value(0), cols.value(1));
-        cols.moveNext();
-    }
+    reportqueries::forEachSupplierPeriod(
+        ctx, p, suppNo, [&](const QVariant& b, const QVariant& e) { periods.emplace_back(b, e); });
     for (size_t i = 0; i < periods.size(); ++i) {
         const auto& [pb, pe] = periods[i];
         m.titles << periodTitle(pb, pe);
@@ -480,6 +405,34 @@ ReportOutcome printD(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, 
 // ---- E and F: last price by the latest FileDate ----
 
 namespace {
+// The last price of each supplier and item of the period, in code order, one row of cells at a time
+// (the supplier's full name first unless the report is of one supplier).
+void forEachLastPrice(DataContext& ctx, const Period& p, const QString& oneSupplier, const ReportHooks& hooks,
+                      const std::function<void(const QStringList& cells)>& emit) {
+    QHash<QString, QString> names;
+    if (oneSupplier.isEmpty()) names = reportqueries::periodSupplierNames(ctx, p, oneSupplier);
+    const qint64 total = hooks.progress ? reportqueries::countQuotations(ctx, p, oneSupplier) : 0;
+    QString lastSupp, lastItem;
+    bool first = true;
+    qint64 n = 0;
+    QStringList cells;
+    reportqueries::forEachLastFirst(ctx, p, oneSupplier, [&](const reportqueries::QuotationRow& q) {
+        const QString suppNo = q.suppNo(), stkNo = q.stkNo();
+        const QString sk = codecase::key(ctx, suppNo), ik = codecase::key(ctx, stkNo);
+        if (first || sk != lastSupp || ik != lastItem) {
+            first = false;
+            lastSupp = sk;
+            lastItem = ik;
+            const reportqueries::ItemFields item = q.item();
+            cells.clear();
+            if (oneSupplier.isEmpty()) cells << nameOr(names, sk, suppNo);
+            cells << stkNo << item.name << item.spec << item.unit << plainNumber(numericValue(q.price()));
+            emit(cells);
+        }
+        if (++n % kProgressEvery == 0) pulse(hooks, n, total);
+    });
+}
+
 // One report row per supplier and item of the period, in code order, with the last price.
 ReportOutcome printLast(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks,
                         bool oneSupplier) {
@@ -508,47 +461,8 @@ ReportOutcome printLast(DataContext& ctx, const CriteriaValue& c, ReportTarget& 
     d.addTable(oneSupplier ? "<1300|<2800|<2500|<1200|>1150;" : "<1200~|<1300|<2500|<2200|<1100|>1000;",
                title);
     t.addFGLine(title);
-
-    QString where = overlap(ctx, p);
-    if (oneSupplier) where += "   and  " + codecase::equals(ctx, "supp_po.SuppNO", supp);
-    QHash<QString, QString> names;
-    if (!oneSupplier) names = supplierNames(ctx, " from supp_po " + where);
-
-    qint64 total = 0;
-    if (hooks.progress) {
-        Recordset n = ctx.conn().query("select count(*) from supp_po " + where);
-        total = n.eof() ? 0 : n.value(0).toLongLong();
-    }
-    // Every quotation of the period, the last filed first within each supplier and item. On SQLite
-    // the unary plus keeps the supplier index from serving the order: walking the whole table in
-    // index order costs several times more than finding the period's rows and sorting them.
-    Recordset rs = ctx.conn().query(
-        "select supp_po.suppno , supp_po.stkno , stk.stkname , stk.stkdscp, stk.unit , supp_po.poprice from "
-        "supp_po "
-        " left join stk on " +
-        codecase::join(ctx, "supp_po.stkno", "stk.stkno") + where + " order by " +
-        // "+" lets SQLite read the period through its index and sort, instead of walking the table.
-        (ctx.gvDBType == "SQLITE" ? "+" : "") + codecase::column(ctx, "supp_po.suppno") + " , " +
-        codecase::column(ctx, "supp_po.stkno") + " ," + kLastFirst);
-    QString lastSupp, lastItem;
-    bool first = true;
-    qint64 n = 0;
-    while (!rs.eof()) {
-        const QString suppNo = rs.text(0), stkNo = rs.text(1);
-        const QString sk = codecase::key(ctx, suppNo), ik = codecase::key(ctx, stkNo);
-        if (first || sk != lastSupp || ik != lastItem) {
-            first = false;
-            lastSupp = sk;
-            lastItem = ik;
-            QStringList cells;
-            if (!oneSupplier) cells << nameOr(names, codecase::key(ctx, suppNo), suppNo);
-            cells << stkNo << rs.text(2) << rs.text(3) << rs.text(4)
-                  << plainNumber(numericValue(rs.value(5)));
-            tableRow(t, joinRow(cells));
-        }
-        if (++n % kProgressEvery == 0) pulse(hooks, n, total);
-        rs.moveNext();
-    }
+    forEachLastPrice(ctx, p, oneSupplier ? supp : QString(), hooks,
+                     [&t](const QStringList& cells) { tableRow(t, joinRow(cells)); });
     d.endDoc();
     out.built = true;
     return out;

@@ -1,0 +1,225 @@
+#include "data/reportqueries.h"
+
+#include "data/codecase.h"
+#include "data/conversions.h"
+
+namespace reportqueries {
+namespace {
+
+// " where  supp_po.PODateB <= E   and  supp_po.PODateE >= B": the quotation period overlaps.
+QString overlap(const DataContext& ctx, const Period& p, const QString& table = QStringLiteral("supp_po.")) {
+    return " where  " + table + "PODateB <= " + QuotDate(ctx, p.dateE) + "   and  " + table +
+           "PODateE >= " + QuotDate(ctx, p.dateB);
+}
+
+// Rows with a NULL FileDate count as filed before every other one; equal dates: the later row number.
+const QString kLastFirst = QStringLiteral(
+    " case when supp_po.filedate is null then 1 else 0 end , supp_po.filedate desc , supp_po.rno desc ");
+
+QString wonWhere(const DataContext& ctx, const WonFilter& f) {
+    QString won = " Where BestBuy = 'Y' " + ("   and PODateB = " + QuotDate(ctx, f.period.dateB)) +
+                  ("   and PODateE = " + QuotDate(ctx, f.period.dateE));
+    if (!f.deptNo.isEmpty()) won += "   and " + codecase::equals(ctx, "DeptNo", f.deptNo);
+    return won;
+}
+
+QString wonRowsWhere(const DataContext& ctx, const WonFilter& f) {
+    QString where = wonWhere(ctx, f);
+    if (!f.suppliers.isEmpty()) where += " and " + codecase::in(ctx, "SuppNo", f.suppliers) + " ";
+    return where;
+}
+
+QString classFrom(const DataContext& ctx, const ClassFilter& f) {
+    QString filter;
+    if (!f.lType.isEmpty())
+        filter = " and " + codecase::equals(ctx, "stk.LTYPE", f.lType);
+    else
+        filter = " and " + codecase::compare(ctx, "supp_po.stkno", ">=", f.stkNoB) + " and " +
+                 codecase::compare(ctx, "supp_po.stkno", "<=", f.stkNoE);
+    return " from supp_po  left join stk on " + codecase::join(ctx, "supp_po.stkno", "stk.stkno") +
+           overlap(ctx, f.period) + filter;
+}
+
+QString periodWhere(const DataContext& ctx, const Period& p, const QString& suppNo) {
+    QString where = overlap(ctx, p);
+    if (!suppNo.isEmpty()) where += "   and  " + codecase::equals(ctx, "supp_po.SuppNO", suppNo);
+    return where;
+}
+
+template <class Row>
+void each(DataContext& ctx, const QString& sql, Row&& row) {
+    Recordset rs = ctx.conn().query(sql);
+    while (!rs.eof()) {
+        row(rs);
+        rs.moveNext();
+    }
+}
+
+// Code -> value of a look-up whose codes may differ only in letter case: the exact code wins.
+template <class T>
+void keepExact(QHash<QString, T>& map, QHash<QString, bool>& exact, const QString& key, const QString& code,
+               T value) {
+    const bool isExact = code == key;
+    if (!map.contains(key) || (isExact && !exact.value(key))) {
+        map.insert(key, std::move(value));
+        exact.insert(key, isExact);
+    }
+}
+}  // namespace
+
+QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from) {
+    QHash<QString, QString> names;
+    QHash<QString, bool> exact;
+    each(ctx,
+         "select suppno , suppname from supp where " + codecase::column(ctx, "suppno") + " in ( select " +
+             codecase::column(ctx, "supp_po.suppno") + from + " ) order by suppno ",
+         [&](const Recordset& rs) {
+             const QString code = rs.text(0);
+             keepExact(names, exact, codecase::key(ctx, code), code, rs.text(1));
+         });
+    return names;
+}
+
+// ---- B ----
+
+QHash<QString, QString> winnerShortNames(DataContext& ctx, const WonFilter& f) {
+    const QString won = wonWhere(ctx, f);
+    QHash<QString, QString> names;
+    each(ctx,
+         "Select SuppNo , suppSName from Supp  Where " + codecase::column(ctx, "SuppNo") + " in ( Select " +
+             codecase::column(ctx, "SuppNo") + " from Supp_PO " + won + " ) ",
+         [&](const Recordset& rs) { names.insert(codecase::key(ctx, rs.text(0)), rs.text(1)); });
+    return names;
+}
+
+void forEachWinner(DataContext& ctx, const WonFilter& f,
+                   const std::function<void(const QString& code)>& row) {
+    each(ctx, "Select  distinct suppno from Supp_PO " + wonWhere(ctx, f) + " Order by SuppNo ",
+         [&](const Recordset& rs) { row(rs.text(0)); });
+}
+
+void forEachWon(
+    DataContext& ctx, const WonFilter& f,
+    const std::function<void(const QString& suppNo, const QString& stkNo, const QVariant& price)>& row) {
+    each(ctx,
+         "Select SuppNo , Stkno , Poprice from Supp_PO " + wonRowsWhere(ctx, f) + " Order by SuppNo , STKNo ",
+         [&](const Recordset& rs) { row(rs.text(0), rs.text(1), rs.value(2)); });
+}
+
+QHash<QString, ItemFields> wonItems(DataContext& ctx, const WonFilter& f) {
+    const QString where = wonRowsWhere(ctx, f);
+    QHash<QString, ItemFields> items;
+    each(ctx,
+         "Select STKNo , STKName , STKDscp , Unit From STK Where " + codecase::column(ctx, "STKNo") +
+             " in ( Select " + codecase::column(ctx, "STKNo") + " from Supp_PO " + where +
+             " ) order by STKNo ",
+         [&](const Recordset& rs) {
+             const QString code = rs.text(0);
+             const QString key = codecase::key(ctx, code);
+             // A later row replaces an earlier one of the same key only when its code is exact.
+             if (!items.contains(key) || code == key) items.insert(key, {rs.text(1), rs.text(2), rs.text(3)});
+         });
+    return items;
+}
+
+// ---- C ----
+
+void forEachClassItem(
+    DataContext& ctx, const ClassFilter& f,
+    const std::function<void(const QString& stkNo, const QString& name, const QString& unit)>& row) {
+    each(ctx,
+         "select distinct supp_po.stkno , stk.stkname , stk.unit" + classFrom(ctx, f) +
+             " order by supp_po.stkno ",
+         [&](const Recordset& rs) { row(rs.text(0), rs.text(1), rs.text(2)); });
+}
+
+void forEachHighestPrice(
+    DataContext& ctx, const ClassFilter& f,
+    const std::function<void(const QString& suppNo, const QString& stkNo, const QVariant& price)>& row) {
+    each(ctx,
+         "select supp_po.suppno , supp_po.stkno , max(supp_po.poprice) as price" + classFrom(ctx, f) +
+             " group by supp_po.suppno , supp_po.stkno ",
+         [&](const Recordset& rs) { row(rs.text(0), rs.text(1), rs.value(2)); });
+}
+
+void forEachClassSupplier(DataContext& ctx, const ClassFilter& f,
+                          const std::function<void(const QString& code)>& row) {
+    each(ctx, "select distinct supp_po.suppno " + classFrom(ctx, f) + " order by supp_po.suppno ",
+         [&](const Recordset& rs) { row(rs.text(0)); });
+}
+
+QHash<QString, QString> classSupplierNames(DataContext& ctx, const ClassFilter& f) {
+    return supplierNames(ctx, classFrom(ctx, f));
+}
+
+// ---- D ----
+
+void forEachSupplierItem(DataContext& ctx, const Period& p, const QString& suppNo,
+                         const std::function<void(const QString& stkNo, const ItemFields& item)>& row) {
+    each(ctx,
+         "select distinct supp_po.stkno , stk.stkname , stk.stkdscp, stk.unit from supp_po "
+         " left join stk on " +
+             codecase::join(ctx, "supp_po.stkno", "stk.stkno") + overlap(ctx, p) + "   and  " +
+             codecase::equals(ctx, "supp_po.SuppNO", suppNo) + " order by supp_po.stkno ",
+         [&](const Recordset& rs) {
+             row(rs.text(0), {rs.text(1), rs.text(2), rs.text(3)});
+         });
+}
+
+void forEachSupplierPrice(DataContext& ctx, const Period& p, const QString& suppNo,
+                          const std::function<void(const QString& begin, const QString& end,
+                                                   const QString& stkNo, const QVariant& price)>& row) {
+    each(ctx,
+         "select supp_po.podateb , supp_po.podatee , supp_po.stkno , supp_po.poprice from supp_po " +
+             overlap(ctx, p) + "   and  " + codecase::equals(ctx, "supp_po.SuppNO", suppNo) +
+             " order by supp_po.rno ",
+         [&](const Recordset& rs) { row(rs.text(0), rs.text(1), rs.text(2), rs.value(3)); });
+}
+
+void forEachSupplierPeriod(DataContext& ctx, const Period& p, const QString& suppNo,
+                           const std::function<void(const QVariant& begin, const QVariant& end)>& row) {
+    each(ctx,
+         "select distinct podateb , podatee  from supp_po " + overlap(ctx, p, "") + "   and  " +
+             codecase::equals(ctx, "SuppNO", suppNo) + " order by podateb , podatee ",
+         [&](const Recordset& rs) { row(rs.value(0), rs.value(1)); });
+}
+
+// ---- E and F ----
+
+QString QuotationRow::suppNo() const {
+    return rs_.text(0);
+}
+QString QuotationRow::stkNo() const {
+    return rs_.text(1);
+}
+ItemFields QuotationRow::item() const {
+    return {rs_.text(2), rs_.text(3), rs_.text(4)};
+}
+QVariant QuotationRow::price() const {
+    return rs_.value(5);
+}
+
+void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
+                      const std::function<void(const QuotationRow& row)>& row) {
+    // On SQLite the unary plus keeps the supplier index from serving the order: walking the whole
+    // table in index order costs several times more than finding the period's rows and sorting them.
+    const QString sql =
+        "select supp_po.suppno , supp_po.stkno , stk.stkname , stk.stkdscp, stk.unit , supp_po.poprice from "
+        "supp_po "
+        " left join stk on " +
+        codecase::join(ctx, "supp_po.stkno", "stk.stkno") + periodWhere(ctx, p, suppNo) + " order by " +
+        (ctx.gvDBType == "SQLITE" ? "+" : "") + codecase::column(ctx, "supp_po.suppno") + " , " +
+        codecase::column(ctx, "supp_po.stkno") + " ," + kLastFirst;
+    each(ctx, sql, [&](const Recordset& rs) { row(QuotationRow(rs)); });
+}
+
+qint64 countQuotations(DataContext& ctx, const Period& p, const QString& suppNo) {
+    Recordset n = ctx.conn().query("select count(*) from supp_po " + periodWhere(ctx, p, suppNo));
+    return n.eof() ? 0 : n.value(0).toLongLong();
+}
+
+QHash<QString, QString> periodSupplierNames(DataContext& ctx, const Period& p, const QString& suppNo) {
+    return supplierNames(ctx, " from supp_po " + periodWhere(ctx, p, suppNo));
+}
+
+}  // namespace reportqueries
