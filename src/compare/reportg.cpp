@@ -65,6 +65,77 @@ QString average(const std::vector<DecisionLine>& lines, bool DecisionLine::*has,
     if (n == 0) return QStringLiteral("-");
     return (sign ? signedPercentText(sum / n) : percentText(sum / n)) + "%";
 }
+
+// The lines above the table: the criteria and the previous period.
+QStringList analysisHeadings(DataContext& ctx, const CriteriaValue& c, const DecisionSupport& ds) {
+    QStringList h;
+    h << "報價有效日期:" + c.dateBText + "～" + c.dateEText;
+    if (!c.deptNo.isEmpty())
+        h << "部門別:" + c.deptNo + (c.deptName.isEmpty() ? QString() : "-" + c.deptName);
+    if (!c.stkNoB.isEmpty() || !c.stkNoE.isEmpty()) h << "物料代號:" + c.stkNoB + "～" + c.stkNoE;
+    if (!c.lType.isEmpty()) h << "大類別:" + c.lType;
+    if (c.supplierLed()) {
+        QStringList codes;
+        for (const QString& s : c.suppNo)
+            if (!s.isEmpty()) codes << s;
+        h << "比較廠商:" + codes.join(',');
+    }
+    h << (ds.previousBegin().isValid()
+              ? "上期報價期間:" + DBDateDisp(ctx, QDateTime(ds.previousBegin(), QTime())) + "～" +
+                    DBDateDisp(ctx, QDateTime(ds.previousEnd(), QTime()))
+              : QStringLiteral("上期報價期間:無"));
+    return h;
+}
+
+// The printed cells of one decided item.
+QStringList analysisCells(const DecisionLine& l) {
+    return {l.code,
+            l.name,
+            l.unit,
+            l.chosenSupp,
+            l.chosenPrice,
+            money(l.lowest),
+            l.lowestSupp,
+            meanText(l.mean),
+            money(l.highest),
+            l.hasPrevious ? money(l.previous) : QString(),
+            l.hasVsLowest ? signedPercentText(l.vsLowest) : QString(),
+            l.hasOfMean ? percentText(l.ofMean) : QString(),
+            l.hasVsPrevious ? signedPercentText(l.vsPrevious) : QString()};
+}
+
+// The page layout: headings, one table row per decided item, the closing lines.
+void writeAnalysis(ReportTarget& t, const QStringList& headings, const std::vector<DecisionLine>& lines,
+                   const QStringList& totals) {
+    t.setHeader(reports::kDecisionAnalysis);
+    t.resetPage(kColumnCount);
+    ReportDocument& d = t.doc();
+    d.setSeparators("|", ";");
+    d.setOrientation(Orientation::Landscape);
+    d.startDoc();
+    d.setFontSize(12);
+    d.setAlignment(TextAlign::Left);
+    for (const QString& h : headings) line(t, h);
+
+    d.addGap(200);
+    d.setAlignment(TextAlign::Center);
+    d.setFontSize(9);
+    QStringList titles;
+    for (const Column& col : kColumns) titles << QString::fromUtf8(col.title);
+    const QString title = joinRow(titles);
+    d.addTable(formatFor(d.usableWidth()), title, QColor(255, 255, 0));
+    t.addFGLine(title);
+    for (const DecisionLine& l : lines) {
+        const QString row = joinRow(analysisCells(l));
+        d.addTableRow(row);
+        t.addFGLine(row);
+    }
+    d.addGap(200);
+    d.setAlignment(TextAlign::Left);
+    d.setFontSize(10);
+    for (const QString& s : totals) line(t, s);
+    d.endDoc();
+}
 }  // namespace
 
 namespace reports {
@@ -87,56 +158,9 @@ QStringList decisionTotals(const std::vector<DecisionLine>& lines) {
 
 ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, const Comparison& cmp,
                      const DecisionSupport& ds, ReportTarget& t) {
-    ReportOutcome out;
-    t.setHeader(kDecisionAnalysis);
-    t.resetPage(kColumnCount);
-    ReportDocument& d = t.doc();
-    d.setSeparators("|", ";");
-    d.setOrientation(Orientation::Landscape);
-    d.startDoc();
-    d.setFontSize(12);
-    d.setAlignment(TextAlign::Left);
-
-    line(t, "報價有效日期:" + c.dateBText + "～" + c.dateEText);
-    if (!c.deptNo.isEmpty())
-        line(t, "部門別:" + c.deptNo + (c.deptName.isEmpty() ? QString() : "-" + c.deptName));
-    if (!c.stkNoB.isEmpty() || !c.stkNoE.isEmpty()) line(t, "物料代號:" + c.stkNoB + "～" + c.stkNoE);
-    if (!c.lType.isEmpty()) line(t, "大類別:" + c.lType);
-    if (c.supplierLed()) {
-        QStringList codes;
-        for (const QString& s : c.suppNo)
-            if (!s.isEmpty()) codes << s;
-        line(t, "比較廠商:" + codes.join(','));
-    }
-    line(t, ds.previousBegin().isValid()
-                ? "上期報價期間:" + DBDateDisp(ctx, QDateTime(ds.previousBegin(), QTime())) + "～" +
-                      DBDateDisp(ctx, QDateTime(ds.previousEnd(), QTime()))
-                : QStringLiteral("上期報價期間:無"));
-
-    d.addGap(200);
-    d.setAlignment(TextAlign::Center);
-    d.setFontSize(9);
-    QStringList titles;
-    for (const Column& col : kColumns) titles << QString::fromUtf8(col.title);
-    const QString title = joinRow(titles);
-    d.addTable(formatFor(d.usableWidth()), title, QColor(255, 255, 0));
-    t.addFGLine(title);
     const std::vector<DecisionLine> lines = ds.lines(cmp);
-    for (const DecisionLine& l : lines) {
-        const QString row =
-            joinRow({l.code, l.name, l.unit, l.chosenSupp, l.chosenPrice, money(l.lowest), l.lowestSupp,
-                     meanText(l.mean), money(l.highest), l.hasPrevious ? money(l.previous) : QString(),
-                     l.hasVsLowest ? signedPercentText(l.vsLowest) : QString(),
-                     l.hasOfMean ? percentText(l.ofMean) : QString(),
-                     l.hasVsPrevious ? signedPercentText(l.vsPrevious) : QString()});
-        d.addTableRow(row);
-        t.addFGLine(row);
-    }
-    d.addGap(200);
-    d.setAlignment(TextAlign::Left);
-    d.setFontSize(10);
-    for (const QString& s : decisionTotals(lines)) line(t, s);
-    d.endDoc();
+    writeAnalysis(t, analysisHeadings(ctx, c, ds), lines, decisionTotals(lines));
+    ReportOutcome out;
     out.built = true;
     return out;
 }
