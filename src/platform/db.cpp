@@ -10,153 +10,10 @@
 #include <QSqlField>
 #include <unordered_set>
 
+#include "platform/sqlitefunctions.h"
+
 namespace {
-
-QString get(const QMap<QString, QString>& m, std::initializer_list<const char*> keys) {
-    for (const char* k : keys) {
-        auto it = m.find(QString::fromLatin1(k));
-        if (it != m.end()) return it.value();
-    }
-    return {};
-}
-
-QString odbcValue(const QString& v) {
-    // Values with separators must be braced in an ODBC string.
-    if (v.contains(';') || v.contains('{') || v.contains('}') || v.contains('=')) {
-        QString e = v;
-        e.replace("}", "}}");
-        return "{" + e + "}";
-    }
-    return v;
-}
-
-// The rest of an MSDASQL string is an ODBC connection string or a DSN; SQLOLEDB and MSDAORA
-// name their ODBC driver here and give the server under `serverKey`.
-QString odbcStringFrom(const QMap<QString, QString>& m, const QString& driver, const QString& serverKey) {
-    QStringList parts;
-    QMap<QString, QString> rest = m;
-    rest.remove("provider");
-    rest.remove("persist security info");
-    // ADO also accepts the whole ODBC string inside Extended Properties.
-    const QString extended = rest.take("extended properties");
-    if (!extended.isEmpty()) {
-        const auto inner = parseOleDb(extended);
-        for (auto it = inner.begin(); it != inner.end(); ++it)
-            if (!rest.contains(it.key())) rest.insert(it.key(), it.value());
-    }
-    if (!driver.isEmpty()) {
-        parts << "DRIVER={" + driver + "}";
-        const QString server = get(rest, {"data source", "server"});
-        if (!server.isEmpty()) parts << serverKey + "=" + odbcValue(server);
-        const QString dbName = get(rest, {"initial catalog", "database"});
-        if (!dbName.isEmpty()) parts << "DATABASE=" + odbcValue(dbName);
-        for (const char* k : {"data source", "server", "initial catalog", "database", "driver"})
-            rest.remove(k);
-    } else if (rest.contains("driver")) {
-        parts << "DRIVER={" + rest.take("driver") + "}";
-    } else {
-        // The DSN goes first: the ODBC layer reads it before the attributes that override it.
-        const QString dsn = rest.contains("dsn") ? rest.take("dsn") : rest.take("data source");
-        rest.remove("data source");
-        if (!dsn.isEmpty()) parts << "DSN=" + odbcValue(dsn);
-    }
-    for (auto it = rest.begin(); it != rest.end(); ++it) {
-        QString k = it.key();
-        if (k == "user id")
-            k = "uid";
-        else if (k == "password")
-            k = "pwd";
-        else if (k == "data source")
-            k = "dsn";
-        parts << k.toUpper() + "=" + odbcValue(it.value());
-    }
-    return parts.join(';') + ";";
-}
-
-// Functions the program's SQL expects of every database.
-void sqlLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == ' ') --n;  // trailing blanks do not count
-    sqlite3_result_int64(ctx, n);
-}
-
-void sqlLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-    const QByteArray out = s.left(qMax<qint64>(0, sqlite3_value_int64(argv[1]))).toUtf8();
-    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
-}
-
-void sqlNow(sqlite3_context* ctx, int, sqlite3_value**) {
-    const QByteArray out = QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toUtf8();
-    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
-}
-
-void registerSqliteFunctions(QSqlDatabase& db) {
-    QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return;
-    sqlite3* h = *static_cast<sqlite3**>(v.data());
-    if (!h) return;
-    const int flags = SQLITE_UTF8;
-    sqlite3_create_function(h, "len", 1, flags | SQLITE_DETERMINISTIC, nullptr, sqlLen, nullptr, nullptr);
-    sqlite3_create_function(h, "spc_left", 2, flags | SQLITE_DETERMINISTIC, nullptr, sqlLeft, nullptr,
-                            nullptr);
-    sqlite3_create_function(h, "now", 0, flags, nullptr, sqlNow, nullptr, nullptr);
-    sqlite3_create_function(h, "getDate", 0, flags, nullptr, sqlNow, nullptr, nullptr);
-}
-
 QAtomicInteger<int> connectionCounter;
-
-// LEFT is a join keyword to SQLite's parser, so "left(x, n)" cannot be a function call there.
-// Outside quoted literals, such calls are renamed to the registered spc_left.
-QString sqliteDialect(const QString& sql) {
-    if (!sql.contains(QLatin1String("left"), Qt::CaseInsensitive)) return sql;
-    QString out;
-    out.reserve(sql.size() + 8);
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql.at(i);
-        if (c == '\'' || c == '"') {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += QStringView(sql).mid(i, qMin(j + 1, n) - i);
-            i = j + 1;
-            continue;
-        }
-        if ((c == 'l' || c == 'L') &&
-            (i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == '_')) &&
-            QStringView(sql).mid(i, 4).compare(QLatin1String("left"), Qt::CaseInsensitive) == 0) {
-            qsizetype j = i + 4;
-            while (j < n && sql.at(j).isSpace()) ++j;
-            if (j < n && sql.at(j) == '(' &&
-                !(i + 4 < n && (sql.at(i + 4).isLetterOrNumber() || sql.at(i + 4) == '_'))) {
-                out += QLatin1String("spc_left");
-                i += 4;
-                continue;
-            }
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
 }  // namespace
 
 AppError dbError(const QSqlError& e) {
@@ -167,160 +24,19 @@ AppError dbError(const QSqlError& e) {
     return AppError(code, text);
 }
 
-// The OLE DB reading: a value in double or single quotes (the quote doubled inside) or in braces
-// ("}}" inside) may hold ";"; a value without them ends at the next ";", blanks trimmed.
-QList<OleDbSegment> oleDbSegments(const QString& s) {
-    QList<OleDbSegment> out;
-    qsizetype i = 0;
-    while (i < s.size()) {
-        // Empty segments (";;", a leading ";") are skipped, as OLE DB does.
-        while (i < s.size() && (s.at(i) == ';' || s.at(i).isSpace())) ++i;
-        if (i >= s.size()) break;
-        const qsizetype eq = s.indexOf('=', i);
-        const qsizetype semi0 = s.indexOf(';', i);
-        if (eq < 0) break;
-        if (semi0 >= 0 && semi0 < eq) {  // a segment without "=": ignored
-            i = semi0 + 1;
-            continue;
-        }
-        OleDbSegment seg;
-        seg.keyFrom = i;
-        seg.key = s.mid(i, eq - i).trimmed().toLower();
-        qsizetype j = eq + 1;
-        while (j < s.size() && s.at(j) == ' ') ++j;
-        seg.valueFrom = j;
-        if (j < s.size() && (s.at(j) == '"' || s.at(j) == '\'' || s.at(j) == '{')) {
-            const QChar close = s.at(j) == '{' ? QChar('}') : s.at(j);
-            qsizetype k = j + 1;
-            for (; k < s.size(); ++k) {
-                if (s.at(k) != close) {
-                    seg.value += s.at(k);
-                } else if (k + 1 < s.size() && s.at(k + 1) == close) {
-                    seg.value += close;
-                    ++k;
-                } else {
-                    break;
-                }
-            }
-            // Whatever follows the closing quote up to the ";" is no part of the value, but it is
-            // part of the value's text: masking covers it too.
-            const qsizetype semi = s.indexOf(';', qMin(k + 1, s.size()));
-            seg.valueTo = semi < 0 ? s.size() : semi;
-            j = semi < 0 ? s.size() : semi + 1;
-        } else {
-            const qsizetype semi = s.indexOf(';', j);
-            seg.valueTo = semi < 0 ? s.size() : semi;
-            seg.value = s.mid(j, seg.valueTo - j).trimmed();
-            j = semi < 0 ? s.size() : semi + 1;
-        }
-        out.push_back(seg);
-        i = j;
-    }
-    return out;
-}
-
-namespace {
-// "Password", "PWD" and keys ending in them after a blank ("Jet OLEDB:Database Password").
-bool isPasswordKey(const QString& key) {
-    for (const QLatin1String name : {QLatin1String("password"), QLatin1String("pwd")}) {
-        if (key == name) return true;
-        if (key.endsWith(name) && key.size() > name.size() && key.at(key.size() - name.size() - 1).isSpace())
-            return true;
-    }
-    return false;
-}
-}  // namespace
-
-QMap<QString, QString> parseOleDb(const QString& connectionString) {
-    QMap<QString, QString> out;
-    for (const OleDbSegment& seg : oleDbSegments(connectionString))
-        if (!seg.key.isEmpty()) out.insert(seg.key, seg.value);
-    return out;
-}
-
-QString quoteOleDbValue(const QString& value) {
-    const bool plain = !value.contains(';') && !value.startsWith('"') && !value.startsWith('\'') &&
-                       !value.startsWith('{') && value.trimmed().size() == value.size();
-    if (plain) return value;
-    if (!value.contains('"')) return '"' + value + '"';
-    if (!value.contains('\'')) return '\'' + value + '\'';
-    return '"' + QString(value).replace("\"", "\"\"") + '"';
-}
-
-OleDbTarget translateOleDb(const QString& cs, const OdbcDriverNames& names) {
-    const auto m = parseOleDb(cs);
-    const QString provider = get(m, {"provider"});
-    const QString up = provider.toUpper();
-    OleDbTarget t;
-    t.dataSource = get(m, {"data source"});
-    if (up.startsWith("SQLITE") || up.startsWith("MICROSOFT.JET")) {
-        // File databases on this platform are SQLite files; a Jet password has no meaning here.
-        t.driver = "QSQLITE";
-        t.reportedProvider = "SQLite";
-        t.databaseName = t.dataSource;
-    } else if (cs.indexOf("postgresql", 1, Qt::CaseInsensitive) >= 1 && up != "MSDASQL" &&
-               !up.startsWith("MSDASQL")) {
-        t.driver = "QPSQL";
-        t.reportedProvider = provider;
-        t.host = t.dataSource;
-        t.databaseName = get(m, {"location", "initial catalog", "database"});
-        t.user = get(m, {"user id", "uid", "user"});
-        t.password = get(m, {"password", "pwd"});
-        bool ok = false;
-        const int port = get(m, {"port"}).toInt(&ok);
-        if (ok) t.port = port;
-        // Doubled quotes must stay the only escape in literals.
-        t.options = "connect_timeout=10;options='-c standard_conforming_strings=on'";
-    } else if (up.startsWith("MSDASQL")) {
-        t.driver = "QODBC";
-        t.reportedProvider = "MSDASQL";
-        t.databaseName = odbcStringFrom(m, QString(), QString());
-        if (t.dataSource.isEmpty())
-            t.dataSource = get(parseOleDb(t.databaseName), {"dsn", "server", "servername"});
-        t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
-    } else if (up.startsWith("SQLOLEDB")) {
-        t.driver = "QODBC";
-        t.reportedProvider = "SQLOLEDB.1";
-        t.databaseName = odbcStringFrom(
-            m, names.sqlServer.isEmpty() ? "ODBC Driver 18 for SQL Server" : names.sqlServer, "SERVER");
-        t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
-    } else if (up.startsWith("MSDAORA")) {
-        t.driver = "QODBC";
-        t.reportedProvider = "MSDAORA.1";
-        t.databaseName = odbcStringFrom(m, names.oracle.isEmpty() ? "Oracle" : names.oracle, "DBQ");
-        t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
-    } else {
-        throw AppError(errnum::ProviderError,
-                       "Provider cannot be found. It may not be properly installed. (" +
-                           (provider.isEmpty() ? QString("<none>") : provider) + ")");
-    }
-    return t;
-}
-
-QString maskPassword(const QString& cs) {
-    QString out;
-    qsizetype copied = 0;
-    for (const OleDbSegment& seg : oleDbSegments(cs)) {
-        QString replacement;
-        if (isPasswordKey(seg.key)) {
-            replacement = "****";
-        } else if (seg.key == "extended properties") {
-            // ADO passes a whole ODBC string here, passwords included.
-            const QString inner = maskPassword(seg.value);
-            if (inner == seg.value) continue;
-            replacement = quoteOleDbValue(inner);
-        } else {
-            continue;
-        }
-        out += QStringView(cs).mid(copied, seg.valueFrom - copied);
-        out += replacement;
-        copied = seg.valueTo;
-    }
-    out += QStringView(cs).mid(copied);
-    return out;
-}
-
 // ---- Reading rows ----
+
+// Reads the rows of one record set: through Qt's driver, or straight from SQLite's or
+// PostgreSQL's own interface, which converts only the values asked for.
+class RowReader {
+  public:
+    virtual ~RowReader() = default;
+    // Moves to the next row; false after the last. Throws AppError when the database fails.
+    virtual bool next() = 0;
+    virtual QVariant value(int i) = 0;
+    // The value as fieldText gives it.
+    virtual QString text(int i) = 0;
+};
 
 namespace {
 class SqliteReader;
@@ -645,6 +361,11 @@ QSqlError pgError(PGconn* c, PGresult* r, const char* what) {
 
 // ---- Recordset ----
 
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+
 Recordset::Recordset(std::unique_ptr<QSqlQuery> q) {
     rec_ = q->record();
     auto* raw = q.get();
@@ -761,7 +482,6 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
             QSqlDatabase::removeDatabase(name_);
             throw err;
         }
-        if (target_.driver == "QSQLITE") registerSqliteFunctions(db);
         // Record sets read straight from the database's own interface where there is one.
         const QVariant h = db.driver()->handle();
         auto native = std::make_shared<Native>();
@@ -770,6 +490,7 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
         else if (h.isValid() &&
                  (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
             native->pg = *static_cast<PGconn* const*>(h.constData());
+        if (target_.driver == "QSQLITE") registerSqliteFunctions(native->sqlite);
         if (native->sqlite || native->pg) native_ = std::move(native);
     }
 }
