@@ -8,6 +8,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/sqlitefunctions.h"
@@ -40,13 +42,18 @@ class RowReader {
 
 namespace {
 class SqliteReader;
-}
+class PgReader;
+}  // namespace
 
 struct DbConnection::Native {
     sqlite3* sqlite = nullptr;
     PGconn* pg = nullptr;
     // Statements of SQLite record sets still open: finalized when the connection closes.
     std::unordered_set<SqliteReader*> open;
+    // The PostgreSQL record set whose rows are still coming: it holds the connection until read.
+    PgReader* pgStream = nullptr;
+    // Takes the rest of the streamed rows into their record set, so that the connection is free.
+    void settle();
 };
 
 namespace {
@@ -231,31 +238,83 @@ bool digits(const char* p, int n) {
     return true;
 }
 
-// A whole PostgreSQL result, as Qt's driver takes it; values are converted as that driver does,
-// and only when asked. A date reads as text straight from the server's ISO form: no local-time
-// conversion, no time-zone look-up.
+QSqlError pgError(PGconn* c, PGresult* r, const char* what) {
+    QString msg = QString::fromUtf8(PQerrorMessage(c));
+    QString code;
+    if (r) {
+        code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        msg += QString::fromLatin1("(%1)").arg(code);
+    }
+    return QSqlError(QLatin1String("QPSQL: ") + QLatin1String(what), msg, QSqlError::StatementError, code);
+}
+
+// Reads and drops whatever results of the last query the connection still has.
+void discardResults(PGconn* c) {
+    while (PGresult* more = PQgetResult(c)) PQclear(more);
+}
+
+// A PostgreSQL result read row by row (libpq's single-row mode), a batch of rows kept at a time:
+// a result of any size takes little memory. While its rows come the connection can run nothing
+// else, so any other statement first takes the rest of them in (Native::settle). Values are
+// converted as Qt's driver does, and only when asked. A date reads as text straight from the
+// server's ISO form: no local-time conversion, no time-zone look-up.
 class PgReader : public RowReader {
   public:
-    explicit PgReader(PGresult* r) : r_(r), rows_(PQntuples(r)), cols_(PQnfields(r)) {
-        types_.reserve(cols_);
-        for (int i = 0; i < cols_; ++i) types_.push_back(PQftype(r, i));
-        lastStamp_.resize(cols_);
-    }
-    ~PgReader() override { PQclear(r_); }
-    int rows() const { return rows_; }
+    static constexpr size_t kBatch = 2000;
 
-    bool next() override { return ++row_ < rows_; }
+    // `first` is the query's first result: a row of a streamed result or a whole one.
+    PgReader(std::shared_ptr<DbConnection::Native> native, PGresult* first)
+        : native_(std::move(native)), cols_(PQnfields(first)) {
+        types_.reserve(cols_);
+        for (int i = 0; i < cols_; ++i) types_.push_back(PQftype(first, i));
+        lastStamp_.resize(cols_);
+        const bool more = PQresultStatus(first) == PGRES_SINGLE_TUPLE;
+        append(first);
+        PQclear(first);
+        if (more) {
+            native_->pgStream = this;
+            streaming_ = true;
+            pull(kBatch);
+        } else {
+            discardResults(native_->pg);  // only the first result counts, as with Qt's driver
+        }
+    }
+    ~PgReader() override {
+        if (streaming_) endStream();
+    }
+    int rows() const { return rows_; }
+    // The error that ended the rows, if they ended so; it is thrown when reading comes to it.
+    const std::optional<QSqlError>& failure() const { return error_; }
+
+    bool next() override {
+        if (++row_ < rows_) return true;
+        data_.clear();
+        cells_.clear();
+        row_ = rows_ = 0;
+        if (streaming_) pull(kBatch);
+        if (rows_ > 0) return true;
+        if (error_) {
+            const QSqlError e = *error_;
+            error_.reset();
+            throw dbError(e);
+        }
+        return false;
+    }
+
+    // Reads every row still to come.
+    void drain() { pull(std::numeric_limits<size_t>::max()); }
 
     QVariant value(int i) override {
         if (!valid(i)) return {};
         const QMetaType type = pgFieldType(types_[i]);
-        if (PQgetisnull(r_, row_, i)) return QVariant(type, nullptr);
-        const char* val = PQgetvalue(r_, row_, i);
+        const Cell& cell = cellAt(i);
+        if (cell.len < 0) return QVariant(type, nullptr);
+        const char* val = data_.data() + cell.off;
         switch (type.id()) {
             case QMetaType::Bool:
                 return QVariant(bool(val[0] == 't'));
             case QMetaType::QString:
-                return QString::fromUtf8(val, PQgetlength(r_, row_, i));
+                return QString::fromUtf8(val, cell.len);
             case QMetaType::LongLong:
                 if (val[0] == '-') return QByteArray::fromRawData(val, qstrlen(val)).toLongLong();
                 return QByteArray::fromRawData(val, qstrlen(val)).toULongLong();
@@ -302,9 +361,9 @@ class PgReader : public RowReader {
     }
 
     QString text(int i) override {
-        if (!valid(i) || PQgetisnull(r_, row_, i)) return {};
-        const char* val = PQgetvalue(r_, row_, i);
-        const int len = PQgetlength(r_, row_, i);
+        if (!valid(i) || cellAt(i).len < 0) return {};
+        const char* val = data_.data() + cellAt(i).off;
+        const int len = cellAt(i).len;
         switch (pgFieldType(types_[i]).id()) {
             case QMetaType::QString:
                 return QString::fromUtf8(val, len);
@@ -326,7 +385,61 @@ class PgReader : public RowReader {
         QByteArray text;
         QDateTime value;
     };
+    // A value's place in data_ (NUL-terminated there); len -1 for NULL.
+    struct Cell {
+        qsizetype off;
+        int len;
+    };
     bool valid(int i) const { return row_ >= 0 && row_ < rows_ && i >= 0 && i < cols_; }
+    const Cell& cellAt(int i) const { return cells_[size_t(row_) * size_t(cols_) + size_t(i)]; }
+
+    void append(PGresult* r) {
+        const int n = PQntuples(r);
+        for (int row = 0; row < n; ++row) {
+            for (int i = 0; i < cols_; ++i) {
+                if (PQgetisnull(r, row, i)) {
+                    cells_.push_back({0, -1});
+                    continue;
+                }
+                const int len = PQgetlength(r, row, i);
+                const char* val = PQgetvalue(r, row, i);
+                cells_.push_back({qsizetype(data_.size()), len});
+                data_.insert(data_.end(), val, val + len + 1);
+            }
+        }
+        rows_ += n;
+    }
+
+    // Takes rows from the connection until `limit` are kept or the result ends.
+    void pull(size_t limit) {
+        PGconn* c = native_->pg;
+        while (streaming_ && size_t(rows_) < limit) {
+            PGresult* r = c ? PQgetResult(c) : nullptr;
+            const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+            if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+                append(r);
+                PQclear(r);
+                if (status == PGRES_TUPLES_OK) endStream();
+                continue;
+            }
+            error_ = pgError(c, r, "Unable to create query");
+            PQclear(r);
+            endStream();
+        }
+    }
+
+    // The rows of this result are over: the connection is free once the rest is dropped.
+    void endStream() {
+        streaming_ = false;
+        if (native_->pgStream == this) native_->pgStream = nullptr;
+        if (native_->pg) discardResults(native_->pg);
+    }
+
+    std::shared_ptr<DbConnection::Native> native_;
+    bool streaming_ = false;
+    std::optional<QSqlError> error_;
+    std::vector<char> data_;
+    std::vector<Cell> cells_;
     static bool isIsoDate(const char* v) {
         return digits(v, 4) && v[4] == '-' && digits(v + 5, 2) && v[7] == '-' && digits(v + 8, 2);
     }
@@ -341,23 +454,16 @@ class PgReader : public RowReader {
         return s;
     }
 
-    PGresult* r_;
-    int rows_, cols_;
+    int rows_ = 0, cols_;
     int row_ = 0;
     std::vector<Oid> types_;
     std::vector<Stamp> lastStamp_;
 };
-
-QSqlError pgError(PGconn* c, PGresult* r, const char* what) {
-    QString msg = QString::fromUtf8(PQerrorMessage(c));
-    QString code;
-    if (r) {
-        code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-        msg += QString::fromLatin1("(%1)").arg(code);
-    }
-    return QSqlError(QLatin1String("QPSQL: ") + QLatin1String(what), msg, QSqlError::StatementError, code);
-}
 }  // namespace
+
+void DbConnection::Native::settle() {
+    if (pgStream) pgStream->drain();
+}
 
 // ---- Recordset ----
 
@@ -497,7 +603,8 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
 
 void DbConnection::close() {
     if (native_) {
-        // Open statements would keep SQLite from closing the file.
+        // Record sets keep their rows; open statements would keep SQLite from closing the file.
+        native_->settle();
         while (!native_->open.empty()) (*native_->open.begin())->finalize();
         native_->sqlite = nullptr;
         native_->pg = nullptr;
@@ -520,6 +627,8 @@ bool DbConnection::isOpen() const {
 }
 
 QSqlDatabase DbConnection::database() const {
+    // Whatever runs through Qt's driver needs the connection free.
+    if (native_) native_->settle();
     return QSqlDatabase::database(name_, false);
 }
 
@@ -529,7 +638,10 @@ Recordset DbConnection::query(const QString& sql) {
                        "The connection cannot be used to perform this operation. It is either closed or "
                        "invalid in this context.");
     if (native_ && native_->sqlite) return querySqlite(sqliteDialect(sql));
-    if (native_ && native_->pg) return queryPg(sql);
+    if (native_ && native_->pg) {
+        native_->settle();
+        return queryPg(sql);
+    }
     auto q = std::make_unique<QSqlQuery>(database());
     q->setForwardOnly(streamResults());
     if (!q->exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw dbError(q->lastError());
@@ -581,20 +693,23 @@ Recordset DbConnection::querySqlite(const QString& sql) {
 Recordset DbConnection::queryPg(const QString& sql) {
     PGconn* c = native_->pg;
     if (!PQsendQuery(c, sql.toUtf8().constData())) throw dbError(pgError(c, nullptr, "Unable to send query"));
+    // Rows one by one: without it libpq takes the whole result into memory. Should the mode be
+    // refused, the result comes whole, which reads the same.
+    PQsetSingleRowMode(c);
     PGresult* r = PQgetResult(c);
-    // Only the first result counts, as with Qt's driver; the rest is read and dropped.
-    while (PGresult* more = PQgetResult(c)) PQclear(more);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+    if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && status != PGRES_COMMAND_OK) {
+        // Only the first result counts, as with Qt's driver; the rest is read and dropped.
+        discardResults(c);
         const QSqlError e = pgError(c, r, "Unable to create query");
         PQclear(r);
         throw dbError(e);
     }
     QSqlRecord rec;
-    if (status == PGRES_TUPLES_OK)
-        for (int i = 0; i < PQnfields(r); ++i)
-            rec.append(QSqlField(QString::fromUtf8(PQfname(r, i)), pgFieldType(PQftype(r, i))));
-    auto reader = std::make_unique<PgReader>(r);
+    for (int i = 0; i < PQnfields(r); ++i)
+        rec.append(QSqlField(QString::fromUtf8(PQfname(r, i)), pgFieldType(PQftype(r, i))));
+    auto reader = std::make_unique<PgReader>(native_, r);
+    if (reader->rows() == 0 && reader->failure()) throw dbError(*reader->failure());
     const bool hasRow = reader->rows() > 0;
     return Recordset(std::move(reader), std::move(rec), hasRow);
 }

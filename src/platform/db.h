@@ -81,9 +81,10 @@ class DbConnection {
 
     QSqlDatabase database() const;
     const QString& name() const { return name_; }
-    // Whether record sets read rows as they come. PostgreSQL results are taken whole instead:
-    // a streamed result there ends as soon as another statement runs on the connection, and
-    // the program runs statements while it walks a record set (the export, the look-ups).
+    // Whether record sets read through Qt's driver read rows as they come. Its PostgreSQL results
+    // are taken whole instead: a streamed result there ends as soon as another statement runs on
+    // the connection, and the program runs statements while it walks a record set (the export,
+    // the look-ups). The native PostgreSQL reader streams and takes the rest in at such a point.
     bool streamResults() const;
 
     struct Native;  // the database's own interface under Qt's driver, when it is SQLite or PostgreSQL
