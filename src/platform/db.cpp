@@ -8,155 +8,14 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <limits>
+#include <optional>
 #include <unordered_set>
 
+#include "platform/sqlitefunctions.h"
+
 namespace {
-
-QString get(const QMap<QString, QString>& m, std::initializer_list<const char*> keys) {
-    for (const char* k : keys) {
-        auto it = m.find(QString::fromLatin1(k));
-        if (it != m.end()) return it.value();
-    }
-    return {};
-}
-
-QString odbcValue(const QString& v) {
-    // Values with separators must be braced in an ODBC string.
-    if (v.contains(';') || v.contains('{') || v.contains('}') || v.contains('=')) {
-        QString e = v;
-        e.replace("}", "}}");
-        return "{" + e + "}";
-    }
-    return v;
-}
-
-// The rest of an MSDASQL string is an ODBC connection string or a DSN; SQLOLEDB and MSDAORA
-// name their ODBC driver here and give the server under `serverKey`.
-QString odbcStringFrom(const QMap<QString, QString>& m, const QString& driver, const QString& serverKey) {
-    QStringList parts;
-    QMap<QString, QString> rest = m;
-    rest.remove("provider");
-    rest.remove("persist security info");
-    // ADO also accepts the whole ODBC string inside Extended Properties.
-    const QString extended = rest.take("extended properties");
-    if (!extended.isEmpty()) {
-        const auto inner = parseOleDb(extended);
-        for (auto it = inner.begin(); it != inner.end(); ++it)
-            if (!rest.contains(it.key())) rest.insert(it.key(), it.value());
-    }
-    if (!driver.isEmpty()) {
-        parts << "DRIVER={" + driver + "}";
-        const QString server = get(rest, {"data source", "server"});
-        if (!server.isEmpty()) parts << serverKey + "=" + odbcValue(server);
-        const QString dbName = get(rest, {"initial catalog", "database"});
-        if (!dbName.isEmpty()) parts << "DATABASE=" + odbcValue(dbName);
-        for (const char* k : {"data source", "server", "initial catalog", "database", "driver"})
-            rest.remove(k);
-    } else if (rest.contains("driver")) {
-        parts << "DRIVER={" + rest.take("driver") + "}";
-    } else {
-        // The DSN goes first: the ODBC layer reads it before the attributes that override it.
-        const QString dsn = rest.contains("dsn") ? rest.take("dsn") : rest.take("data source");
-        rest.remove("data source");
-        if (!dsn.isEmpty()) parts << "DSN=" + odbcValue(dsn);
-    }
-    for (auto it = rest.begin(); it != rest.end(); ++it) {
-        QString k = it.key();
-        if (k == "user id")
-            k = "uid";
-        else if (k == "password")
-            k = "pwd";
-        else if (k == "data source")
-            k = "dsn";
-        parts << k.toUpper() + "=" + odbcValue(it.value());
-    }
-    return parts.join(';') + ";";
-}
-
-// Functions the program's SQL expects of every database.
-void sqlLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == ' ') --n;  // trailing blanks do not count
-    sqlite3_result_int64(ctx, n);
-}
-
-void sqlLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-    const QByteArray out = s.left(qMax<qint64>(0, sqlite3_value_int64(argv[1]))).toUtf8();
-    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
-}
-
-void sqlNow(sqlite3_context* ctx, int, sqlite3_value**) {
-    const QByteArray out = QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toUtf8();
-    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
-}
-
-void registerSqliteFunctions(QSqlDatabase& db) {
-    QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return;
-    sqlite3* h = *static_cast<sqlite3**>(v.data());
-    if (!h) return;
-    const int flags = SQLITE_UTF8;
-    sqlite3_create_function(h, "len", 1, flags | SQLITE_DETERMINISTIC, nullptr, sqlLen, nullptr, nullptr);
-    sqlite3_create_function(h, "spc_left", 2, flags | SQLITE_DETERMINISTIC, nullptr, sqlLeft, nullptr,
-                            nullptr);
-    sqlite3_create_function(h, "now", 0, flags, nullptr, sqlNow, nullptr, nullptr);
-    sqlite3_create_function(h, "getDate", 0, flags, nullptr, sqlNow, nullptr, nullptr);
-}
-
 QAtomicInteger<int> connectionCounter;
-
-// LEFT is a join keyword to SQLite's parser, so "left(x, n)" cannot be a function call there.
-// Outside quoted literals, such calls are renamed to the registered spc_left.
-QString sqliteDialect(const QString& sql) {
-    if (!sql.contains(QLatin1String("left"), Qt::CaseInsensitive)) return sql;
-    QString out;
-    out.reserve(sql.size() + 8);
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql.at(i);
-        if (c == '\'' || c == '"') {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += QStringView(sql).mid(i, qMin(j + 1, n) - i);
-            i = j + 1;
-            continue;
-        }
-        if ((c == 'l' || c == 'L') &&
-            (i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == '_')) &&
-            QStringView(sql).mid(i, 4).compare(QLatin1String("left"), Qt::CaseInsensitive) == 0) {
-            qsizetype j = i + 4;
-            while (j < n && sql.at(j).isSpace()) ++j;
-            if (j < n && sql.at(j) == '(' &&
-                !(i + 4 < n && (sql.at(i + 4).isLetterOrNumber() || sql.at(i + 4) == '_'))) {
-                out += QLatin1String("spc_left");
-                i += 4;
-                continue;
-            }
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
 }  // namespace
 
 AppError dbError(const QSqlError& e) {
@@ -167,170 +26,34 @@ AppError dbError(const QSqlError& e) {
     return AppError(code, text);
 }
 
-// The OLE DB reading: a value in double or single quotes (the quote doubled inside) or in braces
-// ("}}" inside) may hold ";"; a value without them ends at the next ";", blanks trimmed.
-QList<OleDbSegment> oleDbSegments(const QString& s) {
-    QList<OleDbSegment> out;
-    qsizetype i = 0;
-    while (i < s.size()) {
-        // Empty segments (";;", a leading ";") are skipped, as OLE DB does.
-        while (i < s.size() && (s.at(i) == ';' || s.at(i).isSpace())) ++i;
-        if (i >= s.size()) break;
-        const qsizetype eq = s.indexOf('=', i);
-        const qsizetype semi0 = s.indexOf(';', i);
-        if (eq < 0) break;
-        if (semi0 >= 0 && semi0 < eq) {  // a segment without "=": ignored
-            i = semi0 + 1;
-            continue;
-        }
-        OleDbSegment seg;
-        seg.keyFrom = i;
-        seg.key = s.mid(i, eq - i).trimmed().toLower();
-        qsizetype j = eq + 1;
-        while (j < s.size() && s.at(j) == ' ') ++j;
-        seg.valueFrom = j;
-        if (j < s.size() && (s.at(j) == '"' || s.at(j) == '\'' || s.at(j) == '{')) {
-            const QChar close = s.at(j) == '{' ? QChar('}') : s.at(j);
-            qsizetype k = j + 1;
-            for (; k < s.size(); ++k) {
-                if (s.at(k) != close) {
-                    seg.value += s.at(k);
-                } else if (k + 1 < s.size() && s.at(k + 1) == close) {
-                    seg.value += close;
-                    ++k;
-                } else {
-                    break;
-                }
-            }
-            // Whatever follows the closing quote up to the ";" is no part of the value, but it is
-            // part of the value's text: masking covers it too.
-            const qsizetype semi = s.indexOf(';', qMin(k + 1, s.size()));
-            seg.valueTo = semi < 0 ? s.size() : semi;
-            j = semi < 0 ? s.size() : semi + 1;
-        } else {
-            const qsizetype semi = s.indexOf(';', j);
-            seg.valueTo = semi < 0 ? s.size() : semi;
-            seg.value = s.mid(j, seg.valueTo - j).trimmed();
-            j = semi < 0 ? s.size() : semi + 1;
-        }
-        out.push_back(seg);
-        i = j;
-    }
-    return out;
-}
-
-namespace {
-// "Password", "PWD" and keys ending in them after a blank ("Jet OLEDB:Database Password").
-bool isPasswordKey(const QString& key) {
-    for (const QLatin1String name : {QLatin1String("password"), QLatin1String("pwd")}) {
-        if (key == name) return true;
-        if (key.endsWith(name) && key.size() > name.size() && key.at(key.size() - name.size() - 1).isSpace())
-            return true;
-    }
-    return false;
-}
-}  // namespace
-
-QMap<QString, QString> parseOleDb(const QString& connectionString) {
-    QMap<QString, QString> out;
-    for (const OleDbSegment& seg : oleDbSegments(connectionString))
-        if (!seg.key.isEmpty()) out.insert(seg.key, seg.value);
-    return out;
-}
-
-QString quoteOleDbValue(const QString& value) {
-    const bool plain = !value.contains(';') && !value.startsWith('"') && !value.startsWith('\'') &&
-                       !value.startsWith('{') && value.trimmed().size() == value.size();
-    if (plain) return value;
-    if (!value.contains('"')) return '"' + value + '"';
-    if (!value.contains('\'')) return '\'' + value + '\'';
-    return '"' + QString(value).replace("\"", "\"\"") + '"';
-}
-
-OleDbTarget translateOleDb(const QString& cs, const OdbcDriverNames& names) {
-    const auto m = parseOleDb(cs);
-    const QString provider = get(m, {"provider"});
-    const QString up = provider.toUpper();
-    OleDbTarget t;
-    t.dataSource = get(m, {"data source"});
-    if (up.startsWith("SQLITE") || up.startsWith("MICROSOFT.JET")) {
-        // File databases on this platform are SQLite files; a Jet password has no meaning here.
-        t.driver = "QSQLITE";
-        t.reportedProvider = "SQLite";
-        t.databaseName = t.dataSource;
-    } else if (cs.indexOf("postgresql", 1, Qt::CaseInsensitive) >= 1 && up != "MSDASQL" &&
-               !up.startsWith("MSDASQL")) {
-        t.driver = "QPSQL";
-        t.reportedProvider = provider;
-        t.host = t.dataSource;
-        t.databaseName = get(m, {"location", "initial catalog", "database"});
-        t.user = get(m, {"user id", "uid", "user"});
-        t.password = get(m, {"password", "pwd"});
-        bool ok = false;
-        const int port = get(m, {"port"}).toInt(&ok);
-        if (ok) t.port = port;
-        // Doubled quotes must stay the only escape in literals.
-        t.options = "connect_timeout=10;options='-c standard_conforming_strings=on'";
-    } else if (up.startsWith("MSDASQL")) {
-        t.driver = "QODBC";
-        t.reportedProvider = "MSDASQL";
-        t.databaseName = odbcStringFrom(m, QString(), QString());
-        if (t.dataSource.isEmpty())
-            t.dataSource = get(parseOleDb(t.databaseName), {"dsn", "server", "servername"});
-        t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
-    } else if (up.startsWith("SQLOLEDB")) {
-        t.driver = "QODBC";
-        t.reportedProvider = "SQLOLEDB.1";
-        t.databaseName = odbcStringFrom(
-            m, names.sqlServer.isEmpty() ? "ODBC Driver 18 for SQL Server" : names.sqlServer, "SERVER");
-        t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
-    } else if (up.startsWith("MSDAORA")) {
-        t.driver = "QODBC";
-        t.reportedProvider = "MSDAORA.1";
-        t.databaseName = odbcStringFrom(m, names.oracle.isEmpty() ? "Oracle" : names.oracle, "DBQ");
-        t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";
-    } else {
-        throw AppError(errnum::ProviderError,
-                       "Provider cannot be found. It may not be properly installed. (" +
-                           (provider.isEmpty() ? QString("<none>") : provider) + ")");
-    }
-    return t;
-}
-
-QString maskPassword(const QString& cs) {
-    QString out;
-    qsizetype copied = 0;
-    for (const OleDbSegment& seg : oleDbSegments(cs)) {
-        QString replacement;
-        if (isPasswordKey(seg.key)) {
-            replacement = "****";
-        } else if (seg.key == "extended properties") {
-            // ADO passes a whole ODBC string here, passwords included.
-            const QString inner = maskPassword(seg.value);
-            if (inner == seg.value) continue;
-            replacement = quoteOleDbValue(inner);
-        } else {
-            continue;
-        }
-        out += QStringView(cs).mid(copied, seg.valueFrom - copied);
-        out += replacement;
-        copied = seg.valueTo;
-    }
-    out += QStringView(cs).mid(copied);
-    return out;
-}
-
 // ---- Reading rows ----
+
+// Reads the rows of one record set: through Qt's driver, or straight from SQLite's or
+// PostgreSQL's own interface, which converts only the values asked for.
+class RowReader {
+  public:
+    virtual ~RowReader() = default;
+    // Moves to the next row; false after the last. Throws AppError when the database fails.
+    virtual bool next() = 0;
+    virtual QVariant value(int i) = 0;
+    // The value as fieldText gives it.
+    virtual QString text(int i) = 0;
+};
 
 namespace {
 class SqliteReader;
-}
+class PgReader;
+}  // namespace
 
 struct DbConnection::Native {
     sqlite3* sqlite = nullptr;
     PGconn* pg = nullptr;
     // Statements of SQLite record sets still open: finalized when the connection closes.
     std::unordered_set<SqliteReader*> open;
+    // The PostgreSQL record set whose rows are still coming: it holds the connection until read.
+    PgReader* pgStream = nullptr;
+    // Takes the rest of the streamed rows into their record set, so that the connection is free.
+    void settle();
 };
 
 namespace {
@@ -515,31 +238,83 @@ bool digits(const char* p, int n) {
     return true;
 }
 
-// A whole PostgreSQL result, as Qt's driver takes it; values are converted as that driver does,
-// and only when asked. A date reads as text straight from the server's ISO form: no local-time
-// conversion, no time-zone look-up.
+QSqlError pgError(PGconn* c, PGresult* r, const char* what) {
+    QString msg = QString::fromUtf8(PQerrorMessage(c));
+    QString code;
+    if (r) {
+        code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        msg += QString::fromLatin1("(%1)").arg(code);
+    }
+    return QSqlError(QLatin1String("QPSQL: ") + QLatin1String(what), msg, QSqlError::StatementError, code);
+}
+
+// Reads and drops whatever results of the last query the connection still has.
+void discardResults(PGconn* c) {
+    while (PGresult* more = PQgetResult(c)) PQclear(more);
+}
+
+// A PostgreSQL result read row by row (libpq's single-row mode), a batch of rows kept at a time:
+// a result of any size takes little memory. While its rows come the connection can run nothing
+// else, so any other statement first takes the rest of them in (Native::settle). Values are
+// converted as Qt's driver does, and only when asked. A date reads as text straight from the
+// server's ISO form: no local-time conversion, no time-zone look-up.
 class PgReader : public RowReader {
   public:
-    explicit PgReader(PGresult* r) : r_(r), rows_(PQntuples(r)), cols_(PQnfields(r)) {
-        types_.reserve(cols_);
-        for (int i = 0; i < cols_; ++i) types_.push_back(PQftype(r, i));
-        lastStamp_.resize(cols_);
-    }
-    ~PgReader() override { PQclear(r_); }
-    int rows() const { return rows_; }
+    static constexpr size_t kBatch = 2000;
 
-    bool next() override { return ++row_ < rows_; }
+    // `first` is the query's first result: a row of a streamed result or a whole one.
+    PgReader(std::shared_ptr<DbConnection::Native> native, PGresult* first)
+        : native_(std::move(native)), cols_(PQnfields(first)) {
+        types_.reserve(cols_);
+        for (int i = 0; i < cols_; ++i) types_.push_back(PQftype(first, i));
+        lastStamp_.resize(cols_);
+        const bool more = PQresultStatus(first) == PGRES_SINGLE_TUPLE;
+        append(first);
+        PQclear(first);
+        if (more) {
+            native_->pgStream = this;
+            streaming_ = true;
+            pull(kBatch);
+        } else {
+            discardResults(native_->pg);  // only the first result counts, as with Qt's driver
+        }
+    }
+    ~PgReader() override {
+        if (streaming_) endStream();
+    }
+    int rows() const { return rows_; }
+    // The error that ended the rows, if they ended so; it is thrown when reading comes to it.
+    const std::optional<QSqlError>& failure() const { return error_; }
+
+    bool next() override {
+        if (++row_ < rows_) return true;
+        data_.clear();
+        cells_.clear();
+        row_ = rows_ = 0;
+        if (streaming_) pull(kBatch);
+        if (rows_ > 0) return true;
+        if (error_) {
+            const QSqlError e = *error_;
+            error_.reset();
+            throw dbError(e);
+        }
+        return false;
+    }
+
+    // Reads every row still to come.
+    void drain() { pull(std::numeric_limits<size_t>::max()); }
 
     QVariant value(int i) override {
         if (!valid(i)) return {};
         const QMetaType type = pgFieldType(types_[i]);
-        if (PQgetisnull(r_, row_, i)) return QVariant(type, nullptr);
-        const char* val = PQgetvalue(r_, row_, i);
+        const Cell& cell = cellAt(i);
+        if (cell.len < 0) return QVariant(type, nullptr);
+        const char* val = data_.data() + cell.off;
         switch (type.id()) {
             case QMetaType::Bool:
                 return QVariant(bool(val[0] == 't'));
             case QMetaType::QString:
-                return QString::fromUtf8(val, PQgetlength(r_, row_, i));
+                return QString::fromUtf8(val, cell.len);
             case QMetaType::LongLong:
                 if (val[0] == '-') return QByteArray::fromRawData(val, qstrlen(val)).toLongLong();
                 return QByteArray::fromRawData(val, qstrlen(val)).toULongLong();
@@ -586,9 +361,9 @@ class PgReader : public RowReader {
     }
 
     QString text(int i) override {
-        if (!valid(i) || PQgetisnull(r_, row_, i)) return {};
-        const char* val = PQgetvalue(r_, row_, i);
-        const int len = PQgetlength(r_, row_, i);
+        if (!valid(i) || cellAt(i).len < 0) return {};
+        const char* val = data_.data() + cellAt(i).off;
+        const int len = cellAt(i).len;
         switch (pgFieldType(types_[i]).id()) {
             case QMetaType::QString:
                 return QString::fromUtf8(val, len);
@@ -610,7 +385,61 @@ class PgReader : public RowReader {
         QByteArray text;
         QDateTime value;
     };
+    // A value's place in data_ (NUL-terminated there); len -1 for NULL.
+    struct Cell {
+        qsizetype off;
+        int len;
+    };
     bool valid(int i) const { return row_ >= 0 && row_ < rows_ && i >= 0 && i < cols_; }
+    const Cell& cellAt(int i) const { return cells_[size_t(row_) * size_t(cols_) + size_t(i)]; }
+
+    void append(PGresult* r) {
+        const int n = PQntuples(r);
+        for (int row = 0; row < n; ++row) {
+            for (int i = 0; i < cols_; ++i) {
+                if (PQgetisnull(r, row, i)) {
+                    cells_.push_back({0, -1});
+                    continue;
+                }
+                const int len = PQgetlength(r, row, i);
+                const char* val = PQgetvalue(r, row, i);
+                cells_.push_back({qsizetype(data_.size()), len});
+                data_.insert(data_.end(), val, val + len + 1);
+            }
+        }
+        rows_ += n;
+    }
+
+    // Takes rows from the connection until `limit` are kept or the result ends.
+    void pull(size_t limit) {
+        PGconn* c = native_->pg;
+        while (streaming_ && size_t(rows_) < limit) {
+            PGresult* r = c ? PQgetResult(c) : nullptr;
+            const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+            if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+                append(r);
+                PQclear(r);
+                if (status == PGRES_TUPLES_OK) endStream();
+                continue;
+            }
+            error_ = pgError(c, r, "Unable to create query");
+            PQclear(r);
+            endStream();
+        }
+    }
+
+    // The rows of this result are over: the connection is free once the rest is dropped.
+    void endStream() {
+        streaming_ = false;
+        if (native_->pgStream == this) native_->pgStream = nullptr;
+        if (native_->pg) discardResults(native_->pg);
+    }
+
+    std::shared_ptr<DbConnection::Native> native_;
+    bool streaming_ = false;
+    std::optional<QSqlError> error_;
+    std::vector<char> data_;
+    std::vector<Cell> cells_;
     static bool isIsoDate(const char* v) {
         return digits(v, 4) && v[4] == '-' && digits(v + 5, 2) && v[7] == '-' && digits(v + 8, 2);
     }
@@ -625,25 +454,23 @@ class PgReader : public RowReader {
         return s;
     }
 
-    PGresult* r_;
-    int rows_, cols_;
+    int rows_ = 0, cols_;
     int row_ = 0;
     std::vector<Oid> types_;
     std::vector<Stamp> lastStamp_;
 };
-
-QSqlError pgError(PGconn* c, PGresult* r, const char* what) {
-    QString msg = QString::fromUtf8(PQerrorMessage(c));
-    QString code;
-    if (r) {
-        code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-        msg += QString::fromLatin1("(%1)").arg(code);
-    }
-    return QSqlError(QLatin1String("QPSQL: ") + QLatin1String(what), msg, QSqlError::StatementError, code);
-}
 }  // namespace
 
+void DbConnection::Native::settle() {
+    if (pgStream) pgStream->drain();
+}
+
 // ---- Recordset ----
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
 Recordset::Recordset(std::unique_ptr<QSqlQuery> q) {
     rec_ = q->record();
@@ -761,7 +588,6 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
             QSqlDatabase::removeDatabase(name_);
             throw err;
         }
-        if (target_.driver == "QSQLITE") registerSqliteFunctions(db);
         // Record sets read straight from the database's own interface where there is one.
         const QVariant h = db.driver()->handle();
         auto native = std::make_shared<Native>();
@@ -770,13 +596,15 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
         else if (h.isValid() &&
                  (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
             native->pg = *static_cast<PGconn* const*>(h.constData());
+        if (target_.driver == "QSQLITE") registerSqliteFunctions(native->sqlite);
         if (native->sqlite || native->pg) native_ = std::move(native);
     }
 }
 
 void DbConnection::close() {
     if (native_) {
-        // Open statements would keep SQLite from closing the file.
+        // Record sets keep their rows; open statements would keep SQLite from closing the file.
+        native_->settle();
         while (!native_->open.empty()) (*native_->open.begin())->finalize();
         native_->sqlite = nullptr;
         native_->pg = nullptr;
@@ -799,6 +627,8 @@ bool DbConnection::isOpen() const {
 }
 
 QSqlDatabase DbConnection::database() const {
+    // Whatever runs through Qt's driver needs the connection free.
+    if (native_) native_->settle();
     return QSqlDatabase::database(name_, false);
 }
 
@@ -808,7 +638,10 @@ Recordset DbConnection::query(const QString& sql) {
                        "The connection cannot be used to perform this operation. It is either closed or "
                        "invalid in this context.");
     if (native_ && native_->sqlite) return querySqlite(sqliteDialect(sql));
-    if (native_ && native_->pg) return queryPg(sql);
+    if (native_ && native_->pg) {
+        native_->settle();
+        return queryPg(sql);
+    }
     auto q = std::make_unique<QSqlQuery>(database());
     q->setForwardOnly(streamResults());
     if (!q->exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw dbError(q->lastError());
@@ -860,20 +693,23 @@ Recordset DbConnection::querySqlite(const QString& sql) {
 Recordset DbConnection::queryPg(const QString& sql) {
     PGconn* c = native_->pg;
     if (!PQsendQuery(c, sql.toUtf8().constData())) throw dbError(pgError(c, nullptr, "Unable to send query"));
+    // Rows one by one: without it libpq takes the whole result into memory. Should the mode be
+    // refused, the result comes whole, which reads the same.
+    PQsetSingleRowMode(c);
     PGresult* r = PQgetResult(c);
-    // Only the first result counts, as with Qt's driver; the rest is read and dropped.
-    while (PGresult* more = PQgetResult(c)) PQclear(more);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+    if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && status != PGRES_COMMAND_OK) {
+        // Only the first result counts, as with Qt's driver; the rest is read and dropped.
+        discardResults(c);
         const QSqlError e = pgError(c, r, "Unable to create query");
         PQclear(r);
         throw dbError(e);
     }
     QSqlRecord rec;
-    if (status == PGRES_TUPLES_OK)
-        for (int i = 0; i < PQnfields(r); ++i)
-            rec.append(QSqlField(QString::fromUtf8(PQfname(r, i)), pgFieldType(PQftype(r, i))));
-    auto reader = std::make_unique<PgReader>(r);
+    for (int i = 0; i < PQnfields(r); ++i)
+        rec.append(QSqlField(QString::fromUtf8(PQfname(r, i)), pgFieldType(PQftype(r, i))));
+    auto reader = std::make_unique<PgReader>(native_, r);
+    if (reader->rows() == 0 && reader->failure()) throw dbError(*reader->failure());
     const bool hasRow = reader->rows() > 0;
     return Recordset(std::move(reader), std::move(rec), hasRow);
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -8,70 +7,24 @@
 #include <memory>
 
 #include "platform/apperror.h"
+#include "platform/oledb.h"
 
-// Database access from OLE DB connection strings ("Provider=...;Data Source=...;").
-// Each provider maps onto a Qt SQL driver; the reported provider name picks the dialect.
-
-// ODBC drivers for the server kinds that are only reachable through ODBC here.
-struct OdbcDriverNames {
-    QString sqlServer;  // used for Provider=SQLOLEDB
-    QString oracle;     // used for Provider=MSDAORA
-};
-
-struct OleDbTarget {
-    QString driver;            // QSQLITE, QPSQL or QODBC
-    QString reportedProvider;  // what the open connection reports as its provider
-    QString databaseName;      // file, database name, or the whole ODBC connection string
-    QString host;
-    int port = -1;
-    QString user;
-    QString password;
-    QString options;     // driver connect options
-    QString dataSource;  // the "Data Source" property
-};
-
-// One "key=value" of a connection string: the key in lower case, the value without its quotes, and
-// where the segment and the text of its value (up to the ";" that ends it) stand.
-struct OleDbSegment {
-    QString key;
-    QString value;
-    qsizetype keyFrom = 0, valueFrom = 0, valueTo = 0;
-};
-QList<OleDbSegment> oleDbSegments(const QString& connectionString);
-// Keys in lower case; values as written, without their quotes. A later key replaces an earlier one.
-QMap<QString, QString> parseOleDb(const QString& connectionString);
-// A value as a connection string must hold it: quoted by the OLE DB rules when it has a ";", begins
-// with a quote or a brace, or has blanks at either end.
-QString quoteOleDbValue(const QString& value);
-// Throws AppError for a string that names no provider this platform can reach.
-OleDbTarget translateOleDb(const QString& connectionString, const OdbcDriverNames& names = {});
-// The connection string with every password value replaced by "****", for boxes and logs.
-QString maskPassword(const QString& connectionString);
-
-class DbConnection;
+// The database connection opened from an OLE DB connection string, its forward-only record sets
+// and its transactions.
 
 // A value as text the way record-set fields are read: NULL gives "", a date and time
 // "YYYY/MM/DD HH:MM:SS", a date "YYYY/MM/DD", anything else its plain text.
 QString fieldText(const QVariant& v);
 
-// Reads the rows of one record set (db.cpp): through Qt's driver, or straight from SQLite's or
-// PostgreSQL's own interface, which converts only the values asked for.
-class RowReader {
-  public:
-    virtual ~RowReader() = default;
-    // Moves to the next row; false after the last. Throws AppError when the database fails.
-    virtual bool next() = 0;
-    virtual QVariant value(int i) = 0;
-    // The value as fieldText gives it.
-    virtual QString text(int i) = 0;
-};
+class RowReader;
 
 // A forward-only record set. Field look-up by name ignores case; NULL stays distinct from "".
 class Recordset {
   public:
-    Recordset() = default;
-    Recordset(Recordset&&) noexcept = default;
-    Recordset& operator=(Recordset&&) noexcept = default;
+    Recordset();
+    ~Recordset();
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
 
     bool isOpen() const { return r_ != nullptr; }
     bool eof() const { return eof_; }
@@ -128,9 +81,10 @@ class DbConnection {
 
     QSqlDatabase database() const;
     const QString& name() const { return name_; }
-    // Whether record sets read rows as they come. PostgreSQL results are taken whole instead:
-    // a streamed result there ends as soon as another statement runs on the connection, and
-    // the program runs statements while it walks a record set (the export, the look-ups).
+    // Whether record sets read through Qt's driver read rows as they come. Its PostgreSQL results
+    // are taken whole instead: a streamed result there ends as soon as another statement runs on
+    // the connection, and the program runs statements while it walks a record set (the export,
+    // the look-ups). The native PostgreSQL reader streams and takes the rest in at such a point.
     bool streamResults() const;
 
     struct Native;  // the database's own interface under Qt's driver, when it is SQLite or PostgreSQL

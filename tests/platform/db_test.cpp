@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <ctime>
+#include <functional>
 
 #include "data/connection.h"
 #include "testenv.h"
@@ -125,6 +126,97 @@ TEST(DbPg, DatesReadAsTheirStoredTimeInAnyLocalZone) {
     EXPECT_EQ(got, (QStringList{"2024/03/10 02:30:00", "2024/02/29 23:59:58", "2024/02/01", ""}));
     EXPECT_EQ(second.date(), QDate(2024, 2, 29));
     EXPECT_EQ(second.time(), QTime(23, 59, 58, 750));
+}
+
+// A result longer than the rows the reader keeps at a time: every row the same, walked alone or
+// while transactions, savepoints, look-ups and a prepared command use the connection.
+TEST(DbPg, LongResultsReadEveryRowWhateverRunsMeanwhile) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    TestContext t(Backend::Pg);
+    t.exec("INSERT INTO Supp (SuppNo, SuppSName) VALUES ('S01', 'one')");
+    const QString sql =
+        "SELECT g, 'r' || g, CASE WHEN g % 7 = 0 THEN NULL ELSE date '2024-01-01' + g END, g * 0.5 "
+        "FROM generate_series(1, 12345) g ORDER BY g";
+    const auto walk = [&](const std::function<void(int)>& meanwhile) {
+        QStringList rows;
+        int n = 0;
+        for (Recordset rs = t.conn().query(sql); !rs.eof(); rs.moveNext(), ++n) {
+            rows << QStringList{rs.text(0),
+                                rs.text(1),
+                                rs.text(2),
+                                rs.text(3),
+                                QString::number(rs.value(0).typeId()),
+                                QString::number(rs.value(3).typeId())}
+                        .join('|');
+            if (meanwhile) meanwhile(n);
+        }
+        return rows;
+    };
+    const QStringList alone = walk(nullptr);
+    ASSERT_EQ(alone.size(), 12345);
+    const QString i = QString::number(QMetaType::Int), d = QString::number(QMetaType::Double);
+    EXPECT_EQ(alone[0], QStringList({"1", "r1", "2024/01/02", "0.5", i, d}).join('|'));
+    EXPECT_EQ(alone[6], QStringList({"7", "r7", "", "3.5", i, d}).join('|'));
+    EXPECT_EQ(alone[12344], QStringList({"12345", "r12345", "2057/10/19", "6172.5", i, d}).join('|'));
+
+    // Each statement in a walk of its own: the first one takes the rest of the rows in.
+    PreparedCommand cmd(t.conn(), "SELECT SuppSName FROM Supp WHERE SuppNo = ?", 30);
+    QStringList looked;
+    const std::function<void()> statements[] = {
+        [&] {
+            DbTransaction tx(t.conn());
+            t.conn().execute("UPDATE Supp SET taxrate = 1 WHERE SuppNo = 'S01'");
+            tx.commit();
+        },
+        [&] { looked << t.conn().query("SELECT taxrate FROM Supp").text(0); },
+        [&] { looked << cmd.execute("S01").text(0); },
+        [&] { looked << t.conn().query("SELECT g FROM generate_series(1, 9000) g").text(0); },
+    };
+    for (const auto& statement : statements) {
+        const QStringList meanwhile = walk([&](int n) {
+            if (n == 2500) statement();
+        });
+        EXPECT_EQ(meanwhile, alone);
+    }
+    EXPECT_EQ(looked, QStringList({"1", "one", "1"}));
+
+    // Walked inside a transaction, a savepoint rolled back on the way.
+    {
+        DbTransaction tx(t.conn());
+        const QStringList inside = walk([&](int n) {
+            if (n == 3000) {
+                t.conn().execute("SAVEPOINT sp");
+                EXPECT_THROW(t.conn().execute("INSERT INTO NoSuchTable VALUES (1)"), AppError);
+                t.conn().execute("ROLLBACK TO SAVEPOINT sp");
+            }
+        });
+        tx.commit();
+        EXPECT_EQ(inside, alone);
+    }
+}
+
+// A record set left before its end, or failing on the way, leaves the connection free.
+TEST(DbPg, ResultsLeftOrFailingHalfWayFreeTheConnection) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    TestContext t(Backend::Pg);
+    {
+        Recordset rs = t.conn().query("SELECT g FROM generate_series(1, 20000) g");
+        rs.moveNext();
+        EXPECT_EQ(rs.text(0), "2");
+    }
+    EXPECT_EQ(t.conn().query("SELECT 'free'").text(0), "free");
+    EXPECT_EQ(t.conn().query("SELECT g FROM generate_series(7, 20000) g").text(0), "7");
+
+    Recordset rs = t.conn().query("SELECT 1 / (5000 - g) FROM generate_series(1, 6000) g");
+    int read = 0;
+    try {
+        for (; !rs.eof(); rs.moveNext()) ++read;
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), "22012");
+    }
+    EXPECT_EQ(read, 4999);
+    EXPECT_EQ(t.conn().query("SELECT 'again'").text(0), "again");
 }
 
 TEST_P(Db, PreparedCommandTakesAThirtyCharacterTextParameter) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/db.h"
+#include "platform/oledb.h"
 
 namespace {
 struct Translation {
