@@ -95,15 +95,15 @@ void Comparison::say(const QString& msg) const {
     if (status_) status_(msg);
 }
 
-void Comparison::logError(const QString& proc) const {
-    errorlog::show(ctx_.gvErrFile, ctx_.programTitle, proc,
-                   errorlog::fromException(std::current_exception()));
+void Comparison::noteFailure(const QString& proc) {
+    failures_.push_back({proc, errorlog::fromException(std::current_exception())});
 }
 
 // ---- the build ----
 
 bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     criteria_ = c;
+    failures_.clear();
     Add_fgSupp(c);
     if (fvSuppCount_ > 0 && c.stkNoB.isEmpty() && c.stkNoE.isEmpty() && c.lType.isEmpty()) {
         if (!GetData(c)) {
@@ -210,7 +210,7 @@ bool Comparison::GetData(const CriteriaValue& c) {
         fillItemFields(newRows);
         return true;
     } catch (...) {
-        logError("GetData");
+        noteFailure("GetData");
         return false;
     }
 }
@@ -247,7 +247,7 @@ void Comparison::fillItemFields(std::vector<int>& rowsToFill) {
             }
         }
     } catch (...) {
-        logError("GetSTKDscp");
+        noteFailure("GetSTKDscp");
     }
 }
 
@@ -272,7 +272,7 @@ bool Comparison::SetSTKList(const CriteriaValue& c) {
         }
         return true;
     } catch (...) {
-        logError("SetSTKList");
+        noteFailure("SetSTKList");
         return false;
     }
 }
@@ -298,7 +298,7 @@ bool Comparison::GetPOData(const CriteriaValue& c) {
         }
         return true;
     } catch (...) {
-        logError("GetPOData");
+        noteFailure("GetPOData");
         return false;
     }
 }
@@ -326,7 +326,7 @@ int Comparison::AddPOdata(int row, double rno, const QString& suppNo, const QStr
         q.suppName = s.name;
         return q.col;
     } catch (...) {
-        logError("AddPOdata");
+        noteFailure("AddPOdata");
         return 0;
     }
 }
@@ -347,7 +347,7 @@ bool Comparison::SetGrid() {
         sizeColumns();
         return true;
     } catch (...) {
-        logError("SetGrid");
+        noteFailure("SetGrid");
         return false;
     }
 }
@@ -379,7 +379,7 @@ void Comparison::DataFill() {
         }
         sizeColumns();
     } catch (...) {
-        logError("DataFill");
+        noteFailure("DataFill");
     }
 }
 

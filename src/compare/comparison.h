@@ -44,6 +44,12 @@ class SaveConflict : public AppError {
     int items_;
 };
 
+// A step of the build that failed and was passed over: the name the error log gives it, and the error.
+struct StepFailure {
+    QString proc;
+    AppError error;
+};
+
 // The cell key of a grid cell: "000012-005" for row 12, column 5.
 QString cellKey(int row, int col);
 
@@ -89,6 +95,9 @@ class Comparison {
 
     // The criteria of the last build.
     const CriteriaValue& criteria() const { return criteria_; }
+    // The steps that failed since the last build began, in order: the build goes on past each as far
+    // as it can, and the caller logs and shows them.
+    const std::vector<StepFailure>& failures() const { return failures_; }
 
     // ---- the build ----
     // The whole build after the dates were checked. Returns true when the previous page must stay in
@@ -171,7 +180,8 @@ class Comparison {
     void clearRowsToHead();
     void pulse(qint64 done, qint64 total = 0);
     void say(const QString& msg) const;
-    void logError(const QString& proc) const;
+    // Notes the exception being handled as a failure of step `proc`.
+    void noteFailure(const QString& proc);
     QString periodWhere(const CriteriaValue& c) const;
     // Item fields for the codes of the new rows, read with one query per batch of codes.
     void fillItemFields(std::vector<int>& rowsToFill);
@@ -188,6 +198,7 @@ class Comparison {
     std::vector<SupplierColumn> supp_;
     QHash<QString, int> suppIndex_;  // supplier code key -> fgSupp index
     std::vector<Quotation> quotes_;
+    std::vector<StepFailure> failures_;
     int fvSuppCount_ = 0;
     int fvLastSuppCol_ = 0;
     int fvWinnerCol_ = 0;

@@ -186,11 +186,14 @@ ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, 
     // "顯示所有的廠商" is checked when the window opens; hidden columns count all the same.
     if (cmp.build(c, true)) {
         out.status = status;
+        out.failures = cmp.failures();
         return out;
     }
     DecisionSupport ds(ctx);
     ds.load(cmp);
-    return printG(ctx, c, cmp, ds, t);
+    out = printG(ctx, c, cmp, ds, t);
+    out.failures = cmp.failures();
+    return out;
 }
 
 }  // namespace reports

@@ -48,6 +48,8 @@ struct ReportOutcome {
     bool built = false;
     QString status;   // DataCheck's message for the status line
     QString message;  // missing criteria, for the message dialog
+    // Steps of a grid build passed over (report G), for the caller to log and show.
+    std::vector<StepFailure> failures;
 };
 
 // The working matrix of reports C and D (fgTemp): row 0 titles, then one row per item.

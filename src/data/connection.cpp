@@ -9,7 +9,6 @@
 #include "data/locking.h"
 #include "platform/errorlog.h"
 #include "platform/inifile.h"
-#include "platform/msgbox.h"
 #include "platform/settingsstore.h"
 
 Dialect dialectForCode(const QString& code) {
@@ -65,69 +64,49 @@ QString connectionLostText() {
 }
 
 void SetDBType(DataContext& ctx, const DbConnection* conn, const QString& overrideCode) {
-    try {
-        const DbConnection* c = conn ? conn : ctx.gvConn.get();
-        if (!c) throw AppError(91, "Object variable or With block variable not set");
-        QString code = providerCode(c->provider(), c->connectionString());
-        if (!overrideCode.isEmpty()) code = overrideCode;
-        const Dialect d = dialectForCode(code);
-        ctx.gvDBType = d.dbType;
-        ctx.gvDBNow = d.dbNow;
-        ctx.gvDateQuote = d.dateQuote;
-        ctx.gvLikeChar = d.likeChar;
-        ctx.gvIdentitySQL = d.identitySQL;
-    } catch (...) {
-        errorlog::show(ctx.gvErrFile, ctx.programTitle, "basADODB_SetDBType",
-                       errorlog::fromException(std::current_exception()));
-    }
+    const DbConnection* c = conn ? conn : ctx.gvConn.get();
+    if (!c) throw AppError(91, "Object variable or With block variable not set");
+    QString code = providerCode(c->provider(), c->connectionString());
+    if (!overrideCode.isEmpty()) code = overrideCode;
+    const Dialect d = dialectForCode(code);
+    ctx.gvDBType = d.dbType;
+    ctx.gvDBNow = d.dbNow;
+    ctx.gvDateQuote = d.dateQuote;
+    ctx.gvLikeChar = d.likeChar;
+    ctx.gvIdentitySQL = d.identitySQL;
 }
 
-bool InitGCNT(DataContext& ctx, const QString& keyArg) {
-    try {
-        const QString key = keyArg.isEmpty() ? settings::get("SYS", "VX", "APID") : keyArg;
-        ctx.gvCntStr = settings::get("VEXOR", "ADOCntStr", key);
-        const QString stored = settings::get("VEXOR", "DBPWD", key);
-        if (ctx.gvCntStr.isEmpty()) {
-            ctx.gvMsg = QString("未設定連線字串!\r\n請系統管理人員檢查主選單系統設定");
-            msgbox::show(ctx.programTitle, ctx.gvMsg.toString(), msgbox::Icon::Error);
-            throw StopProgram{2};
-        }
-        if (!stored.isEmpty()) {
-            // The key that deciphers the stored password is a setting of the installation.
-            const QString pwdKey = readIniValue(ctx.gvParamFile, "PARAM", "PwdKey");
-            if (pwdKey.isEmpty()) {
-                ctx.gvMsg = QString("未設定密碼金鑰!\r\n請系統管理人員檢查參數檔 " + ctx.gvParamFile +
-                                    " 的 [PARAM] PwdKey");
-                msgbox::show(ctx.programTitle, ctx.gvMsg.toString(), msgbox::Icon::Error);
-                throw StopProgram{2};
-            }
-            ctx.gvDBPwd = Encrypt(stored, pwdKey);
-        } else {
-            ctx.gvDBPwd.clear();
-        }
-        if (!ctx.gvCntStr.contains("Password=", Qt::CaseInsensitive)) {
-            // Quoted where the password has a ";", a leading quote or brace, or blanks at its ends.
-            const QString pwd = quoteOleDbValue(ctx.gvDBPwd);
-            if (ctx.gvCntStr.indexOf(".Jet.", 1, Qt::CaseInsensitive) >= 1)
-                ctx.gvCntStr += ";Jet OLEDB:Database Password=" + pwd + ";";
-            else
-                ctx.gvCntStr += ";Password=" + pwd + ";";
-        }
-        if (!ConnectADO(ctx, ctx.gvCntStr, ctx.gvConn)) {
-            // The password never shows in the box.
-            ctx.gvMsg = QString("連線失敗!\r\n" + maskPassword(ctx.gvCntStr) + "\r\n");
-            msgbox::show(ctx.programTitle, ctx.gvMsg.toString(), msgbox::Icon::Error);
-            throw StopProgram{2};
-        }
-        SetDBType(ctx);
-        return true;
-    } catch (const StopProgram&) {
-        throw;
-    } catch (...) {
-        errorlog::show(ctx.gvErrFile, ctx.programTitle, "basADODB_InitGCNT",
-                       errorlog::fromException(std::current_exception()));
-        return false;
+ConnectOutcome openProgramConnection(DataContext& ctx, const QString& keyArg) {
+    const auto refused = [&ctx](const QString& text) {
+        ctx.gvMsg = text;
+        return ConnectOutcome{false, text};
+    };
+    const QString key = keyArg.isEmpty() ? settings::get("SYS", "VX", "APID") : keyArg;
+    ctx.gvCntStr = settings::get("VEXOR", "ADOCntStr", key);
+    const QString stored = settings::get("VEXOR", "DBPWD", key);
+    if (ctx.gvCntStr.isEmpty()) return refused("未設定連線字串!\r\n請系統管理人員檢查主選單系統設定");
+    if (!stored.isEmpty()) {
+        // The key that deciphers the stored password is a setting of the installation.
+        const QString pwdKey = readIniValue(ctx.gvParamFile, "PARAM", "PwdKey");
+        if (pwdKey.isEmpty())
+            return refused("未設定密碼金鑰!\r\n請系統管理人員檢查參數檔 " + ctx.gvParamFile +
+                           " 的 [PARAM] PwdKey");
+        ctx.gvDBPwd = Encrypt(stored, pwdKey);
+    } else {
+        ctx.gvDBPwd.clear();
     }
+    if (!ctx.gvCntStr.contains("Password=", Qt::CaseInsensitive)) {
+        // Quoted where the password has a ";", a leading quote or brace, or blanks at its ends.
+        const QString pwd = quoteOleDbValue(ctx.gvDBPwd);
+        if (ctx.gvCntStr.indexOf(".Jet.", 1, Qt::CaseInsensitive) >= 1)
+            ctx.gvCntStr += ";Jet OLEDB:Database Password=" + pwd + ";";
+        else
+            ctx.gvCntStr += ";Password=" + pwd + ";";
+    }
+    // The password never shows in the box.
+    if (!ConnectADO(ctx, ctx.gvCntStr, ctx.gvConn))
+        return refused("連線失敗!\r\n" + maskPassword(ctx.gvCntStr) + "\r\n");
+    return {true, QString()};
 }
 
 namespace {

@@ -14,9 +14,16 @@ Dialect dialectForCode(const QString& providerCode);
 // (second character or later), else the first seven characters of the provider name in upper case.
 QString providerCode(const QString& providerName, const QString& connectionString);
 
-// Opens the program's connection from the stored connection string and sets the dialect.
-// Every failure shows its box and throws StopProgram.
-bool InitGCNT(DataContext& ctx, const QString& key = QString());
+// What opening the program's connection came to: open, or the text that tells the user why not (also
+// left in ctx.gvMsg). The program does not go on without it.
+struct ConnectOutcome {
+    bool opened = false;
+    QString message;
+};
+// Opens the program's connection from the connection string stored under `key` (the run's APID when
+// none is given); unexpected failures throw. The dialect is left to SetDBType. The start-up's
+// InitGCNT (startup/connectdb.h) shows the outcome.
+ConnectOutcome openProgramConnection(DataContext& ctx, const QString& key = QString());
 // Whether the program's connection answers; a connection that went away (a server restart, a network
 // break) is opened again once from the string it was opened with. False when that fails too.
 bool reopenIfLost(DataContext& ctx);
@@ -25,7 +32,8 @@ QString connectionLostText();
 
 // Opens a new connection into `out`; a failure is logged silently and answers false.
 bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::unique_ptr<DbConnection>& out);
-// Sets the five dialect fields from the connection (ctx.gvConn when none is given).
+// Sets the five dialect fields from the connection (ctx.gvConn when none is given); throws AppError
+// when there is no connection.
 void SetDBType(DataContext& ctx, const DbConnection* conn = nullptr, const QString& overrideCode = QString());
 
 // Repeating-key XOR on code-page character codes; the same call enciphers and deciphers.

@@ -11,8 +11,8 @@
 #include "data/connection.h"
 #include "data/conversions.h"
 #include "data/locking.h"
+#include "dialogs/frmsure.h"
 #include "dialogs/statusline.h"
-#include "platform/errorlog.h"
 #include "platform/msgbox.h"
 #include "platform/settingsstore.h"
 #include "platform/twips.h"
@@ -349,6 +349,10 @@ std::function<void(int seconds)> fmSPCQ31::lockWaiting() {
     };
 }
 
+void fmSPCQ31::acknowledge(const QString& msg) {
+    frmSure::instance().SHOWMSG(msg, "訊息視窗", "N", nullptr, "確定", "取消", false);
+}
+
 void fmSPCQ31::showDbFailure(const QString& proc) {
     AppError e = errorlog::fromException(std::current_exception());
     const bool lost = locking::isConnectionLost(g_);
@@ -388,8 +392,7 @@ void fmSPCQ31::formLoad() {
         // Where this user left the window last time, when he moved or sized it.
         place_->restore();
     } catch (...) {
-        errorlog::show(g_.gvErrFile, g_.programTitle, "Form_Load",
-                       errorlog::fromException(std::current_exception()));
+        ShowErrLog(g_, "Form_Load");
     }
 }
 
@@ -405,8 +408,7 @@ void fmSPCQ31::initForm() {
         tabPage->setCurrentIndex(0);
         txtPODateB->setFocus();
     } catch (...) {
-        errorlog::show(g_.gvErrFile, g_.programTitle, "InitForm",
-                       errorlog::fromException(std::current_exception()));
+        ShowErrLog(g_, "InitForm");
     }
 }
 
@@ -439,8 +441,7 @@ void fmSPCQ31::chkIncludeSupp_Click() {
     try {
         settings::set("LUMA", g_.programName, "chkIncludeSupp", chkIncludeSupp->isChecked() ? "Y" : "N");
     } catch (...) {
-        errorlog::show(g_.gvErrFile, g_.programTitle, "chkIncludeSupp_Click",
-                       errorlog::fromException(std::current_exception()));
+        ShowErrLog(g_, "chkIncludeSupp_Click");
     }
 }
 

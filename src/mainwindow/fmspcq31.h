@@ -137,6 +137,9 @@ class fmSPCQ31 : public QWidget {
     // ---- export (fmspcq31_export.cpp) ----
     void cmdExportByStock_Click();
 
+    // The message dialog "訊息視窗" with its one button.
+    void acknowledge(const QString& msg);
+
     // ---- reports (fmspcq31_reports.cpp) ----
     void cmdPrintA_Click();
     void cmdPrintB_Click();
@@ -188,8 +191,9 @@ class fmSPCQ31 : public QWidget {
     // export: private members of fmspcq31_export.cpp
 
     // reports: private members of fmspcq31_reports.cpp
-    // Progress on the status line; with `disableWindow` the window is disabled when the long part begins.
-    struct ReportHooks reportHooks(bool disableWindow);
+    // Progress on the status line through `busy`; with `disableWindow` the window is made busy when the
+    // long part begins.
+    struct ReportHooks reportHooks(class BusyWindow& busy, bool disableWindow);
     // Reports C to F: status line, date check, the report, the preview, the window enabled again.
     void runListingReport(const QString& letter);
 };

@@ -22,8 +22,7 @@ void sendTab(QWidget* field) {
 }  // namespace
 
 void CriteriaEntry::logError(const QString& proc) {
-    const Globals& g = w_->globals();
-    errorlog::show(g.gvErrFile, g.programTitle, proc, errorlog::fromException(std::current_exception()));
+    ShowErrLog(w_->globals(), proc);
 }
 
 frmCode& CriteriaEntry::codePicker() {

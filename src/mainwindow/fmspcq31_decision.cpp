@@ -14,7 +14,6 @@
 #include "mainwindow/frmpricehistory.h"
 #include "mainwindow/reportspreview.h"
 #include "mainwindow/trenddelegate.h"
-#include "platform/errorlog.h"
 #include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
@@ -106,8 +105,7 @@ void fmSPCQ31::gridReset() {
             d.cues.clear();
     } catch (...) {
         d.cues.clear();
-        errorlog::show(g_.gvErrFile, g_.programTitle, "DecisionSupport_Load",
-                       errorlog::fromException(std::current_exception()));
+        ShowErrLog(g_, "DecisionSupport_Load");
     }
     showSummary();
 }

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -8,10 +7,10 @@
 
 #include "compare/comparison.h"
 #include "data/conversions.h"
+#include "mainwindow/busy.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
 #include "platform/msgbox.h"
-#include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/frozentableview.h"
@@ -23,7 +22,6 @@ constexpr unsigned kFixedBack = 0x00E0E0E0;
 constexpr unsigned kSelectedBack = 0x0000FF00;
 constexpr unsigned kSelectedText = 0x00800000;
 constexpr unsigned kGridLines = 0x00FF0000;
-constexpr int kRepaintEveryMs = 100;
 }  // namespace
 
 // Everything the grid page keeps besides its widgets.
@@ -39,32 +37,19 @@ class GridParts : public QObject {
     ComparisonGridModel* model;
     FrozenTableView* view = nullptr;
     TextWidthCache widths;
-    QElapsedTimer sinceRepaint;
-    ElasticPanel* progressPanel = nullptr;
+    // The step under way, where the model's progress shows.
+    BusyWindow* busy = nullptr;
 };
 
 namespace {
-void logError(fmSPCQ31& w, const QString& proc) {
-    errorlog::show(w.globals().gvErrFile, w.globals().programTitle, proc,
-                   errorlog::fromException(std::current_exception()));
-}
-
-// The window disabled with the hourglass while a long step runs; always given back.
-class Busy {
+// A long step of the grid page: the window busy, the model's progress on its status line.
+class GridBusy : public BusyWindow {
   public:
-    Busy(fmSPCQ31& w, GridParts& parts) : w_(w), parts_(parts) {
-        w_.setEnabled(false);
-        parts_.sinceRepaint.start();
-    }
-    ~Busy() {
-        if (parts_.progressPanel) parts_.progressPanel->setFloodPercent(0);
-        w_.setEnabled(true);
-    }
+    GridBusy(fmSPCQ31& w, GridParts& parts) : BusyWindow(w, *w.elaMsg), parts_(parts) { parts_.busy = this; }
+    ~GridBusy() { parts_.busy = nullptr; }
 
   private:
-    fmSPCQ31& w_;
     GridParts& parts_;
-    WaitCursor cursor_;
 };
 
 // Shown columns and their widths as the model has them now.
@@ -106,7 +91,6 @@ const Comparison& fmSPCQ31::comparison() const {
 void fmSPCQ31::setupGrid() {
     grid_ = new GridParts(*this, g_);
     GridParts& p = *grid_;
-    p.progressPanel = elaMsg;
 
     // The grid keeps its first four columns in place while the suppliers scroll.
     QTableView* placeholder = fgList;
@@ -145,14 +129,11 @@ void fmSPCQ31::setupGrid() {
 
     p.cmp.setMeasure([this](const QString& s) { return grid_->widths.cellTwips(s); });
     p.cmp.setStatus([this](const QString& m) { showStatus(m); });
-    // Long loops let the window repaint now and then and show how far they got.
+    // Long loops let the window repaint now and then and show how far they got; without a total the
+    // flood moves on a twentieth with every pulse.
     p.cmp.setProgress([this](qint64 done, qint64 total) {
-        GridParts& parts = *grid_;
-        if (parts.sinceRepaint.isValid() && parts.sinceRepaint.elapsed() < kRepaintEveryMs) return;
-        const int percent = total > 0 ? int(done * 100 / total) : int((done / 2048) * 5 % 100);
-        if (parts.progressPanel) parts.progressPanel->setFloodPercent(percent);
-        QCoreApplication::processEvents();
-        parts.sinceRepaint.restart();
+        if (!grid_->busy) return;
+        grid_->busy->flood(total > 0 ? int(done * 100 / total) : int((done / 2048) * 5 % 100));
     });
     showBuild(p);
 }
@@ -161,7 +142,7 @@ void fmSPCQ31::initWorkingTables() {
     try {
         grid_->cmp.clearWorkingTables();
     } catch (...) {
-        logError(*this, "InitForm");
+        ShowErrLog(g_, "InitForm");
     }
 }
 
@@ -182,7 +163,7 @@ bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
     bool cancel = false;
     GridParts& p = *grid_;
     {
-        Busy busy(*this, p);
+        GridBusy busy(*this, p);
         try {
             if (!DataCheck() || !connectionReady()) {
                 cancel = true;
@@ -191,9 +172,10 @@ bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
                     if (txtSuppNo[i]->text().trimmed().isEmpty()) txtSuppName[i]->clear();
                 p.model->clear();
                 cancel = p.cmp.build(criteria(), chkDispSupp->isChecked());
+                for (const StepFailure& f : p.cmp.failures()) ShowErrLog(g_, f.proc, f.error);
             }
         } catch (...) {
-            logError(*this, "tabPage_Switch");
+            ShowErrLog(g_, "tabPage_Switch");
         }
         showBuild(p);
     }
@@ -208,7 +190,7 @@ void fmSPCQ31::chkDispSupp_Click() {
         grid_->cmp.showOtherSuppliers(chkDispSupp->isChecked());
         applyColumns(*grid_);
     } catch (...) {
-        logError(*this, "chkDispSupp_Click");
+        ShowErrLog(g_, "chkDispSupp_Click");
     }
 }
 
@@ -218,17 +200,17 @@ void fmSPCQ31::fgList_BeforeSort(int col) {
         if (grid_->cmp.chooseColumn(col, [&sel](int row) { return sel[size_t(row)] != 0; }))
             grid_->model->decisionsChanged();
     } catch (...) {
-        logError(*this, "fgList_BeforeSort");
+        ShowErrLog(g_, "fgList_BeforeSort");
     }
 }
 
 void fmSPCQ31::cmdAutoSelect_Click() {
-    Busy busy(*this, *grid_);
+    GridBusy busy(*this, *grid_);
     try {
         grid_->cmp.autoSelect();
         grid_->model->decisionsChanged();
     } catch (...) {
-        logError(*this, "cmdAutoSelect_Click");
+        ShowErrLog(g_, "cmdAutoSelect_Click");
     }
 }
 
@@ -238,17 +220,17 @@ void fmSPCQ31::cmdClear_Click() {
         grid_->cmp.clearRows([&sel](int row) { return sel[size_t(row)] != 0; });
         grid_->model->decisionsChanged();
     } catch (...) {
-        logError(*this, "cmdClear_Click");
+        ShowErrLog(g_, "cmdClear_Click");
     }
 }
 
 // One transaction: a save that fails changes nothing and can be repeated.
 void fmSPCQ31::cmdSave_Click() {
-    Busy busy(*this, *grid_);
+    GridBusy busy(*this, *grid_);
     if (!connectionReady()) return;
     try {
         grid_->cmp.save(g_.conn(), lockWaiting());
-        grid_->progressPanel->setFloodPercent(0);
+        elaMsg->setFloodPercent(0);
         showStatus("存檔完成");
     } catch (const SaveConflict& c) {
         // Another buyer's decisions stand; this one is told to look again.

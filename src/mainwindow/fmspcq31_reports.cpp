@@ -1,4 +1,3 @@
-#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -6,33 +5,20 @@
 
 #include "compare/comparison.h"
 #include "compare/reports.h"
-#include "dialogs/frmsure.h"
+#include "mainwindow/busy.h"
 #include "mainwindow/fmspcq31.h"
 #include "mainwindow/reportspreview.h"
-#include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "startup/globals.h"
 
-namespace {
-void acknowledge(const QString& msg) {
-    frmSure::instance().SHOWMSG(msg, "訊息視窗", "N", nullptr, "確定", "取消", false);
-}
-}  // namespace
-
-ReportHooks fmSPCQ31::reportHooks(bool disableWindow) {
+ReportHooks fmSPCQ31::reportHooks(BusyWindow& busy, bool disableWindow) {
     ReportHooks h;
-    if (disableWindow) {
-        h.busy = [this] {
-            setEnabled(false);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        };
-    }
+    if (disableWindow) h.busy = [&busy] { busy.begin(); };
     // Long reports say how far they are and keep the screen painted; user input waits.
-    h.progress = [this](qint64 done, qint64 total) {
-        elaMsg->setCaption(reports::kWorking + " " + QString::number(done) +
-                           (total > 0 ? "/" + QString::number(total) : QString()));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    h.progress = [&busy](qint64 done, qint64 total) {
+        busy.say(reports::kWorking + " " + QString::number(done) +
+                 (total > 0 ? "/" + QString::number(total) : QString()));
     };
     return h;
 }
@@ -57,12 +43,14 @@ void fmSPCQ31::cmdPrintA_Click() {
 }
 
 void fmSPCQ31::cmdPrintB_Click() {
+    // B keeps the window enabled; only its progress shows.
+    BusyWindow busy(*this, *elaMsg, BusyWindow::Start::Later);
     try {
         showStatus(reports::kWorking);
         frmPrintSign frm(g_);
         PreviewTarget target(frm);
         if (!DataCheck() || !connectionReady()) return;
-        const ReportOutcome r = reports::printB(g_, criteria(), target, reportHooks(false));
+        const ReportOutcome r = reports::printB(g_, criteria(), target, reportHooks(busy, false));
         if (!r.built) {
             if (!r.status.isEmpty()) showStatus(r.status);
             return;
@@ -76,6 +64,7 @@ void fmSPCQ31::cmdPrintB_Click() {
 
 void fmSPCQ31::runListingReport(const QString& letter) {
     const QString proc = "cmdPrint" + letter + "_Click";
+    BusyWindow busy(*this, *elaMsg, BusyWindow::Start::Later);
     try {
         showStatus(reports::kWorking);
         frmPrintSign frm(g_);
@@ -84,18 +73,18 @@ void fmSPCQ31::runListingReport(const QString& letter) {
         PreviewTarget target(frm);
         if (DataCheck() && connectionReady()) {
             const ReportOutcome r =
-                reports::print(letter, g_, criteria(), GridSnapshot{}, target, reportHooks(true));
+                reports::print(letter, g_, criteria(), GridSnapshot{}, target, reportHooks(busy, true));
             if (!r.message.isEmpty()) acknowledge(r.message);
             if (!r.status.isEmpty()) showStatus(r.status);
             if (r.built) {
                 // C tells it is done after the preview closes, the others before it opens.
                 if (letter == "C") {
-                    restoreNormalCursor();
+                    busy.normalCursor();
                     frm.exec();
                     showStatus(reports::kDone);
                 } else {
                     showStatus(reports::kDone);
-                    restoreNormalCursor();
+                    busy.normalCursor();
                     frm.exec();
                 }
             }
@@ -103,8 +92,6 @@ void fmSPCQ31::runListingReport(const QString& letter) {
     } catch (...) {
         ShowErrLog(proc);
     }
-    setEnabled(true);
-    restoreNormalCursor();
 }
 
 void fmSPCQ31::cmdPrintC_Click() {

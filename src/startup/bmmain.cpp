@@ -7,8 +7,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-#include "data/connection.h"
 #include "platform/msgbox.h"
+#include "startup/connectdb.h"
 #include "startup/globals.h"
 #include "startup/msgcatalogue.h"
 #include "startup/rights.h"
@@ -56,8 +56,7 @@ StartResult runStartup(Globals& g, const QString& executablePath,
     } catch (const StopProgram& stop) {
         r.exitCode = stop.exitCode ? stop.exitCode : exitcode::Failed;
     } catch (...) {
-        errorlog::show(g.gvErrFile, g.programTitle, "sub_Main",
-                       errorlog::fromException(std::current_exception()));
+        ShowErrLog(g, "sub_Main");
         if (window && window->isVisible()) {
             r.window = window.release();
             return r;

@@ -86,16 +86,22 @@ void InitGlobal(Globals& g, const QString& fileNameArg, const QString& folder, c
         g.gvAmtFmt = settings::get("EXE", g.programName, "ckHidAmt") == "Y" ? "#,##0" : "#,##0.00";
         g.gvDateQuote = "'";
     } catch (...) {
-        errorlog::show(g.gvErrFile, g.programTitle, "InitGlobal",
-                       errorlog::fromException(std::current_exception()));
+        ShowErrLog(g, "InitGlobal");
     }
+}
+
+void ShowErrLog(const DataContext& ctx, const QString& proc, const AppError& err) {
+    errorlog::show(ctx.gvErrFile, ctx.programTitle, proc, err);
+}
+void ShowErrLog(const DataContext& ctx, const QString& proc) {
+    ShowErrLog(ctx, proc, errorlog::fromException(std::current_exception()));
 }
 
 void WriteErrLog(const QString& proc, const AppError& err) {
     errorlog::write(gv().gvErrFile, proc, err);
 }
 void ShowErrLog(const QString& proc, const AppError& err) {
-    errorlog::show(gv().gvErrFile, gv().programTitle, proc, err);
+    ShowErrLog(gv(), proc, err);
 }
 msgbox::Answer AskErrLog(const QString& proc, const AppError& err) {
     return errorlog::ask(gv().gvErrFile, gv().programTitle, proc, err);

@@ -55,6 +55,12 @@ constexpr bool ChkRunInIDE() {
     return false;
 }
 
+// The one way an error of the engine reaches the user: the error-log record and its box, on the log
+// file and title of `ctx`.
+void ShowErrLog(const DataContext& ctx, const QString& proc, const AppError& err);
+// The same for the exception being handled (use inside catch (...)).
+void ShowErrLog(const DataContext& ctx, const QString& proc);
+
 // The three error-log writers on the program's log and title.
 void WriteErrLog(const QString& proc, const AppError& err);
 void ShowErrLog(const QString& proc, const AppError& err);

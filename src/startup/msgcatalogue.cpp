@@ -27,8 +27,7 @@ bool InitMsgDB(Globals& g) {
         return true;
     } catch (...) {
         g.gvMsgCmd.reset();
-        errorlog::show(g.gvErrFile, g.programTitle, "InitMsgDB",
-                       errorlog::fromException(std::current_exception()));
+        ShowErrLog(g, "InitMsgDB");
         return false;
     }
 }

@@ -60,8 +60,7 @@ bool SetRight(Globals& g, const QString& progId, QVariant& reason, QWidget* form
         for (int i = 0; i < 5; ++i) flags[i] = right.text(names[i]);
         result = true;
     } catch (...) {
-        errorlog::show(g.gvErrFile, g.programTitle, "SetRight",
-                       errorlog::fromException(std::current_exception()));
+        ShowErrLog(g, "SetRight");
         return false;
     }
     try {

@@ -482,6 +482,30 @@ TEST_P(ComparisonTest, UnsavedDecisionsAreThoseTheDatabaseDoesNotHoldYet) {
     EXPECT_EQ(flags(), QStringList({"I01A01:", "I01B01:Y", "I02A01:Y"}));
 }
 
+// A step that fails is noted for the caller, never shown or logged by the engine; the build goes on
+// past it as far as it can, and the next build starts with none.
+TEST_P(ComparisonTest, FailedStepsAreNotedForTheCallerAndTheBuildGoesOn) {
+    quotes({{"A01", "I01", "10", "Y"}, {"B01", "I02", "8", ""}});
+    t->exec("DROP TABLE STK");
+    Comparison cmp(t->ctx);
+    // Supplier-led: the item fields cannot be read, the grid is built without them.
+    EXPECT_FALSE(build(cmp, suppliers({{0, "A01"}, {1, "B01"}})));
+    ASSERT_EQ(cmp.failures().size(), 1u);
+    EXPECT_EQ(cmp.failures()[0].proc, "GetSTKDscp");
+    EXPECT_FALSE(cmp.failures()[0].error.description().isEmpty());
+    EXPECT_EQ(column(cmp, Comparison::ColCode), (QStringList{"I01", "I02"}));
+    EXPECT_EQ(column(cmp, Comparison::ColName), (QStringList{"", ""}));
+    // Item-led: no item list, the previous page stays in front.
+    CriteriaFields byClass = period();
+    byClass.lType = "五金";
+    EXPECT_TRUE(build(cmp, byClass));
+    ASSERT_EQ(cmp.failures().size(), 1u);
+    EXPECT_EQ(cmp.failures()[0].proc, "SetSTKList");
+    EXPECT_EQ(messages.last(), "在設定的條件下沒有任何物料可供比價");
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(t->errLog(), "");
+}
+
 SPC_INSTANTIATE_BACKENDS(ComparisonTest);
 
 // The statements of the build as the database sees them.

@@ -11,6 +11,7 @@
 #include "data/connection.h"
 #include "oldcipher.h"
 #include "platform/settingsstore.h"
+#include "startup/connectdb.h"
 #include "testenv.h"
 
 TEST(Dialect, EveryProviderCodeHasItsRow) {
@@ -367,6 +368,39 @@ TEST_P(InitGcntSqlite, MissingStringOrKeyStops) {
     store(cs, "");
     Boxes boxes;
     EXPECT_TRUE(InitGCNT(ctx));
+}
+
+// The data layer opens the connection without a screen: a refusal is its answer, never a box, and
+// the dialect is set apart.
+TEST_P(InitGcntSqlite, OpeningAnswersWithoutABox) {
+    Boxes boxes;
+    store("", "");
+    ConnectOutcome r = openProgramConnection(ctx);
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(r.message, "未設定連線字串!\r\n請系統管理人員檢查主選單系統設定");
+    EXPECT_EQ(ctx.gvMsg.toString(), r.message);
+
+    const QString bad = "Provider=SQLite;Data Source=/no/such/dir/x.db;";
+    store(bad, "wrong-secret");
+    r = openProgramConnection(ctx);
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(r.message, "連線失敗!\r\n" + bad + ";Password=****;\r\n");
+
+    store(cs, password);
+    r = openProgramConnection(ctx);
+    EXPECT_TRUE(r.opened);
+    EXPECT_TRUE(r.message.isEmpty());
+    ASSERT_TRUE(ctx.gvConn && ctx.gvConn->isOpen());
+    EXPECT_TRUE(ctx.gvDBType.isEmpty());
+    SetDBType(ctx);
+    EXPECT_EQ(ctx.gvDBType, "SQLITE");
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    // Without a connection there is no dialect to set: the caller is told by the exception.
+    ctx.gvConn.reset();
+    EXPECT_THROW(SetDBType(ctx), AppError);
+    EXPECT_EQ(ctx.gvDBType, "SQLITE");
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 // An administrator's hand-written line in the store, without quotes, for a file whose path has a comma.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -128,6 +129,23 @@ TEST(GridWindow, AFailedSaveIsLoggedChangesNothingAndGivesTheWindowBack) {
     EXPECT_TRUE(t.boxes[0].contains("cmdSave_Click"));
     EXPECT_NE(t.w->elaMsg->caption(), "存檔完成");
     EXPECT_EQ((QStringList{t.flag("A01", "I01"), t.flag("B01", "I01")}), (QStringList{"Y", ""}));
+    EXPECT_TRUE(t.w->isEnabled());
+}
+
+// A step of the build that fails is the window's to show: one error-log record and its box, and the
+// grid is built as far as it goes.
+TEST(GridWindow, AFailedBuildStepIsLoggedAndShownByTheWindow) {
+    GridWindow t;
+    t.g.gvConn->execute("DROP TABLE STK");
+    t.w->txtSuppNo[0]->setText("A01");
+    t.w->txtSuppName[0]->setText("甲商");
+    ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+    ASSERT_EQ(t.boxes.size(), 1);
+    EXPECT_TRUE(t.boxes[0].startsWith("處理程序: (GetSTKDscp)\r\n")) << t.boxes[0].toStdString();
+    QFile log(t.g.gvErrFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(t.boxes[0]));
+    EXPECT_EQ(t.cell(0, 0), "I01");
     EXPECT_TRUE(t.w->isEnabled());
 }
 

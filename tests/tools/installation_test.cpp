@@ -8,6 +8,7 @@
 #include "data/connection.h"
 #include "platform/msgbox.h"
 #include "platform/settingsstore.h"
+#include "startup/connectdb.h"
 #include "startup/globals.h"
 #include "startup/msgcatalogue.h"
 #include "startup/rights.h"

@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/twips.h"
 #include "report/reportrender.h"
+#include "startup/connectdb.h"
 #include "startup/globals.h"
 #include "support/installation.h"
 
@@ -49,7 +50,9 @@ bool gridFor(Globals& g, const CriteriaValue& c, GridSnapshot& out) {
     QString status;
     cmp.setStatus([&status](const QString& m) { status = m; });
     // "顯示所有的廠商" is checked when the window opens.
-    if (cmp.build(c, true)) {
+    const bool cancel = cmp.build(c, true);
+    for (const StepFailure& f : cmp.failures()) ShowErrLog(g, f.proc, f.error);
+    if (cancel) {
         say(status);
         return false;
     }
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
         frmPrintSign frm(g);
         PreviewTarget target(frm);
         const ReportOutcome r = reports::print(letter, g, c, grid, target);
+        for (const StepFailure& f : r.failures) ShowErrLog(g, f.proc, f.error);
         if (!r.built) {
             say(!r.message.isEmpty() ? r.message : r.status);
             return 1;
