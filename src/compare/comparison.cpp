@@ -516,7 +516,7 @@ int Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
             flags.reserve(changed.size());
             for (int i : changed)
                 flags.push_back({quotes_[size_t(i)].rno, quotes_[size_t(i)].bestBuyEdit.toUpper()});
-            for (const auto& [sql, rowsCovered] : quotationsql::saveByRNo(ctx_, flags)) {
+            for (const auto& [sql, rowsCovered] : quotationsql::saveByRNo(flags)) {
                 db.execute(sql);
                 done += rowsCovered;
                 if (progress_) progress_(done, total);

@@ -16,8 +16,6 @@ QString deptAnd(const DataContext& ctx, const CriteriaValue& c) {
 
 // Rows of the `in ( ... )` form per statement.
 constexpr size_t kRowsPerInList = 500;
-// Rows of the `from ( values ... )` form per statement (PostgreSQL).
-constexpr size_t kRowsPerValues = 5000;
 }  // namespace
 
 namespace quotationsql {
@@ -127,25 +125,11 @@ QString saveOne(const DataContext& ctx, const SaveTarget& t, const QString& flag
            " AND " + codecase::equals(ctx, "SUPPNO", suppNo);
 }
 
-std::vector<std::pair<QString, int>> saveByRNo(const DataContext& ctx, const std::vector<FlagByRNo>& rows) {
+std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& rows) {
     std::vector<std::pair<QString, int>> out;
-    if (ctx.isPg()) {
-        // PostgreSQL: a few thousand rows with their own flags to one statement, joined on the row number.
-        for (size_t from = 0; from < rows.size(); from += kRowsPerValues) {
-            const size_t to = std::min(rows.size(), from + kRowsPerValues);
-            QString values;
-            values.reserve(int(to - from) * 16);
-            for (size_t i = from; i < to; ++i) {
-                if (i > from) values += QLatin1Char(',');
-                values += "( " + plainNumber(rows[i].rno) + " , " + QuotStrClean(rows[i].flag) + " )";
-            }
-            out.emplace_back("Update supp_po set BestBuy = v.flag from ( values " + values +
-                                 " ) as v ( rno , flag ) Where supp_po.RNo = v.rno",
-                             int(to - from));
-        }
-        return out;
-    }
-    // Elsewhere row numbers of one new flag go together, a few hundred to a statement; flags in order.
+    // Row numbers of one new flag go together, a few hundred to a statement, flags in order. On
+    // PostgreSQL a join to a VALUES list of thousands of rows or longer lists were no faster: the
+    // server's work per updated row decides there.
     std::vector<QString> flags;
     for (const FlagByRNo& r : rows)
         if (std::find(flags.begin(), flags.end(), r.flag) == flags.end()) flags.push_back(r.flag);

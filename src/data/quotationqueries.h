@@ -55,9 +55,9 @@ struct FlagByRNo {
     double rno;
     QString flag;  // upper case
 };
-// The statements that write these flags by row number, each with the number of rows it covers, in
-// the dialect's fastest form; every row gets exactly the flag given.
-std::vector<std::pair<QString, int>> saveByRNo(const DataContext& ctx, const std::vector<FlagByRNo>& rows);
+// The statements that write these flags by row number, each with the number of rows it covers;
+// every row gets exactly the flag given.
+std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& rows);
 
 // ---- the export by warehouse ----
 // Every quotation of the warehouse's department in the period ("select *").

@@ -15,7 +15,7 @@ class QuotationQueries : public testing::TestWithParam<Backend> {
 };
 }  // namespace
 
-// Many decisions by row number: more rows than one statement of either form takes, flags mixed,
+// Many decisions by row number: more rows than one statement takes, flags mixed,
 // every row gets exactly its own flag and the rows not named keep theirs.
 TEST_P(QuotationQueries, SavingByRowNumberWritesEachRowItsFlag) {
     constexpr int kRows = 12001;
@@ -39,7 +39,7 @@ TEST_P(QuotationQueries, SavingByRowNumberWritesEachRowItsFlag) {
     int statements = 0;
     {
         DbTransaction tx(t->conn());
-        for (const auto& [sql, n] : quotationsql::saveByRNo(t->ctx, rows)) {
+        for (const auto& [sql, n] : quotationsql::saveByRNo(rows)) {
             EXPECT_EQ(t->conn().execute(sql), n);
             covered += n;
             ++statements;
