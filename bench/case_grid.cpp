@@ -42,12 +42,12 @@ struct ShownGrid {
 
 void report(const char* name, const ShownGrid& g) {
     std::fprintf(stderr, "%s: %d rows (%d shown), %d columns, %zu quotations\n", name, g.cmp.rows() - 1,
-                 g.model.rowCount(), g.cmp.cols(), g.cmp.fgPOData().size());
+                 g.model.rowCount(), g.cmp.cols(), g.cmp.quotations().size());
 }
 
 int changes(const Comparison& cmp) {
     int n = 0;
-    for (int i = 0; i < int(cmp.fgPOData().size()); ++i)
+    for (int i = 0; i < int(cmp.quotations().size()); ++i)
         if (!cmp.saveSql(i).isEmpty()) ++n;
     return n;
 }
@@ -107,7 +107,7 @@ SPC_BENCH_CASE("save") {
         g.build(c);
         g.cmp.autoSelect();
         // Now every chosen quotation differs; make the rest of the difference (or take some away).
-        const auto& po = g.cmp.fgPOData();
+        const auto& po = g.cmp.quotations();
         int have = changes(g.cmp);
         QStringList flip;
         for (const Quotation& q : po) {

@@ -1,12 +1,12 @@
 #include "compare/comparison.h"
 
-#include <QMap>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
 
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/quotationqueries.h"
 #include "platform/errorlog.h"
 
 namespace {
@@ -64,7 +64,7 @@ QString Comparison::text(int row, int col) const {
         default:
             break;
     }
-    if (col == fvWinnerCol_ && fvWinnerCol_ > 0) return it.winner;
+    if (col == winnerCol_ && winnerCol_ > 0) return it.winner;
     const Cell* c = cell(row, col);
     return c ? quotes_[c->lastQuote].price : QString();
 }
@@ -104,35 +104,41 @@ void Comparison::noteFailure(const QString& proc) {
 bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     criteria_ = c;
     failures_.clear();
-    Add_fgSupp(c);
-    if (fvSuppCount_ > 0 && c.stkNoB.isEmpty() && c.stkNoE.isEmpty() && c.lType.isEmpty()) {
-        if (!GetData(c)) {
+    addSupplierColumns(c);
+    if (enteredSuppliers_ > 0 && c.stkNoB.isEmpty() && c.stkNoE.isEmpty() && c.lType.isEmpty()) {
+        if (!readSupplierLed(c)) {
             say(QStringLiteral("無報價資料"));
             return true;
         }
     } else {
-        if (!SetSTKList(c)) {
+        if (!readItems(c)) {
             say(QStringLiteral("在設定的條件下沒有任何物料可供比價"));
             return true;
         }
-        if (!GetPOData(c)) return false;
+        if (!readQuotations(c)) return false;
     }
-    if (!SetGrid()) return false;
-    DataFill();
+    // The cells' fill sizes the columns.
+    if (!setColumns(false)) return false;
+    fill();
     showOtherSuppliers(showAllSuppliers);
     return false;
 }
 
-void Comparison::clearWorkingTables() {
+void Comparison::forgetSuppliers() {
     supp_.clear();
     suppIndex_.clear();
+    lastSuppText_.clear();
+    lastSuppIdx_ = -1;
+}
+
+void Comparison::clearWorkingTables() {
+    forgetSuppliers();
     quotes_.clear();
 }
 
-void Comparison::Add_fgSupp(const CriteriaValue& c) {
-    supp_.clear();
-    suppIndex_.clear();
-    fvSuppCount_ = 0;
+void Comparison::addSupplierColumns(const CriteriaValue& c) {
+    forgetSuppliers();
+    enteredSuppliers_ = 0;
     for (int i = 0; i < 5; ++i) {
         const QString& code = c.suppNo[i];
         QString name = c.suppName[i];
@@ -141,59 +147,39 @@ void Comparison::Add_fgSupp(const CriteriaValue& c) {
         const QString key = codecase::key(ctx_, code);
         if (!suppIndex_.contains(key)) suppIndex_.insert(key, int(supp_.size()));
         supp_.push_back({code, name, QString::number(supp_.size() + 4)});
-        ++fvSuppCount_;
+        ++enteredSuppliers_;
     }
-}
-
-QString Comparison::periodWhere(const CriteriaValue& c) const {
-    QString w = " where PODateB =  " + QuotDate(ctx_, c.storedB()) +
-                "   And PODateE =  " + QuotDate(ctx_, c.storedE());
-    if (!c.deptNo.isEmpty()) w += "   And " + codecase::equals(ctx_, "Deptno", c.deptNo);
-    return w;
 }
 
 QString Comparison::dataSql(const CriteriaValue& c) const {
     QStringList codes;
     for (const auto& s : supp_) codes << s.code;
-    return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(c) +
-           "   And " + codecase::in(ctx_, "SuppNo", codes) + " order by stkno , suppno , rno ";
+    return quotationsql::supplierLed(ctx_, c, codes);
 }
 
 QString Comparison::stkListSql(const CriteriaValue& c) const {
-    QString sql = QString("Select STKNo , STKName , Unit , STKDscp From STK ") + " Where 1 = 1 ";
-    if (!c.stkNoB.isEmpty()) sql += " And " + codecase::compare(ctx_, "STKNo", ">=", c.stkNoB);
-    if (!c.stkNoE.isEmpty()) sql += " And " + codecase::compare(ctx_, "STKNo", "<=", c.stkNoE);
-    if (!c.lType.isEmpty()) sql += " And " + codecase::equals(ctx_, "LTYPE", c.lType);
-    return sql + " order by stkno , stkname ";
+    return quotationsql::items(ctx_, c);
 }
 
 QString Comparison::poDataSql(const CriteriaValue& c) const {
-    // SQLite would otherwise walk the whole supplier index for the order and look every row of every
-    // period up; "+" keeps the order and collation but lets it read the period through its index.
-    // The row number last: quotations sharing a cell come in one order on every database.
-    const bool sqlite = ctx_.gvConn && ctx_.gvConn->driverName() == QLatin1String("QSQLITE");
-    return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(c) +
-           (sqlite ? " order by +suppno , stkno , rno " : " order by suppno , stkno , rno ");
+    return quotationsql::quotations(ctx_, c);
 }
 
-bool Comparison::GetData(const CriteriaValue& c) {
+bool Comparison::readSupplierLed(const CriteriaValue& c) {
     try {
         clearRowsToHead();
         cols_.resize(FirstSuppCol);
         quotes_.clear();
         if (supp_.empty()) return false;
-        ctx_.gvSQL = dataSql(c);
-        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
-        if (rs.eof()) return false;
         std::vector<int> newRows;
         qint64 n = 0;
-        for (; !rs.eof(); rs.moveNext()) {
-            const double rno = numericValue(rs.value(0));
-            const QString stkNo = textOf(rs.value(1));
-            const QString suppNo = textOf(rs.value(2));
-            const QVariant poPrice = rs.value(3);
+        const bool any = quotationreads::quotations(ctx_.conn(), dataSql(c), [&](const QuotationRow& r) {
+            const double rno = numericValue(r.rno());
+            const QString stkNo = r.stkNo();
+            const QString suppNo = r.suppNo();
+            const QVariant poPrice = r.price();
             const QString price = plainNumber(numericValue(poPrice));
-            const QString bestBuy = flagOf(textOf(rs.value(4)));
+            const QString bestBuy = flagOf(textOf(r.bestBuy()));
             const QString key = codecase::key(ctx_, stkNo);
             int row = itemRow_.value(key, 0);
             if (row == 0) {
@@ -204,9 +190,10 @@ bool Comparison::GetData(const CriteriaValue& c) {
                 itemRow_.insert(key, row);
                 newRows.push_back(row);
             }
-            AddPOdata(row, rno, suppNo, price, bestBuy, items_[row - 1].code, !poPrice.isNull());
+            addQuotation(row, rno, suppNo, price, bestBuy, items_[row - 1].code, !poPrice.isNull());
             pulse(++n);
-        }
+        });
+        if (!any) return false;
         fillItemFields(newRows);
         return true;
     } catch (...) {
@@ -224,19 +211,14 @@ void Comparison::fillItemFields(std::vector<int>& rowsToFill) {
             const size_t to = std::min(rowsToFill.size(), from + kBatch);
             QStringList codes;
             for (size_t i = from; i < to; ++i) codes << items_[rowsToFill[i] - 1].code;
-            ctx_.gvSQL = QString("Select STKNo , STKName , Unit , STKDscp From STK ") + " Where " +
-                         codecase::in(ctx_, "STKNo", codes);
             QHash<QString, int> found;  // key -> first row of the answer
-            struct Fields {
-                QString name, unit, spec;
-            };
-            std::vector<Fields> fields;
-            for (Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString()); !rs.eof(); rs.moveNext()) {
-                const QString key = codecase::key(ctx_, textOf(rs.value(0)));
-                if (found.contains(key)) continue;
+            std::vector<ItemRow> fields;
+            quotationreads::items(ctx_.conn(), quotationsql::itemFields(ctx_, codes), [&](ItemRow&& r) {
+                const QString key = codecase::key(ctx_, r.code);
+                if (found.contains(key)) return;
                 found.insert(key, int(fields.size()));
-                fields.push_back({textOf(rs.value(1)), textOf(rs.value(2)), textOf(rs.value(3))});
-            }
+                fields.push_back(std::move(r));
+            });
             for (size_t i = from; i < to; ++i) {
                 Item& it = items_[rowsToFill[i] - 1];
                 const int f = found.value(codecase::key(ctx_, it.code), -1);
@@ -251,50 +233,43 @@ void Comparison::fillItemFields(std::vector<int>& rowsToFill) {
     }
 }
 
-bool Comparison::SetSTKList(const CriteriaValue& c) {
+bool Comparison::readItems(const CriteriaValue& c) {
     try {
         clearRowsToHead();
         quotes_.clear();
-        ctx_.gvSQL = stkListSql(c);
-        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
-        if (rs.eof()) return false;
         qint64 n = 0;
-        for (; !rs.eof(); rs.moveNext()) {
+        return quotationreads::items(ctx_.conn(), stkListSql(c), [&](ItemRow&& r) {
             Item it;
-            it.code = textOf(rs.value(0));
-            it.name = textOf(rs.value(1));
-            it.unit = textOf(rs.value(2));
-            it.spec = textOf(rs.value(3));
+            it.code = std::move(r.code);
+            it.name = std::move(r.name);
+            it.unit = std::move(r.unit);
+            it.spec = std::move(r.spec);
             items_.push_back(std::move(it));
             const QString key = codecase::key(ctx_, items_.back().code);
             if (!itemRow_.contains(key)) itemRow_.insert(key, int(items_.size()));
             pulse(++n);
-        }
-        return true;
+        });
     } catch (...) {
         noteFailure("SetSTKList");
         return false;
     }
 }
 
-bool Comparison::GetPOData(const CriteriaValue& c) {
+bool Comparison::readQuotations(const CriteriaValue& c) {
     try {
-        ctx_.gvSQL = poDataSql(c);
-        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
-        if (rs.eof()) {
+        qint64 n = 0;
+        const bool any = quotationreads::quotations(ctx_.conn(), poDataSql(c), [&](const QuotationRow& r) {
+            pulse(++n);
+            const int row = itemRow_.value(codecase::key(ctx_, r.stkNo()), 0);
+            if (row == 0) return;
+            const QVariant poPrice = r.price();
+            addQuotation(row, numericValue(r.rno()), r.suppNo(), plainNumber(numericValue(poPrice)),
+                         flagOf(textOf(r.bestBuy())), items_[row - 1].code, !poPrice.isNull());
+        });
+        if (!any) {
             say(QStringLiteral("沒有報價資料"));
             if (!items_.empty()) clearRowsToHead();
             return false;
-        }
-        qint64 n = 0;
-        for (; !rs.eof(); rs.moveNext()) {
-            pulse(++n);
-            const QString stkNo = textOf(rs.value(1));
-            const int row = itemRow_.value(codecase::key(ctx_, stkNo), 0);
-            if (row == 0) continue;
-            const QVariant poPrice = rs.value(3);
-            AddPOdata(row, numericValue(rs.value(0)), textOf(rs.value(2)), plainNumber(numericValue(poPrice)),
-                      flagOf(textOf(rs.value(4))), items_[row - 1].code, !poPrice.isNull());
         }
         return true;
     } catch (...) {
@@ -303,48 +278,54 @@ bool Comparison::GetPOData(const CriteriaValue& c) {
     }
 }
 
-int Comparison::AddPOdata(int row, double rno, const QString& suppNo, const QString& price,
-                          const QString& bestBuy, const QString& stkNo, bool priced) {
+int Comparison::addQuotation(int row, double rno, const QString& suppNo, const QString& price,
+                             const QString& bestBuy, const QString& stkNo, bool priced) {
+    bool added = false;
     try {
-        quotes_.push_back({stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy, bestBuy, priced});
-        const QString key = codecase::key(ctx_, suppNo);
-        int idx = suppIndex_.value(key, -1);
+        // The big reads come by supplier: mostly the last quotation's supplier again.
+        int idx = suppNo == lastSuppText_ ? lastSuppIdx_ : -1;
         if (idx < 0) {
-            ctx_.gvSQL =
-                QString("Select SuppSName from Supp ") + " Where " + codecase::equals(ctx_, "suppno", suppNo);
-            Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
-            QString name = rs.eof() ? QString() : rs.text("SuppSName");
-            if (name.isEmpty()) name = suppNo;
-            idx = int(supp_.size());
-            supp_.push_back({suppNo, name, QString::number(supp_.size() + 4)});
-            suppIndex_.insert(key, idx);
+            const QString key = codecase::key(ctx_, suppNo);
+            idx = suppIndex_.value(key, -1);
+            if (idx < 0) {
+                QString name = quotationreads::supplierShortName(ctx_, suppNo);
+                if (name.isEmpty()) name = suppNo;
+                idx = int(supp_.size());
+                supp_.push_back({suppNo, name, QString::number(supp_.size() + 4)});
+                suppIndex_.insert(key, idx);
+            }
+            lastSuppText_ = suppNo;
+            lastSuppIdx_ = idx;
         }
-        const SupplierColumn& s = supp_[idx];
-        Quotation& q = quotes_.back();
-        q.col = s.listNo.toInt();
-        q.suppNo = s.code;
-        q.suppName = s.name;
-        return q.col;
+        const SupplierColumn& s = supp_[size_t(idx)];
+        quotes_.push_back(
+            {stkNo, row, s.listNo.toInt(), rno, s.code, s.name, price, bestBuy, bestBuy, bestBuy, priced});
+        added = true;
+        return quotes_.back().col;
     } catch (...) {
+        // The quotation stays, in no supplier's column, as when its supplier could not be looked up.
+        if (!added)
+            quotes_.push_back(
+                {stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy, bestBuy, priced});
         noteFailure("AddPOdata");
         return 0;
     }
 }
 
-bool Comparison::SetGrid() {
+bool Comparison::setColumns(bool size) {
     try {
         std::vector<QString> heads;
         for (const auto& s : supp_)
             if (!s.code.isEmpty()) heads.push_back(s.name);
         const int n = int(heads.size());
         if (n == 0) return false;
-        fvLastSuppCol_ = n + 3;
-        fvWinnerCol_ = n + 4;
+        lastSupplierCol_ = n + 3;
+        winnerCol_ = n + 4;
         cols_.resize(FirstSuppCol);
         for (const auto& h : heads) cols_.push_back({h});
         cols_.push_back({QStringLiteral("決標廠商")});
         for (auto& col : cols_) col.hidden = false;
-        sizeColumns();
+        if (size) sizeColumns();
         return true;
     } catch (...) {
         noteFailure("SetGrid");
@@ -352,9 +333,9 @@ bool Comparison::SetGrid() {
     }
 }
 
-void Comparison::DataFill() {
+void Comparison::fill() {
     try {
-        for (int c = fvSuppCount_ + FirstSuppCol; c <= fvLastSuppCol_ && c < cols(); ++c) {
+        for (int c = enteredSuppliers_ + FirstSuppCol; c <= lastSupplierCol_ && c < cols(); ++c) {
             cols_[c].hidden = true;
             cols_[c].quoted = false;
         }
@@ -369,7 +350,7 @@ void Comparison::DataFill() {
             if (q.row < 1 || q.row > int(items_.size()) || q.col < 0 || q.col >= cols())
                 throw AppError(381, "Subscript out of range");
             Item& it = items_[q.row - 1];
-            if (q.col >= FirstSuppCol && q.col != fvWinnerCol_) placePrice(q.row, q.col, i);
+            if (q.col >= FirstSuppCol && q.col != winnerCol_) placePrice(q.row, q.col, i);
             it.hidden = false;
             it.quoted = true;
             cols_[q.col].hidden = false;
@@ -384,52 +365,32 @@ void Comparison::DataFill() {
 }
 
 void Comparison::showOtherSuppliers(bool show) {
-    for (int c = fvSuppCount_ + FirstSuppCol; c <= fvLastSuppCol_ && c < cols(); ++c)
+    for (int c = enteredSuppliers_ + FirstSuppCol; c <= lastSupplierCol_ && c < cols(); ++c)
         if (cols_[c].quoted) cols_[c].hidden = !show;
-}
-
-void Comparison::sizeColumns() {
-    if (!measure_) return;
-    std::vector<int> w(cols_.size(), 0);
-    for (size_t c = 0; c < cols_.size(); ++c) w[c] = measure_(cols_[c].head);
-    const int nc = cols();
-    const bool hasWinner = fvWinnerCol_ > 0 && fvWinnerCol_ < nc;
-    for (const Item& it : items_) {
-        if (it.hidden) continue;
-        w[ColCode] = std::max(w[ColCode], measure_(it.code));
-        w[ColName] = std::max(w[ColName], measure_(it.name));
-        w[ColUnit] = std::max(w[ColUnit], measure_(it.unit));
-        w[ColSpec] = std::max(w[ColSpec], measure_(it.spec));
-        if (hasWinner && !it.winner.isEmpty())
-            w[fvWinnerCol_] = std::max(w[fvWinnerCol_], measure_(it.winner));
-        for (const Cell& c : it.cells)
-            if (c.col < nc) w[c.col] = std::max(w[c.col], measure_(quotes_[c.lastQuote].price));
-    }
-    for (size_t c = 0; c < cols_.size(); ++c) cols_[c].widthTwips = w[c];
 }
 
 // ---- the decision ----
 
-double Comparison::GetRNo(int row, int col) const {
+double Comparison::rowNumber(int row, int col) const {
     const Cell* c = cell(row, col);
     return c ? quotes_[c->firstQuote].rno : -1;
 }
 
-void Comparison::Set_BestBuy(int row, int chosenCol) {
+void Comparison::setBestBuy(int row, int chosenCol) {
     if (row < 1 || row > int(items_.size())) return;
     for (const Cell& c : items_[row - 1].cells) {
-        if (c.col < FirstSuppCol || c.col > fvLastSuppCol_) continue;
+        if (c.col < FirstSuppCol || c.col > lastSupplierCol_) continue;
         quotes_[c.firstQuote].bestBuyEdit = c.col == chosenCol ? kY : QString();
     }
 }
 
 bool Comparison::chooseColumn(int col, const std::function<bool(int row)>& selected) {
-    if (col < FirstSuppCol || col > fvLastSuppCol_) return false;
+    if (col < FirstSuppCol || col > lastSupplierCol_) return false;
     const QString name = head(col);
     for (int row = 1; row < rows(); ++row) {
-        if (!selected(row) || GetRNo(row, col) <= 0) continue;
+        if (!selected(row) || rowNumber(row, col) <= 0) continue;
         items_[row - 1].winner = name;
-        Set_BestBuy(row, col);
+        setBestBuy(row, col);
     }
     return true;
 }
@@ -441,7 +402,7 @@ void Comparison::autoSelect() {
         double best = -1;
         int bestCol = 0;
         for (const Cell& c : it.cells) {
-            if (c.col < FirstSuppCol || c.col > fvLastSuppCol_) continue;
+            if (c.col < FirstSuppCol || c.col > lastSupplierCol_) continue;
             if (c.blank) continue;
             if (best == -1 || c.value < best) {
                 best = c.value;
@@ -450,7 +411,7 @@ void Comparison::autoSelect() {
         }
         if (bestCol == 0) continue;
         it.winner = head(bestCol);
-        Set_BestBuy(row, bestCol);
+        setBestBuy(row, bestCol);
     }
 }
 
@@ -461,7 +422,7 @@ void Comparison::clearRows(const std::function<bool(int row)>& selected) {
         if (!selected(row) || it.hidden) continue;
         it.winner.clear();
         for (const Cell& c : it.cells)
-            if (c.col >= FirstSuppCol && c.col <= fvLastSuppCol_)
+            if (c.col >= FirstSuppCol && c.col <= lastSupplierCol_)
                 quotes_[c.firstQuote].bestBuyEdit = QString();
     }
 }
@@ -485,29 +446,12 @@ void Comparison::discardDecisions() {
 // ---- the save ----
 
 namespace {
-struct SaveForm {
-    const DataContext& ctx;
-    bool byRNo;
-    QString dateB, dateE;  // SQL literals
-};
-
-QString saveStatement(const Quotation& q, const SaveForm& f) {
+QString saveStatement(const DataContext& ctx, const Quotation& q, const quotationsql::SaveTarget& t) {
     const QString was = q.bestBuyStored.toUpper();
     const QString now = q.bestBuyEdit.toUpper();
     if (was == now) return {};
-    if (f.byRNo)
-        return "Update supp_po set BestBuy = " + QuotStrClean(now) + " Where RNo = " + plainNumber(q.rno);
-    return "Update supp_po set BestBuy = " + QuotStrClean(now) + " Where " +
-           codecase::equals(f.ctx, "STKNO", q.stkNo) + " AND PODATEB = " + f.dateB +
-           " AND PODATEE = " + f.dateE + " AND " + codecase::equals(f.ctx, "SUPPNO", q.suppNo);
+    return quotationsql::saveOne(ctx, t, now, q.rno, q.stkNo, q.suppNo);
 }
-
-// The save writes the period and department the grid was built from.
-SaveForm saveForm(const DataContext& ctx, const CriteriaValue& c) {
-    return {ctx, !c.deptNo.isEmpty(), QuotDate(ctx, c.storedB()), QuotDate(ctx, c.storedE())};
-}
-
-constexpr size_t kRowsPerStatement = 500;
 }  // namespace
 
 SaveConflict::SaveConflict(int items)
@@ -515,11 +459,11 @@ SaveConflict::SaveConflict(int items)
       items_(items) {}
 
 QString Comparison::saveSql(int i) const {
-    return saveStatement(quotes_.at(i), saveForm(ctx_, criteria_));
+    return saveStatement(ctx_, quotes_.at(i), quotationsql::saveTarget(ctx_, criteria_));
 }
 
 int Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
-    const SaveForm form = saveForm(ctx_, criteria_);
+    const quotationsql::SaveTarget form = quotationsql::saveTarget(ctx_, criteria_);
     // The quotations to write, and every quotation of their rows: those must still hold what the
     // grid read, or another user's decision would be overwritten unseen.
     std::vector<int> changed;
@@ -568,24 +512,18 @@ int Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
 
         qint64 done = 0;
         if (form.byRNo) {
-            // Row numbers of one new flag go together, a few hundred to a statement.
-            QMap<QString, QStringList> byFlag;
+            std::vector<quotationsql::FlagByRNo> flags;
+            flags.reserve(changed.size());
             for (int i : changed)
-                byFlag[quotes_[size_t(i)].bestBuyEdit.toUpper()] << plainNumber(quotes_[size_t(i)].rno);
-            for (auto it = byFlag.cbegin(); it != byFlag.cend(); ++it) {
-                for (qsizetype from = 0; from < it->size(); from += qsizetype(kRowsPerStatement)) {
-                    const QStringList batch = it->mid(from, qsizetype(kRowsPerStatement));
-                    ctx_.gvSQL = "Update supp_po set BestBuy = " + QuotStrClean(it.key()) +
-                                 " Where RNo in ( " + batch.join(',') + " )";
-                    db.execute(ctx_.gvSQL.toString());
-                    done += batch.size();
-                    if (progress_) progress_(done, total);
-                }
+                flags.push_back({quotes_[size_t(i)].rno, quotes_[size_t(i)].bestBuyEdit.toUpper()});
+            for (const auto& [sql, rowsCovered] : quotationsql::saveByRNo(flags)) {
+                db.execute(sql);
+                done += rowsCovered;
+                if (progress_) progress_(done, total);
             }
         } else {
             for (int i : changed) {
-                ctx_.gvSQL = saveStatement(quotes_[size_t(i)], form);
-                db.execute(ctx_.gvSQL.toString());
+                db.execute(saveStatement(ctx_, quotes_[size_t(i)], form));
                 pulse(++done, total);
             }
         }

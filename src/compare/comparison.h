@@ -9,14 +9,14 @@
 #include "data/criteriavalue.h"
 #include "data/locking.h"
 
-// fgSupp: which supplier owns which grid column.
+// Which supplier owns which grid column (the suite's fgSupp).
 struct SupplierColumn {
     QString code;
     QString name;    // the column head
     QString listNo;  // the grid column as text
 };
 
-// fgPOData: one quotation placed in the grid, in query order.
+// One quotation placed in the grid, in query order (a row of the suite's fgPOData).
 struct Quotation {
     QString stkNo;
     int row = 0;
@@ -84,14 +84,15 @@ class Comparison {
     bool colQuoted(int col) const { return cols_.at(col).quoted; }
     // Display width after the last sizing, in twips; hidden columns keep theirs.
     int colWidthTwips(int col) const { return cols_.at(col).widthTwips; }
-    bool rightAligned(int col) const { return col >= FirstSuppCol && col <= fvLastSuppCol_; }
-    bool isWinnerCol(int col) const { return col == fvWinnerCol_ && fvWinnerCol_ > 0; }
+    bool rightAligned(int col) const { return col >= FirstSuppCol && col <= lastSupplierCol_; }
+    bool isWinnerCol(int col) const { return col == winnerCol_ && winnerCol_ > 0; }
 
-    int fvSuppCount() const { return fvSuppCount_; }
-    int fvLastSuppCol() const { return fvLastSuppCol_; }
-    int fvWinnerCol() const { return fvWinnerCol_; }
-    const std::vector<SupplierColumn>& fgSupp() const { return supp_; }
-    const std::vector<Quotation>& fgPOData() const { return quotes_; }
+    // The suppliers entered in the criteria; the last supplier column; the winner column (0 before a build).
+    int enteredSuppliers() const { return enteredSuppliers_; }
+    int lastSupplierCol() const { return lastSupplierCol_; }
+    int winnerCol() const { return winnerCol_; }
+    const std::vector<SupplierColumn>& supplierColumns() const { return supp_; }
+    const std::vector<Quotation>& quotations() const { return quotes_; }
 
     // The criteria of the last build.
     const CriteriaValue& criteria() const { return criteria_; }
@@ -104,16 +105,19 @@ class Comparison {
     // front (the cancel flag); the status line got the reason.
     bool build(const CriteriaValue& c, bool showAllSuppliers);
 
-    // Empties fgSupp and fgPOData down to their heads.
+    // Empties supplierColumns and quotations down to their heads.
     void clearWorkingTables();
-    void Add_fgSupp(const CriteriaValue& c);
-    bool GetData(const CriteriaValue& c);
-    bool SetSTKList(const CriteriaValue& c);
-    bool GetPOData(const CriteriaValue& c);
-    int AddPOdata(int row, double rno, const QString& suppNo, const QString& price, const QString& bestBuy,
-                  const QString& stkNo, bool priced = true);
-    bool SetGrid();
-    void DataFill();
+    // The steps of the build: the entered suppliers' columns; the quotations of the entered suppliers
+    // (supplier-led) or the items and then every quotation of the period (item-led); the columns; the cells.
+    void addSupplierColumns(const CriteriaValue& c);
+    bool readSupplierLed(const CriteriaValue& c);
+    bool readItems(const CriteriaValue& c);
+    bool readQuotations(const CriteriaValue& c);
+    int addQuotation(int row, double rno, const QString& suppNo, const QString& price, const QString& bestBuy,
+                     const QString& stkNo, bool priced = true);
+    // The supplier and winner columns; `size`: sized to the texts as they stand.
+    bool setColumns(bool size = true);
+    void fill();
     // "顯示所有的廠商": shows or hides the quoted columns after the entered suppliers.
     void showOtherSuppliers(bool show);
     // Sizes every column to its head and the texts of the rows shown.
@@ -125,8 +129,9 @@ class Comparison {
     QString poDataSql(const CriteriaValue& c) const;
 
     // ---- the decision ----
-    double GetRNo(int row, int col) const;
-    void Set_BestBuy(int row, int chosenCol);
+    // The row number (RNo) of the quotation behind a cell, -1 for a cell without one.
+    double rowNumber(int row, int col) const;
+    void setBestBuy(int row, int chosenCol);
     // Head click on column `col` for the rows `selected` answers true for. False: not a supplier column.
     bool chooseColumn(int col, const std::function<bool(int row)>& selected);
     // Lowest price per shown row, leftmost column on ties, hidden columns included; a missing price
@@ -178,11 +183,11 @@ class Comparison {
     const Cell* cell(int row, int col) const;
     void placePrice(int row, int col, int quote);
     void clearRowsToHead();
+    void forgetSuppliers();
     void pulse(qint64 done, qint64 total = 0);
     void say(const QString& msg) const;
     // Notes the exception being handled as a failure of step `proc`.
     void noteFailure(const QString& proc);
-    QString periodWhere(const CriteriaValue& c) const;
     // Item fields for the codes of the new rows, read with one query per batch of codes.
     void fillItemFields(std::vector<int>& rowsToFill);
 
@@ -196,10 +201,12 @@ class Comparison {
     QHash<QString, int> itemRow_;  // item code key -> grid row
     std::vector<Column> cols_;
     std::vector<SupplierColumn> supp_;
-    QHash<QString, int> suppIndex_;  // supplier code key -> fgSupp index
+    QHash<QString, int> suppIndex_;  // supplier code key -> supplierColumns index
+    QString lastSuppText_;           // the supplier code of the last quotation added, as read
+    int lastSuppIdx_ = -1;
     std::vector<Quotation> quotes_;
     std::vector<StepFailure> failures_;
-    int fvSuppCount_ = 0;
-    int fvLastSuppCol_ = 0;
-    int fvWinnerCol_ = 0;
+    int enteredSuppliers_ = 0;
+    int lastSupplierCol_ = 0;
+    int winnerCol_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/lookupqueries.h"
 #include "platform/errorlog.h"
 
 namespace {
@@ -9,54 +10,6 @@ void logError(const DataContext& ctx, const QString& proc) {
     errorlog::write(ctx.gvErrFile, proc, errorlog::fromException(std::current_exception()));
 }
 }  // namespace
-
-namespace criteriasql {
-QString dept(const DataContext& ctx, const QString& deptNo) {
-    return "select CompSName from corp where " + codecase::equals(ctx, "compno", deptNo);
-}
-
-QString stk(const DataContext& ctx, const QString& stkNo) {
-    return QString("Select STKName From STK ") + " Where  " + codecase::column(ctx, "STKNO") + " = " +
-           codecase::literal(ctx, stkNo, false);
-}
-
-QString supp(const DataContext& ctx, const QString& suppNo) {
-    return QString("Select SuppSName as SuppName from Supp ") + " Where " +
-           codecase::equals(ctx, "SuppNo", suppNo);
-}
-
-QString ltypeList(const DataContext& ctx) {
-    return QString("Select  dscp from xxcode ") + " Where " + codecase::equals(ctx, "codetype", "LTYPE") +
-           " Order by Code ";
-}
-
-QString suppFilter(const DataContext& ctx, const QString& start) {
-    QString filter = " where SUPPNO <> '' ";
-    const QString s = start.trimmed();
-    if (!s.isEmpty()) filter += " and " + codecase::startsWith(ctx, "suppno", s);
-    return filter;
-}
-
-QString suppName(const DataContext& ctx, const QString& suppNo) {
-    return QString(" Select SuppName ,taxrate From Supp ") + " Where " + codecase::column(ctx, "SuppNo") +
-           "  = " + codecase::literal(ctx, suppNo, false);
-}
-
-QString stkDscp(const DataContext& ctx, const QString& stkNo) {
-    return QString(
-               "Select STKNo_S , STKName , STKDscp , Unit ,buyprice as price, MinBuy , InTax  , DUnit From "
-               "STK ") +
-           " Where " + codecase::column(ctx, "STKNo") + " = " + codecase::literal(ctx, stkNo, false);
-}
-
-QString deptList() {
-    return QString("Select CompNo , CompSName From Corp ") + " Where len(compno) = 3 " + " Order by CompNo ";
-}
-
-QString stkList() {
-    return " Select Distinct Stkno,Stkname From Stk ";
-}
-}  // namespace criteriasql
 
 void CriteriaChecks::log(const QString& proc) {
     logError(ctx_, proc);
@@ -105,10 +58,8 @@ CheckOutcome CriteriaChecks::checkDept(QString& deptNo, QString& deptName) {
             return {};
         }
         if (deptNo.size() != 3) return {false, "部門別代碼一定要三碼"};
-        ctx_.gvSQL = criteriasql::dept(ctx_, d);
-        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
-        if (rs.eof()) return {false, "無此部門代號"};
-        deptName = rs.text("CompSName");
+        if (!lookupreads::firstText(ctx_, criteriasql::dept(ctx_, d), "CompSName", deptName))
+            return {false, "無此部門代號"};
         return {};
     } catch (...) {
         log("txtDeptNo_Validate");
@@ -120,10 +71,8 @@ CheckOutcome CriteriaChecks::checkStk(CriteriaField field, const QString& stkNo,
     const bool from = field == CriteriaField::STKNoB;
     try {
         if (stkNo.trimmed().isEmpty()) return {};
-        ctx_.gvSQL = criteriasql::stk(ctx_, stkNo);
-        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
-        if (rs.eof()) return {false, from ? "無此無此物料代號" : "無此物料代號"};
-        stkName = rs.text("STKName");
+        if (!lookupreads::firstText(ctx_, criteriasql::stk(ctx_, stkNo), "STKName", stkName))
+            return {false, from ? "無此無此物料代號" : "無此物料代號"};
         return {};
     } catch (...) {
         log(from ? "txtSTKNoB_Validate" : "txtSTKNoE_Validate");
@@ -140,13 +89,10 @@ CheckOutcome CriteriaChecks::checkSupp(int index, CriteriaFields& t) {
         }
         const CheckOutcome unique = CheckSupp(index, code, t.suppNo);
         if (!unique.pass) return unique;
-        ctx_.gvSQL = criteriasql::supp(ctx_, code);
-        Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
-        if (rs.eof()) {
+        if (!lookupreads::firstText(ctx_, criteriasql::supp(ctx_, code), "SuppName", t.suppName.at(index))) {
             t.suppName.at(index).clear();
             return {false, "廠商代號錯誤"};
         }
-        t.suppName.at(index) = rs.text("SuppName");
         return {};
     } catch (...) {
         log("txtSuppNo_Validate");
@@ -171,8 +117,7 @@ CheckOutcome CriteriaChecks::DataCheck(const QString& poDateB, const QString& po
 }
 
 QString CriteriaChecks::GetLTYPE(const PickOne& pick) {
-    ctx_.gvSQL = criteriasql::ltypeList(ctx_);
-    Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
+    Recordset rs = ctx_.conn().query(criteriasql::ltypeList(ctx_));
     if (rs.eof()) return {};
     QString item;
     return pick && pick(rs, item) ? item : QString();
@@ -180,11 +125,9 @@ QString CriteriaChecks::GetLTYPE(const PickOne& pick) {
 
 bool CriteriaChecks::GetSupp(QString& code, QString& name, const PickTwo& pick) {
     const QString filter = criteriasql::suppFilter(ctx_, code);
-    ctx_.gvSQL = "Select Count(*) as RecCount from supp " + filter;
-    const int count = ctx_.conn().query(ctx_.gvSQL.toString()).text("RecCount").toInt();
+    const int count = ctx_.conn().query(criteriasql::suppCount(filter)).text("RecCount").toInt();
     if (count == 0) return false;
-    ctx_.gvSQL = "Select suppno , suppsname as SuppName from supp " + filter + " Order by suppno ";
-    Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString());
+    Recordset rs = ctx_.conn().query(criteriasql::suppList(filter));
     if (rs.eof()) return false;
     if (count == 1) {
         code = rs.text("SuppNo");
@@ -200,11 +143,7 @@ bool CriteriaChecks::GetSupp(QString& code, QString& name, const PickTwo& pick) 
 
 bool GetSuppName(DataContext& ctx, const QString& suppNo, QString& name) {
     try {
-        ctx.gvSQL = criteriasql::suppName(ctx, suppNo);
-        Recordset rs = ctx.conn().query(ctx.gvSQL.toString());
-        if (rs.eof()) return false;
-        name = rs.text("SuppName");
-        return true;
+        return lookupreads::firstText(ctx, criteriasql::suppName(ctx, suppNo), "SuppName", name);
     } catch (...) {
         logError(ctx, "GetSuppName");
         return false;
@@ -213,21 +152,7 @@ bool GetSuppName(DataContext& ctx, const QString& suppNo, QString& name) {
 
 bool GetSTKDscp(DataContext& ctx, const QString& stkNo, StkDscp& out) {
     try {
-        ctx.gvSQL = criteriasql::stkDscp(ctx, stkNo);
-        Recordset rs = ctx.conn().query(ctx.gvSQL.toString());
-        if (rs.eof()) {
-            out = StkDscp{};
-            out.price = out.inTax = out.dUnit = "0";
-            return true;
-        }
-        out.name = rs.text("STKName");
-        out.spec = rs.text("STKDscp");
-        out.code2 = rs.text("STKNo_S");
-        out.dUnit = rs.text("DUnit");
-        out.unit = rs.text("Unit");
-        out.minBuy = leadingNumber(rs.text("MinBuy"));
-        out.inTax = rs.text("InTax");
-        out.price = rs.text("price");
+        out = lookupreads::itemDetails(ctx, stkNo);
         return true;
     } catch (...) {
         logError(ctx, "GetSTKDscp");

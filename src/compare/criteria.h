@@ -5,6 +5,7 @@
 
 #include "data/context.h"
 #include "data/criteriavalue.h"
+#include "data/lookupqueries.h"
 
 // The fields that are checked when the user leaves them.
 enum class CriteriaField { PODateB, PODateE, DeptNo, STKNoB, STKNoE, SuppNo };
@@ -14,21 +15,6 @@ struct CheckOutcome {
     bool pass = true;
     QString message;
 };
-
-// SQL of the criteria look-ups. On PostgreSQL codes compare in upper case.
-namespace criteriasql {
-QString dept(const DataContext& ctx, const QString& deptNo);
-QString stk(const DataContext& ctx, const QString& stkNo);
-QString supp(const DataContext& ctx, const QString& suppNo);
-QString ltypeList(const DataContext& ctx);
-// The WHERE clause of the supplier list: every supplier, or those whose code begins with `start`.
-QString suppFilter(const DataContext& ctx, const QString& start);
-QString suppName(const DataContext& ctx, const QString& suppNo);
-QString stkDscp(const DataContext& ctx, const QString& stkNo);
-// The department list and the item code list of the pick windows.
-QString deptList();
-QString stkList();
-}  // namespace criteriasql
 
 // The checks of the criteria fields and the look-ups behind their pick lists. Errors are logged under
 // the procedure's name; a check that fails by an error lets the focus move on.
@@ -69,11 +55,6 @@ class CriteriaChecks {
 bool GetSuppName(DataContext& ctx, const QString& suppNo, QString& name);
 
 // An item of the item master. Without a row the texts are empty and price, minBuy, inTax and dUnit 0.
-struct StkDscp {
-    QString name, spec, code2, unit;
-    QString price;  // the price column as text
-    double minBuy = 0;
-    QString inTax, dUnit;
-};
+using StkDscp = lookupreads::ItemDetails;
 // False only on an error (logged); an unknown item answers true with empty texts.
 bool GetSTKDscp(DataContext& ctx, const QString& stkNo, StkDscp& out);

@@ -8,20 +8,13 @@
 #include "compare/comparison.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/quotationqueries.h"
 
 namespace {
 QString textOf(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();
 }
 }  // namespace
-
-QString decidedFlag(const QString& table) {
-    return "case when upper(" + table + "BestBuy) = 'Y' then 1 else 0 end";
-}
-
-QString quotationOrder(const QString& table) {
-    return decidedFlag(table) + " , " + table + "RNo ";
-}
 
 QString percentText(double percent) {
     double r = std::round(percent * 10) / 10;
@@ -83,7 +76,7 @@ DecisionSupport::Cell* DecisionSupport::cell(int row, int col) {
 void DecisionSupport::load(const Comparison& cmp) {
     clear();
     const int nRows = std::max(cmp.rows() - 1, 0);
-    const int lastSupp = cmp.fvLastSuppCol();
+    const int lastSupp = cmp.lastSupplierCol();
     rows_.assign(size_t(nRows), Row{});
     size_t total = 0;
     for (int r = 1; r <= nRows; ++r) total += cmp.cellsOf(r).size();
@@ -121,10 +114,6 @@ void DecisionSupport::load(const Comparison& cmp) {
 }
 
 namespace {
-QString deptWhere(const DataContext& ctx, const CriteriaValue& c) {
-    return c.deptNo.isEmpty() ? QString() : " and " + codecase::equals(ctx, "DeptNo", c.deptNo);
-}
-
 // Which of several quotations of one supplier, item and period counts (quotationOrder): the
 // greater rank.
 struct Rank {
@@ -136,44 +125,20 @@ struct Rank {
 }  // namespace
 
 QString DecisionSupport::previousPeriodSql(const CriteriaValue& c) const {
-    const QString dept = deptWhere(ctx_, c);
-    return "select PODateB , max(PODateE) from SUPP_PO where PODateB = ( select max(PODateB) from SUPP_PO "
-           "where PODateB < " +
-           QuotDate(ctx_, c.storedB()) + dept + " )" + dept + " group by PODateB";
+    return quotationsql::previousPeriod(ctx_, c);
 }
 
 QString DecisionSupport::previousSql(const CriteriaValue& c, const QVariant& begin,
                                      const QVariant& end) const {
-    const QString dept = deptWhere(ctx_, c);
-    const QString stk = codecase::column(ctx_, "STKNo");
-    QString items;
-    if (c.supplierLed()) {
-        QStringList codes;
-        for (const QString& s : c.suppNo)
-            if (!s.isEmpty()) codes << s;
-        items = " and " + stk + " in ( select " + stk +
-                " from SUPP_PO where PODateB = " + QuotDate(ctx_, c.storedB()) +
-                " and PODateE = " + QuotDate(ctx_, c.storedE()) + dept + " and " +
-                codecase::in(ctx_, "SuppNo", codes) + " )";
-    } else {
-        if (!c.stkNoB.isEmpty()) items += " and " + codecase::compare(ctx_, "STKNo", ">=", c.stkNoB);
-        if (!c.stkNoE.isEmpty()) items += " and " + codecase::compare(ctx_, "STKNo", "<=", c.stkNoE);
-        if (!c.lType.isEmpty())
-            items += " and " + stk + " in ( select " + stk + " from STK where " +
-                     codecase::equals(ctx_, "LTYPE", c.lType) + " )";
-    }
-    return "select SuppNo , STKNo , POPrice , " + decidedFlag() +
-           " , RNo from SUPP_PO where PODateB = " + QuotDate(ctx_, begin) +
-           " and PODateE = " + QuotDate(ctx_, end) + dept + items;
+    return quotationsql::previousQuotations(ctx_, c, begin, end);
 }
 
 void DecisionSupport::readPrevious(const Comparison& cmp) {
     const CriteriaValue& c = cmp.criteria();
     if (!c.dateB.isValid() || rows_.empty()) return;
-    ctx_.gvSQL = previousPeriodSql(c);
     QVariant begin, end;
     {
-        Recordset p = ctx_.conn().query(ctx_.gvSQL.toString());
+        Recordset p = ctx_.conn().query(previousPeriodSql(c));
         if (p.eof() || p.value(0).isNull()) return;
         begin = p.value(0);
         end = p.value(1);
@@ -193,7 +158,7 @@ void DecisionSupport::readPrevious(const Comparison& cmp) {
         return rowOfKey.value(codecase::key(ctx_, code), 0);
     };
     QHash<QString, int> colOfKey;
-    for (const SupplierColumn& s : cmp.fgSupp()) {
+    for (const SupplierColumn& s : cmp.supplierColumns()) {
         const QString key = codecase::key(ctx_, s.code);
         if (!colOfKey.contains(key)) colOfKey.insert(key, s.listNo.toInt());
     }
@@ -202,8 +167,7 @@ void DecisionSupport::readPrevious(const Comparison& cmp) {
     QString lastSupp;
     int lastCol = 0;
 
-    ctx_.gvSQL = previousSql(c, begin, end);
-    for (Recordset rs = ctx_.conn().query(ctx_.gvSQL.toString()); !rs.eof(); rs.moveNext()) {
+    for (Recordset rs = ctx_.conn().query(previousSql(c, begin, end)); !rs.eof(); rs.moveNext()) {
         const int row = rowOf(textOf(rs.value(1)));
         if (row == 0) continue;
         Rank rank;
@@ -237,8 +201,8 @@ void DecisionSupport::readPrevious(const Comparison& cmp) {
 void DecisionSupport::refresh(const Comparison& cmp) {
     summary_ = {};
     if (!loaded_) return;
-    const int wc = cmp.fvWinnerCol();
-    const auto& quotes = cmp.fgPOData();
+    const int wc = cmp.winnerCol();
+    const auto& quotes = cmp.quotations();
     double ofMeanSum = 0, changeSum = 0;
     for (int r = 1; r <= int(rows_.size()); ++r) {
         Row& row = rows_[size_t(r - 1)];

@@ -11,10 +11,7 @@
 class Comparison;
 
 // Several quotations of one supplier, item and period (departments) count as one: the decided one,
-// else the one entered last (the highest row number). This order puts that one last; `table`
-// prefixes the columns ("SUPP_PO."). The flag is 1 for a decided quotation, else 0.
-QString quotationOrder(const QString& table = QString());
-QString decidedFlag(const QString& table = QString());
+// else the one entered last (the highest row number); quotationsql::quotationOrder puts that one last.
 
 // A percentage rounded to one decimal as plain number text ("97.5"); the signed form carries "+"
 // above zero ("+5", "-3.2", "0").

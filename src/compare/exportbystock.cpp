@@ -4,6 +4,7 @@
 
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/quotationqueries.h"
 #include "data/supppo.h"
 #include "platform/errorlog.h"
 
@@ -44,24 +45,20 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
     const QString B = QuotDate(ctx_, c.storedB());
     const QString E = QuotDate(ctx_, c.storedE());
     const QString stockDept = "S" + W;
-    const QString period = " and podateb = " + B + " and podateE= " + E;
     DbConnection& db = ctx_.conn();
 
     try {
-        const QString periodRows = "select * from supp_po " + QString(" where ") +
-                                   codecase::equals(ctx_, "deptno", stockDept) + period;
+        const QString periodRows = quotationsql::exportSourceRows(ctx_, stockDept, B, E);
         if (db.query(periodRows).eof()) return result;
 
         std::vector<SUPP_PO_ROW> sources;
         {
-            Recordset rs = db.query(periodRows + " and BestBuy = 'Y' ");
+            Recordset rs = db.query(quotationsql::exportDecidedRows(ctx_, stockDept, B, E));
             for (; !rs.eof(); rs.moveNext()) sources.push_back(suppPoRowFrom(rs));
         }
         if (sources.empty()) return result;
 
-        // The warehouse code is a quoted literal: typed text never becomes SQL.
-        Recordset corp = db.query(" select * from corp where " + codecase::equals(ctx_, "StockNo", W) +
-                                  " and len(compno) = 3 " + " order by compno ");
+        Recordset corp = db.query(quotationsql::exportDepartments(ctx_, W));
         if (corp.eof()) {
             result.outcome = ExportByStockResult::Outcome::NoDepartments;
             return result;
@@ -79,9 +76,7 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         DbTransaction tx(db);
         locking::lockExport(ctx_, db, codecase::key(ctx_, W) + '|' + c.storedB() + '|' + c.storedE(),
                             waiting);
-        db.execute("delete from supp_po " + QString(" where ") +
-                   codecase::compare(ctx_, "deptno", "<>", stockDept) + " and podateb = " + B +
-                   " and podateE = " + E + " and " + codecase::equals(ctx_, "userid", exportMark(W)));
+        db.execute(quotationsql::exportDeleteCopies(ctx_, stockDept, B, E, exportMark(W)));
         int done = 0;
         for (const SUPP_PO_ROW& src : sources) {
             SUPP_PO_ROW row;

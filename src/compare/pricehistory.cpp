@@ -7,6 +7,7 @@
 #include "compare/decisionsupport.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/quotationqueries.h"
 
 namespace {
 QString textOf(const QVariant& v) {
@@ -19,16 +20,7 @@ QString periodText(const DataContext& ctx, const QDate& b, const QDate& e) {
 }  // namespace
 
 QString priceHistorySql(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo) {
-    const QDate from = c.dateB.addMonths(-12);
-    QString sql =
-        "select SUPP_PO.PODateB , SUPP_PO.PODateE , SUPP_PO.SuppNo , SUPP_PO.POPrice , SUPP_PO.BestBuy , "
-        "Supp.SuppSName from SUPP_PO left join Supp on " +
-        codecase::join(ctx, "SUPP_PO.SuppNo", "Supp.SuppNo") + " where " +
-        codecase::equals(ctx, "SUPP_PO.STKNo", stkNo) +
-        " and SUPP_PO.PODateB >= " + QuotDate(ctx, from.toString(QStringLiteral("yyyy/MM/dd"))) +
-        " and SUPP_PO.PODateB <= " + QuotDate(ctx, c.storedB());
-    if (!c.deptNo.isEmpty()) sql += " and " + codecase::equals(ctx, "SUPP_PO.DeptNo", c.deptNo);
-    return sql + " order by SUPP_PO.PODateB , SUPP_PO.PODateE , " + quotationOrder("SUPP_PO.");
+    return quotationsql::priceHistory(ctx, c, stkNo);
 }
 
 PriceHistory loadPriceHistory(DataContext& ctx, const PriceHistoryRequest& r) {
@@ -51,8 +43,7 @@ PriceHistory loadPriceHistory(DataContext& ctx, const PriceHistoryRequest& r) {
     // Per series and period: the quotation that counts comes last (quotationOrder).
     std::vector<std::map<std::pair<QDate, QDate>, PricePoint>> points(h.series.size());
     std::map<std::pair<QDate, QDate>, bool> periods;
-    ctx.gvSQL = priceHistorySql(ctx, c, r.stkNo);
-    for (Recordset rs = ctx.conn().query(ctx.gvSQL.toString()); !rs.eof(); rs.moveNext()) {
+    for (Recordset rs = ctx.conn().query(priceHistorySql(ctx, c, r.stkNo)); !rs.eof(); rs.moveNext()) {
         const QDate b = readDate(rs.value(0)).date(), e = readDate(rs.value(1)).date();
         const QString supp = textOf(rs.value(2));
         const QString key = codecase::key(ctx, supp);

@@ -32,7 +32,6 @@ struct DataContext {
 
     // Shared buffers: meaningful only between the statement that sets them and the one that uses them.
     QVariant gvMsg;
-    QVariant gvSQL;
     QVariant gvTemp;
 
     DbConnection& conn() const { return *gvConn; }

@@ -1,8 +1,11 @@
 #include "data/conversions.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 bool validYmd(int y, int m, int d) {
@@ -165,7 +168,22 @@ QString QuotStrClean(const QVariant& value) {
 }
 
 double leadingNumber(const QString& text) {
-    // Most values are plain numbers already; the pattern is only needed for the rest.
+    // Most values are plain numbers as plainNumber writes them: read those without Qt's locale work.
+    if (const qsizetype n = text.size(); n > 0 && n < 64) {
+        char buf[64];
+        bool plainChars = true;
+        for (qsizetype i = 0; i < n && plainChars; ++i) {
+            const char16_t c = text.at(i).unicode();
+            plainChars = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+            buf[i] = char(c);
+        }
+        double v = 0;
+        if (plainChars) {
+            const auto r = std::from_chars(buf, buf + n, v, std::chars_format::fixed);
+            if (r.ec == std::errc() && r.ptr == buf + n && std::isfinite(v)) return v;
+        }
+    }
+    // Otherwise as text; the pattern is only needed for the rest.
     bool ok = false;
     const double plain = text.toDouble(&ok);
     if (ok && std::isfinite(plain)) return plain;
@@ -205,28 +223,33 @@ QString plainNumber(double v) {
     if (v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
     // Rounded to 15 significant digits first, so the binary noise of a double never shows
     // (2500000.3 is stored as 2500000.2999999998...).
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
-    const QByteArray e(buf);
-    const qsizetype ePos = e.indexOf('e');
-    const bool negative = e.startsWith('-');
-    QByteArray digits = e.mid(negative ? 1 : 0, ePos - (negative ? 1 : 0));
-    digits.replace(".", "");
-    const int exponent = e.mid(ePos + 1).toInt();
-    QByteArray out;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    const char* const end = r.ptr;
+    const char* const ePos = std::find(p, end, 'e');
+    std::string digits;
+    for (const char* q = p; q < ePos; ++q)
+        if (*q != '.') digits += *q;
+    int exponent = 0;
+    std::from_chars(ePos + 1 + (ePos[1] == '+' ? 1 : 0), end, exponent);
+    const int nd = int(digits.size());
+    std::string out;
     if (exponent < 0) {
-        out = "0." + QByteArray(-exponent - 1, '0') + digits;
-    } else if (exponent + 1 >= digits.size()) {
-        out = digits + QByteArray(exponent + 1 - digits.size(), '0');
+        out = "0." + std::string(size_t(-exponent - 1), '0') + digits;
+    } else if (exponent + 1 >= nd) {
+        out = digits + std::string(size_t(exponent + 1 - nd), '0');
     } else {
-        out = digits.left(exponent + 1) + "." + digits.mid(exponent + 1);
+        out = digits.substr(0, size_t(exponent + 1)) + "." + digits.substr(size_t(exponent + 1));
     }
-    if (out.contains('.')) {
-        while (out.endsWith('0')) out.chop(1);
-        if (out.endsWith('.')) out.chop(1);
+    if (out.find('.') != std::string::npos) {
+        while (out.back() == '0') out.pop_back();
+        if (out.back() == '.') out.pop_back();
     }
-    if (negative) out.prepend('-');
-    return QString::fromLatin1(out);
+    if (negative) out.insert(out.begin(), '-');
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 QString trimBlanks(const QString& s) {

@@ -54,7 +54,7 @@ void ComparisonGridModel::clear() {
 }
 
 void ComparisonGridModel::decisionsChanged() {
-    const int c = cmp_.fvWinnerCol();
+    const int c = cmp_.winnerCol();
     if (rows_.empty() || c <= 0 || c >= cols_) return;
     // With cues the chosen price cells change their look too.
     const int from = cues_ ? int(Comparison::FirstSuppCol) : c;

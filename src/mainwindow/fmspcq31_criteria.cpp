@@ -72,8 +72,7 @@ void CriteriaEntry::pickDate(QLineEdit* field) {
 void CriteriaEntry::pickDept() {
     try {
         Globals& g = w_->globals();
-        g.gvSQL = criteriasql::deptList();
-        Recordset rs = g.conn().query(g.gvSQL.toString());
+        Recordset rs = g.conn().query(criteriasql::deptList());
         if (rs.eof()) return;
         frmPickF2& list = listTwo();
         if (!list.PickRST(rs, QString("代號"), QString("部門別"))) return;

@@ -186,11 +186,11 @@ void fmSPCQ31::cmdPriceHistory_Click() {
         PriceHistoryRequest r;
         r.stkNo = cmp.text(row, Comparison::ColCode);
         r.criteria = cmp.criteria();
-        for (const SupplierColumn& s : cmp.fgSupp()) r.suppliers.emplace_back(s.code, s.name);
+        for (const SupplierColumn& s : cmp.supplierColumns()) r.suppliers.emplace_back(s.code, s.name);
         r.useCurrentDecision = true;
         const int chosen = d.cues.chosenCol(row) - Comparison::FirstSuppCol;
-        if (chosen >= 0 && chosen < int(cmp.fgSupp().size()))
-            r.currentWinner = cmp.fgSupp()[size_t(chosen)].code;
+        if (chosen >= 0 && chosen < int(cmp.supplierColumns().size()))
+            r.currentWinner = cmp.supplierColumns()[size_t(chosen)].code;
         if (!connectionReady()) return;
         PriceHistory h;
         {

@@ -68,7 +68,7 @@ void showBuild(GridParts& p) {
 
 // What the status line says after a build: items shown and supplier columns.
 QString gridResultText(const Comparison& cmp, int items) {
-    const int suppliers = std::max(0, cmp.fvLastSuppCol() - Comparison::FirstSuppCol + 1);
+    const int suppliers = std::max(0, cmp.lastSupplierCol() - Comparison::FirstSuppCol + 1);
     return QString("比價資料: %1 項物料, %2 家廠商").arg(items).arg(suppliers);
 }
 

@@ -176,7 +176,7 @@ TEST_P(CodeCase, SaveWithoutDepartmentWritesLowerCaseRows) {
     ASSERT_FALSE(cmp.build(parseCriteria(t->ctx, f), true));
     ASSERT_EQ(cmp.rows(), 2);
     int v1 = -1;
-    for (int c = Comparison::FirstSuppCol; c <= cmp.fvLastSuppCol(); ++c)
+    for (int c = Comparison::FirstSuppCol; c <= cmp.lastSupplierCol(); ++c)
         if (cmp.head(c) == "甲") v1 = c;
     ASSERT_GT(v1, 0);
     cmp.chooseColumn(v1, [](int) { return true; });

@@ -119,12 +119,12 @@ TEST_P(ComparisonTest, SupplierLedShowsTheEnteredSuppliersOnly) {
     EXPECT_EQ(column(cmp, 4), QStringList({"", "", ""}));
     EXPECT_EQ(column(cmp, 5), QStringList({"10", "12.5", "3"}));
     EXPECT_FALSE(cmp.colHidden(4));
-    EXPECT_EQ(cmp.fvSuppCount(), 2);
-    EXPECT_EQ(cmp.fvLastSuppCol(), 5);
-    EXPECT_EQ(cmp.fvWinnerCol(), 6);
-    ASSERT_EQ(cmp.fgSupp().size(), 2u);
-    EXPECT_EQ(cmp.fgSupp()[1].code, "B01");
-    EXPECT_EQ(cmp.fgSupp()[1].listNo, "5");
+    EXPECT_EQ(cmp.enteredSuppliers(), 2);
+    EXPECT_EQ(cmp.lastSupplierCol(), 5);
+    EXPECT_EQ(cmp.winnerCol(), 6);
+    ASSERT_EQ(cmp.supplierColumns().size(), 2u);
+    EXPECT_EQ(cmp.supplierColumns()[1].code, "B01");
+    EXPECT_EQ(cmp.supplierColumns()[1].listNo, "5");
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -146,7 +146,7 @@ TEST_P(ComparisonTest, ItemRangePutsOtherSuppliersAfterTheEnteredOnesByCode) {
     EXPECT_EQ(column(cmp, 7), QStringList({"", "乙", "D01", ""}));
     EXPECT_TRUE(cmp.rowHidden(4));
     EXPECT_FALSE(cmp.rowHidden(3));
-    const auto& po = cmp.fgPOData();
+    const auto& po = cmp.quotations();
     ASSERT_EQ(po.size(), 4u);  // ordered by supplier: B01 I01, B01 I02, C01 I01, D01 I03
     EXPECT_EQ(po[3].position(), "000003-006");
     EXPECT_EQ(po[3].bestBuy, "Y");
@@ -173,7 +173,7 @@ TEST_P(ComparisonTest, NoCriterionListsEveryItemAndEverySupplierOfThePeriod) {
     EXPECT_EQ(heads(cmp),
               QStringList({"代號", "物料名稱", "單位", "規格", "乙", "丙", "D01", "戊", "決標廠商"}));
     EXPECT_EQ(column(cmp, 0), QStringList({"I01", "I02", "I03", "I04", "K01"}));
-    EXPECT_EQ(cmp.fvSuppCount(), 0);
+    EXPECT_EQ(cmp.enteredSuppliers(), 0);
     for (int r : {2, 4}) EXPECT_TRUE(cmp.rowHidden(r)) << r;
     // Widths follow the head and the rows shown: the long name of the hidden I04 does not count.
     EXPECT_EQ(cmp.colWidthTwips(1), 400);
@@ -196,13 +196,13 @@ TEST_P(ComparisonTest, TwoQuotationsInOneCellShowTheLaterAndFindTheFirst) {
     quotes({{"B01", "I01", "10", "", "D01"}, {"B01", "I01", "11", "", "D02"}, {"B01", "I02", "NULL", ""}});
     Comparison cmp(t->ctx);
     EXPECT_FALSE(build(cmp, suppliers({{0, "B01"}})));
-    const auto& po = cmp.fgPOData();
+    const auto& po = cmp.quotations();
     ASSERT_EQ(po.size(), 3u);
     EXPECT_EQ(po[0].position(), po[1].position());
     EXPECT_EQ(cmp.text(1, 4), po[1].price);
-    EXPECT_EQ(cmp.GetRNo(1, 4), po[0].rno);
+    EXPECT_EQ(cmp.rowNumber(1, 4), po[0].rno);
     EXPECT_EQ(cmp.text(2, 4), "0");  // a missing price reads as 0
-    EXPECT_EQ(cmp.GetRNo(2, 5), -1);
+    EXPECT_EQ(cmp.rowNumber(2, 5), -1);
 }
 
 // Two quotations in one cell (two departments) come in row-number order on every database, so the
@@ -222,15 +222,15 @@ TEST_P(ComparisonTest, TwoQuotationsInOneCellComeInRowNumberOrder) {
         Comparison cmp(t->ctx);
         EXPECT_FALSE(build(cmp, k.c));
         std::vector<double> rnos;
-        for (const Quotation& q : cmp.fgPOData())
+        for (const Quotation& q : cmp.quotations())
             if (q.suppNo == "B01") rnos.push_back(q.rno);
         EXPECT_EQ(rnos, (std::vector<double>{1, 2}));
         EXPECT_EQ(cmp.text(1, 4), "3");  // the later row's price
-        EXPECT_EQ(cmp.GetRNo(1, 4), 1);
+        EXPECT_EQ(cmp.rowNumber(1, 4), 1);
         cmp.autoSelect();
         EXPECT_EQ(cmp.text(1, 6), "B01");
         QStringList flags;
-        for (const Quotation& q : cmp.fgPOData()) flags << q.suppNo + ":" + q.bestBuyEdit;
+        for (const Quotation& q : cmp.quotations()) flags << q.suppNo + ":" + q.bestBuyEdit;
         EXPECT_EQ(flags, QStringList({"B01:Y", "B01:", "C01:"}));
     }
 }
@@ -282,7 +282,7 @@ TEST_P(ComparisonTest, AutomaticDecisionTakesTheLowestPriceLeftmostOnTies) {
     ASSERT_TRUE(cmp.colHidden(5));
     cmp.autoSelect();
     EXPECT_EQ(column(cmp, 7), QStringList({"丙", "D01", "丙", "", ""}));
-    for (const Quotation& q : cmp.fgPOData()) {
+    for (const Quotation& q : cmp.quotations()) {
         const bool chosen = (q.stkNo == "I01" && q.suppNo == "C01") ||
                             (q.stkNo == "I02" && q.suppNo == "D01") ||
                             (q.stkNo == "I03" && q.suppNo == "C01");
@@ -320,7 +320,7 @@ TEST_P(ComparisonTest, AutomaticDecisionPassesOverMissingPrices) {
         ASSERT_GT(row, 0);
         EXPECT_EQ(cmp.text(row, 4), k.shown);
         EXPECT_EQ(cmp.text(row, 7), k.winner);
-        for (const Quotation& q : cmp.fgPOData()) {
+        for (const Quotation& q : cmp.quotations()) {
             if (q.stkNo == k.item) {
                 EXPECT_EQ(q.bestBuyEdit, q.suppNo == k.winner ? "Y" : "") << q.suppNo.toStdString();
             }
@@ -336,7 +336,7 @@ TEST_P(ComparisonTest, HeadClickDecidesTheSelectedRowsWhereTheSupplierQuoted) {
     Comparison cmp(t->ctx);
     EXPECT_FALSE(build(cmp, suppliers({{0, "A01"}, {1, "B01"}})));
     ASSERT_EQ(column(cmp, 6), QStringList({"A01", "", ""}));
-    const auto before = cmp.fgPOData();
+    const auto before = cmp.quotations();
     // Heads of the item columns and of the winner column change nothing.
     for (int col : {3, 6}) {
         EXPECT_FALSE(cmp.chooseColumn(col, rowsWhere({1, 2, 3})));
@@ -345,7 +345,7 @@ TEST_P(ComparisonTest, HeadClickDecidesTheSelectedRowsWhereTheSupplierQuoted) {
     // B01 for rows 1 and 2: row 2 has no quotation of B01 and keeps its (empty) decision.
     EXPECT_TRUE(cmp.chooseColumn(5, rowsWhere({1, 2})));
     EXPECT_EQ(column(cmp, 6), QStringList({"B01", "", ""}));
-    const auto& po = cmp.fgPOData();
+    const auto& po = cmp.quotations();
     EXPECT_EQ(po[0].bestBuyEdit, "");   // A01 I01
     EXPECT_EQ(po[1].bestBuyEdit, "Y");  // B01 I01
     EXPECT_EQ(po[2].bestBuyEdit, before[2].bestBuyEdit);
@@ -449,7 +449,7 @@ TEST_P(ComparisonTest, UnsavedDecisionsAreThoseTheDatabaseDoesNotHoldYet) {
     ASSERT_FALSE(build(cmp, c));
     auto flags = [&] {
         QStringList f;
-        for (const Quotation& q : cmp.fgPOData()) f << q.stkNo + q.suppNo + ":" + q.bestBuyEdit;
+        for (const Quotation& q : cmp.quotations()) f << q.stkNo + q.suppNo + ":" + q.bestBuyEdit;
         return f;
     };
     const QStringList asRead = flags();
@@ -519,7 +519,7 @@ TEST(ComparisonSql, StatementsOfTheBuild) {
     c.stkNoB = "I01";
     c.lType = "五金";
     const CriteriaValue v = parseCriteria(ctx, c);
-    cmp.Add_fgSupp(v);
+    cmp.addSupplierColumns(v);
     EXPECT_EQ(
         cmp.dataSql(v),
         "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"

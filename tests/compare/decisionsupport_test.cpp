@@ -138,7 +138,7 @@ class DecisionSupportTest : public testing::TestWithParam<Backend> {
 TEST_P(DecisionSupportTest, TheLowestRealPriceOfEachShownRowIsMarkedTiesAllOfThem) {
     build(march());
     ASSERT_EQ(cmp->head(A01), "甲");
-    ASSERT_EQ(cmp->fvWinnerCol(), int(Winner));
+    ASSERT_EQ(cmp->winnerCol(), int(Winner));
     EXPECT_EQ(lowestCells(I01), (QStringList{"乙", "丙"}));  // 8 and 8
     EXPECT_EQ(lowestCells(I02), (QStringList{"甲"}));        // a real 0; C01 has no price there
     EXPECT_EQ(lowestCells(I03), (QStringList{"甲"}));
@@ -298,7 +298,7 @@ TEST_P(DecisionSupportTest, SupplierLedGridsTakeThePreviousDecisionOfAnySupplier
     c.suppNo[0] = "a01";  // any letter case
     c.suppNo[1] = "C01";
     build(c);
-    ASSERT_EQ(cmp->fvLastSuppCol(), 5);
+    ASSERT_EQ(cmp->lastSupplierCol(), 5);
     // I02 was decided for B01 in February, a supplier this grid does not show.
     EXPECT_DOUBLE_EQ(ds->previousDecided(I02), 5);
     EXPECT_EQ(ds->trend(I01, 5), -1);  // C01 8 against 10

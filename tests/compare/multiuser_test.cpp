@@ -69,7 +69,7 @@ class MultiUser : public testing::TestWithParam<Backend> {
     }
     // The supplier column of a built grid.
     static int columnOf(const Comparison& cmp, const QString& head) {
-        for (int c = Comparison::FirstSuppCol; c <= cmp.fvLastSuppCol(); ++c)
+        for (int c = Comparison::FirstSuppCol; c <= cmp.lastSupplierCol(); ++c)
             if (cmp.head(c) == head) return c;
         return -1;
     }

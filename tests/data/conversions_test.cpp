@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "data/connection.h"
 #include "data/conversions.h"
 #include "testenv.h"
@@ -265,4 +268,61 @@ TEST(Numbers, PlainDecimalsHaveAtMostFifteenSignificantDigits) {
         {1e20, "100000000000000000000"},
     };
     for (const auto& c : cases) EXPECT_EQ(plainNumber(c.value), c.expected) << c.value;
+}
+
+namespace {
+// plainNumber as printf's "%.14e" spells the value out: the reference for the fast form.
+QString plainNumberByPrintf(double v) {
+    if (!std::isfinite(v) || v == 0) return "0";
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.14e", v);
+    const QByteArray e(buf);
+    const qsizetype ePos = e.indexOf('e');
+    const bool negative = e.startsWith('-');
+    QByteArray digits = e.mid(negative ? 1 : 0, ePos - (negative ? 1 : 0));
+    digits.replace(".", "");
+    const int exponent = e.mid(ePos + 1).toInt();
+    QByteArray out;
+    if (exponent < 0)
+        out = "0." + QByteArray(-exponent - 1, '0') + digits;
+    else if (exponent + 1 >= digits.size())
+        out = digits + QByteArray(exponent + 1 - digits.size(), '0');
+    else
+        out = digits.left(exponent + 1) + "." + digits.mid(exponent + 1);
+    if (out.contains('.')) {
+        while (out.endsWith('0')) out.chop(1);
+        if (out.endsWith('.')) out.chop(1);
+    }
+    if (negative) out.prepend('-');
+    return QString::fromLatin1(out);
+}
+}  // namespace
+
+// Prices of every size and precision, tiny and huge values: the text and its reading back agree with
+// printf and with Qt's own reading.
+TEST(Conversions, PlainNumberAndLeadingNumberAgreeWithPrintfAndQt) {
+    std::mt19937_64 gen(12345);
+    std::uniform_real_distribution<double> mant(-1, 1);
+    std::uniform_int_distribution<int> exp10(-30, 30);
+    std::vector<double> values = {0.1,
+                                  0.3,
+                                  2500000.3,
+                                  1e-7,
+                                  -1e-300,
+                                  1.7976931348623157e308,
+                                  4.9e-324,
+                                  999999999999999.9,
+                                  0.9999999999999995,
+                                  1e15 + 0.5};
+    for (int i = 0; i < 20000; ++i) values.push_back(mant(gen) * std::pow(10.0, exp10(gen)));
+    for (int i = 0; i < 2000; ++i) values.push_back(std::round(mant(gen) * 1e6) / 100);
+    for (double v : values) {
+        const QString text = plainNumber(v);
+        ASSERT_EQ(text, plainNumberByPrintf(v)) << v;
+        ASSERT_EQ(leadingNumber(text), text.toDouble()) << text.toStdString();
+    }
+    // Texts off the fast path read as before: a leading blank always takes the general reading.
+    for (const char* t : {"1.", ".5", "-.5", "-", "1-2", "--1", "00012.50", "-0", "12.5.3", "."})
+        EXPECT_EQ(leadingNumber(t), leadingNumber(QString(" ") + t)) << t;
 }

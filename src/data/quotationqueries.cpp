@@ -1,0 +1,212 @@
+#include "data/quotationqueries.h"
+
+#include <algorithm>
+
+#include "data/codecase.h"
+#include "data/conversions.h"
+
+namespace {
+QString textOf(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString deptAnd(const DataContext& ctx, const CriteriaValue& c) {
+    return c.deptNo.isEmpty() ? QString() : " and " + codecase::equals(ctx, "DeptNo", c.deptNo);
+}
+
+// Rows of the `in ( ... )` form per statement.
+constexpr size_t kRowsPerInList = 500;
+}  // namespace
+
+namespace quotationsql {
+
+QString periodWhere(const DataContext& ctx, const CriteriaValue& c) {
+    QString w =
+        " where PODateB =  " + QuotDate(ctx, c.storedB()) + "   And PODateE =  " + QuotDate(ctx, c.storedE());
+    if (!c.deptNo.isEmpty()) w += "   And " + codecase::equals(ctx, "Deptno", c.deptNo);
+    return w;
+}
+
+QString supplierLed(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers) {
+    return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(ctx, c) +
+           "   And " + codecase::in(ctx, "SuppNo", suppliers) + " order by stkno , suppno , rno ";
+}
+
+QString items(const DataContext& ctx, const CriteriaValue& c) {
+    QString sql = QString("Select STKNo , STKName , Unit , STKDscp From STK ") + " Where 1 = 1 ";
+    if (!c.stkNoB.isEmpty()) sql += " And " + codecase::compare(ctx, "STKNo", ">=", c.stkNoB);
+    if (!c.stkNoE.isEmpty()) sql += " And " + codecase::compare(ctx, "STKNo", "<=", c.stkNoE);
+    if (!c.lType.isEmpty()) sql += " And " + codecase::equals(ctx, "LTYPE", c.lType);
+    return sql + " order by stkno , stkname ";
+}
+
+QString quotations(const DataContext& ctx, const CriteriaValue& c) {
+    // SQLite would otherwise walk the whole supplier index for the order and look every row of every
+    // period up; "+" keeps the order and collation but lets it read the period through its index.
+    // The row number last: quotations sharing a cell come in one order on every database.
+    const bool sqlite = ctx.gvConn && ctx.gvConn->driverName() == QLatin1String("QSQLITE");
+    return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(ctx, c) +
+           (sqlite ? " order by +suppno , stkno , rno " : " order by suppno , stkno , rno ");
+}
+
+QString itemFields(const DataContext& ctx, const QStringList& codes) {
+    return QString("Select STKNo , STKName , Unit , STKDscp From STK ") + " Where " +
+           codecase::in(ctx, "STKNo", codes);
+}
+
+QString supplierShortName(const DataContext& ctx, const QString& suppNo) {
+    return QString("Select SuppSName from Supp ") + " Where " + codecase::equals(ctx, "suppno", suppNo);
+}
+
+QString decidedFlag(const QString& table) {
+    return "case when upper(" + table + "BestBuy) = 'Y' then 1 else 0 end";
+}
+
+QString quotationOrder(const QString& table) {
+    return decidedFlag(table) + " , " + table + "RNo ";
+}
+
+QString previousPeriod(const DataContext& ctx, const CriteriaValue& c) {
+    const QString dept = deptAnd(ctx, c);
+    return "select PODateB , max(PODateE) from SUPP_PO where PODateB = ( select max(PODateB) from SUPP_PO "
+           "where PODateB < " +
+           QuotDate(ctx, c.storedB()) + dept + " )" + dept + " group by PODateB";
+}
+
+QString previousQuotations(const DataContext& ctx, const CriteriaValue& c, const QVariant& begin,
+                           const QVariant& end) {
+    const QString dept = deptAnd(ctx, c);
+    const QString stk = codecase::column(ctx, "STKNo");
+    QString items;
+    if (c.supplierLed()) {
+        QStringList codes;
+        for (const QString& s : c.suppNo)
+            if (!s.isEmpty()) codes << s;
+        items = " and " + stk + " in ( select " + stk +
+                " from SUPP_PO where PODateB = " + QuotDate(ctx, c.storedB()) +
+                " and PODateE = " + QuotDate(ctx, c.storedE()) + dept + " and " +
+                codecase::in(ctx, "SuppNo", codes) + " )";
+    } else {
+        if (!c.stkNoB.isEmpty()) items += " and " + codecase::compare(ctx, "STKNo", ">=", c.stkNoB);
+        if (!c.stkNoE.isEmpty()) items += " and " + codecase::compare(ctx, "STKNo", "<=", c.stkNoE);
+        if (!c.lType.isEmpty())
+            items += " and " + stk + " in ( select " + stk + " from STK where " +
+                     codecase::equals(ctx, "LTYPE", c.lType) + " )";
+    }
+    return "select SuppNo , STKNo , POPrice , " + decidedFlag() +
+           " , RNo from SUPP_PO where PODateB = " + QuotDate(ctx, begin) +
+           " and PODateE = " + QuotDate(ctx, end) + dept + items;
+}
+
+QString priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo) {
+    const QDate from = c.dateB.addMonths(-12);
+    QString sql =
+        "select SUPP_PO.PODateB , SUPP_PO.PODateE , SUPP_PO.SuppNo , SUPP_PO.POPrice , SUPP_PO.BestBuy , "
+        "Supp.SuppSName from SUPP_PO left join Supp on " +
+        codecase::join(ctx, "SUPP_PO.SuppNo", "Supp.SuppNo") + " where " +
+        codecase::equals(ctx, "SUPP_PO.STKNo", stkNo) +
+        " and SUPP_PO.PODateB >= " + QuotDate(ctx, from.toString(QStringLiteral("yyyy/MM/dd"))) +
+        " and SUPP_PO.PODateB <= " + QuotDate(ctx, c.storedB());
+    if (!c.deptNo.isEmpty()) sql += " and " + codecase::equals(ctx, "SUPP_PO.DeptNo", c.deptNo);
+    return sql + " order by SUPP_PO.PODateB , SUPP_PO.PODateE , " + quotationOrder("SUPP_PO.");
+}
+
+// The save writes the period and department the grid was built from.
+SaveTarget saveTarget(const DataContext& ctx, const CriteriaValue& c) {
+    return {!c.deptNo.isEmpty(), QuotDate(ctx, c.storedB()), QuotDate(ctx, c.storedE())};
+}
+
+QString saveOne(const DataContext& ctx, const SaveTarget& t, const QString& flag, double rno,
+                const QString& stkNo, const QString& suppNo) {
+    if (t.byRNo)
+        return "Update supp_po set BestBuy = " + QuotStrClean(flag) + " Where RNo = " + plainNumber(rno);
+    return "Update supp_po set BestBuy = " + QuotStrClean(flag) + " Where " +
+           codecase::equals(ctx, "STKNO", stkNo) + " AND PODATEB = " + t.dateB + " AND PODATEE = " + t.dateE +
+           " AND " + codecase::equals(ctx, "SUPPNO", suppNo);
+}
+
+std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& rows) {
+    std::vector<std::pair<QString, int>> out;
+    // Row numbers of one new flag go together, a few hundred to a statement, flags in order. On
+    // PostgreSQL a join to a VALUES list of thousands of rows or longer lists were no faster: the
+    // server's work per updated row decides there.
+    std::vector<QString> flags;
+    for (const FlagByRNo& r : rows)
+        if (std::find(flags.begin(), flags.end(), r.flag) == flags.end()) flags.push_back(r.flag);
+    std::sort(flags.begin(), flags.end());
+    for (const QString& flag : flags) {
+        QStringList batch;
+        const auto flush = [&] {
+            out.emplace_back("Update supp_po set BestBuy = " + QuotStrClean(flag) + " Where RNo in ( " +
+                                 batch.join(',') + " )",
+                             int(batch.size()));
+            batch.clear();
+        };
+        for (const FlagByRNo& r : rows) {
+            if (r.flag != flag) continue;
+            batch << plainNumber(r.rno);
+            if (size_t(batch.size()) == kRowsPerInList) flush();
+        }
+        if (!batch.isEmpty()) flush();
+    }
+    return out;
+}
+
+QString exportSourceRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
+                         const QString& dateE) {
+    return "select * from supp_po " + QString(" where ") + codecase::equals(ctx, "deptno", stockDept) +
+           " and podateb = " + dateB + " and podateE= " + dateE;
+}
+
+QString exportDecidedRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
+                          const QString& dateE) {
+    return exportSourceRows(ctx, stockDept, dateB, dateE) + " and BestBuy = 'Y' ";
+}
+
+QString exportDepartments(const DataContext& ctx, const QString& stockNo) {
+    // The warehouse code is a quoted literal: typed text never becomes SQL.
+    return " select * from corp where " + codecase::equals(ctx, "StockNo", stockNo) +
+           " and len(compno) = 3 " + " order by compno ";
+}
+
+QString exportDeleteCopies(const DataContext& ctx, const QString& stockDept, const QString& dateB,
+                           const QString& dateE, const QString& mark) {
+    return "delete from supp_po " + QString(" where ") + codecase::compare(ctx, "deptno", "<>", stockDept) +
+           " and podateb = " + dateB + " and podateE = " + dateE + " and " +
+           codecase::equals(ctx, "userid", mark);
+}
+
+}  // namespace quotationsql
+
+QString QuotationRow::stkNo() const {
+    return textOf(rs_.value(1));
+}
+
+QString QuotationRow::suppNo() const {
+    return textOf(rs_.value(2));
+}
+
+namespace quotationreads {
+
+bool quotations(DbConnection& db, const QString& sql, const std::function<void(const QuotationRow&)>& row) {
+    Recordset rs = db.query(sql);
+    if (rs.eof()) return false;
+    const QuotationRow r(rs);
+    for (; !rs.eof(); rs.moveNext()) row(r);
+    return true;
+}
+
+bool items(DbConnection& db, const QString& sql, const std::function<void(ItemRow&&)>& row) {
+    Recordset rs = db.query(sql);
+    if (rs.eof()) return false;
+    for (; !rs.eof(); rs.moveNext())
+        row({textOf(rs.value(0)), textOf(rs.value(1)), textOf(rs.value(2)), textOf(rs.value(3))});
+    return true;
+}
+
+QString supplierShortName(const DataContext& ctx, const QString& suppNo) {
+    Recordset rs = ctx.conn().query(quotationsql::supplierShortName(ctx, suppNo));
+    return rs.eof() ? QString() : rs.text("SuppSName");
+}
+
+}  // namespace quotationreads

@@ -1,0 +1,102 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+#include "data/context.h"
+#include "data/criteriavalue.h"
+
+// The statements of the comparison engine on SUPP_PO, STK and Supp: the grid's reads, the save, the
+// previous period, the price history and the export. Big reads stream their rows to a callback.
+namespace quotationsql {
+
+// " where PODateB = .. And PODateE = .. [And Deptno = ..]": the period and department of a grid.
+QString periodWhere(const DataContext& ctx, const CriteriaValue& c);
+// The entered suppliers' quotations of the period (the supplier-led grid).
+QString supplierLed(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers);
+// The items of the item range or class (the item-led grid).
+QString items(const DataContext& ctx, const CriteriaValue& c);
+// Every quotation of the period, by supplier, item and row number (the item-led grid).
+QString quotations(const DataContext& ctx, const CriteriaValue& c);
+// The item fields of some item codes.
+QString itemFields(const DataContext& ctx, const QStringList& codes);
+// A supplier's short name.
+QString supplierShortName(const DataContext& ctx, const QString& suppNo);
+
+// 1 for a decided quotation, else 0; `table` is "" or a prefix such as "SUPP_PO.".
+QString decidedFlag(const QString& table = QString());
+// Orders the quotations of one supplier, item and period so that the one that counts comes last:
+// a decided one over an undecided one, then the greater row number.
+QString quotationOrder(const QString& table = QString());
+
+// The previous period before the grid's: its begin and its latest end.
+QString previousPeriod(const DataContext& ctx, const CriteriaValue& c);
+// The quotations of the period begin..end for the grid's items.
+QString previousQuotations(const DataContext& ctx, const CriteriaValue& c, const QVariant& begin,
+                           const QVariant& end);
+// One item's quotations of the twelve months of periods up to the grid's.
+QString priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo);
+
+// ---- the save ----
+// Which rows a decision is written to: by row number when the grid was built for one department,
+// else by item, period and supplier.
+struct SaveTarget {
+    bool byRNo = false;
+    QString dateB, dateE;  // SQL literals
+};
+SaveTarget saveTarget(const DataContext& ctx, const CriteriaValue& c);
+// The statement that writes one quotation's flag.
+QString saveOne(const DataContext& ctx, const SaveTarget& t, const QString& flag, double rno,
+                const QString& stkNo, const QString& suppNo);
+// One decision written by row number.
+struct FlagByRNo {
+    double rno;
+    QString flag;  // upper case
+};
+// The statements that write these flags by row number, each with the number of rows it covers;
+// every row gets exactly the flag given.
+std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& rows);
+
+// ---- the export by warehouse ----
+// Every quotation of the warehouse's department in the period ("select *").
+QString exportSourceRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
+                         const QString& dateE);
+// The decided ones of those.
+QString exportDecidedRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
+                          const QString& dateE);
+// The warehouse's departments, by code.
+QString exportDepartments(const DataContext& ctx, const QString& stockNo);
+// Removes the copies an earlier export of the warehouse made for the period.
+QString exportDeleteCopies(const DataContext& ctx, const QString& stockDept, const QString& dateB,
+                           const QString& dateE, const QString& mark);
+
+}  // namespace quotationsql
+
+// A quotation row of the grid's reads at the record set's current row; values are converted as asked.
+class QuotationRow {
+  public:
+    explicit QuotationRow(const Recordset& rs) : rs_(rs) {}
+    QVariant rno() const { return rs_.value(0); }
+    QString stkNo() const;
+    QString suppNo() const;
+    QVariant price() const { return rs_.value(3); }
+    QVariant bestBuy() const { return rs_.value(4); }
+
+  private:
+    const Recordset& rs_;
+};
+
+// An item of the item master as the grid shows it.
+struct ItemRow {
+    QString code, name, unit, spec;
+};
+
+// The grid's reads. Each answers false when the query gave no row.
+namespace quotationreads {
+bool quotations(DbConnection& db, const QString& sql, const std::function<void(const QuotationRow&)>& row);
+bool items(DbConnection& db, const QString& sql, const std::function<void(ItemRow&&)>& row);
+// The short name, or "" when there is no such supplier.
+QString supplierShortName(const DataContext& ctx, const QString& suppNo);
+}  // namespace quotationreads
