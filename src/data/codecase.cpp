@@ -1,5 +1,7 @@
 #include "data/codecase.h"
 
+#include <algorithm>
+
 #include "data/conversions.h"
 
 namespace codecase {
@@ -48,10 +50,12 @@ QString join(const DataContext& ctx, const QString& a, const QString& b) {
 QString key(const DataContext& ctx, const QString& code) {
     const QString t = trimBlanks(code);
     if (ctx.isPg()) return t.toUpper();
-    // NOCASE folds ASCII letters only.
+    // NOCASE folds ASCII letters only. Most codes are stored in upper case: copy only when one is not.
+    const auto lower = [](QChar ch) { return ch >= 'a' && ch <= 'z'; };
+    if (std::none_of(t.begin(), t.end(), lower)) return t;
     QString up = t;
     for (QChar& ch : up)
-        if (ch >= 'a' && ch <= 'z') ch = QChar(ch.unicode() - 32);
+        if (lower(ch)) ch = QChar(ch.unicode() - 32);
     return up;
 }
 }  // namespace codecase
