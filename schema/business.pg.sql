@@ -20,7 +20,10 @@ CREATE TABLE SUPP_PO (
     USERID   varchar(20),
     FileDate timestamp,
     UpdDate  timestamp
-);
+)
+-- A decision rewrites rows long after they were loaded: room left in each page keeps the new row
+-- versions on their page, so a save of thousands of decisions does not touch the code indexes.
+WITH (fillfactor = 85);
 -- Codes compare in upper case on PostgreSQL: the code indexes are on the upper-case forms.
 CREATE INDEX SUPP_PO_Period ON SUPP_PO (PODateB, PODateE, UPPER(DeptNo), UPPER(SuppNo));
 CREATE INDEX SUPP_PO_SuppItem ON SUPP_PO (UPPER(SuppNo), UPPER(STKNo), FileDate);
