@@ -1,7 +1,7 @@
 #include "dialogs/fgloadrst.h"
 
 #include "dialogs/listmodel.h"
-#include "platform/errorlog.h"
+#include "startup/globals.h"
 
 bool FGLoadRST(const DataContext& ctx, PickListModel& grid, Recordset& rs, int* count) {
     try {
@@ -12,8 +12,7 @@ bool FGLoadRST(const DataContext& ctx, PickListModel& grid, Recordset& rs, int* 
         if (count) *count = n;
         return true;
     } catch (...) {
-        errorlog::show(ctx.gvErrFile, ctx.programTitle, "FGLoadRST",
-                       errorlog::fromException(std::current_exception()));
+        ShowErrLog(ctx, "FGLoadRST");
         return false;
     }
 }

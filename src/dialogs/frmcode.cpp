@@ -4,14 +4,14 @@
 #include <QLineEdit>
 
 #include "dialogs/listmodel.h"
-#include "platform/errorlog.h"
 #include "platform/twips.h"
 #include "startup/formhelpers.h"
+#include "startup/globals.h"
 
 namespace {
 // A failing list is reported to the user, not only logged: otherwise the double-click does nothing.
 void logError(const DataContext& ctx, const QString& proc) {
-    errorlog::show(ctx.gvErrFile, ctx.programTitle, proc, errorlog::fromException(std::current_exception()));
+    ShowErrLog(ctx, proc);
 }
 }  // namespace
 

@@ -8,13 +8,13 @@
 #include <QToolButton>
 
 #include "data/conversions.h"
-#include "platform/errorlog.h"
 #include "platform/twips.h"
 #include "startup/formhelpers.h"
+#include "startup/globals.h"
 
 namespace {
 void logError(const DataContext& ctx, const QString& proc) {
-    errorlog::show(ctx.gvErrFile, ctx.programTitle, proc, errorlog::fromException(std::current_exception()));
+    ShowErrLog(ctx, proc);
 }
 
 QString css(const char* rule, unsigned int foreBgr, unsigned int backBgr) {

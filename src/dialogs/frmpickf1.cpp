@@ -4,13 +4,13 @@
 #include <QPushButton>
 
 #include "dialogs/listmodel.h"
-#include "platform/errorlog.h"
 #include "platform/twips.h"
 #include "startup/formhelpers.h"
+#include "startup/globals.h"
 
 namespace {
 void logError(const DataContext& ctx, const QString& proc) {
-    errorlog::show(ctx.gvErrFile, ctx.programTitle, proc, errorlog::fromException(std::current_exception()));
+    ShowErrLog(ctx, proc);
 }
 }  // namespace
 

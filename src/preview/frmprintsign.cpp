@@ -143,13 +143,11 @@ frmPrintSign::~frmPrintSign() {
 }
 
 void frmPrintSign::showErr(const QString& proc) {
-    errorlog::show(ctx_.gvErrFile, ctx_.programTitle, proc,
-                   errorlog::fromException(std::current_exception()));
+    ShowErrLog(ctx_, proc);
 }
 
 bool frmPrintSign::askErr(const QString& proc) {
-    return errorlog::ask(ctx_.gvErrFile, ctx_.programTitle, proc,
-                         errorlog::fromException(std::current_exception())) == msgbox::Answer::Yes;
+    return AskErrLog(ctx_, proc) == msgbox::Answer::Yes;
 }
 
 void frmPrintSign::formLoad() {

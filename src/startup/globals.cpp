@@ -96,6 +96,10 @@ void ShowErrLog(const DataContext& ctx, const QString& proc, const AppError& err
 void ShowErrLog(const DataContext& ctx, const QString& proc) {
     ShowErrLog(ctx, proc, errorlog::fromException(std::current_exception()));
 }
+msgbox::Answer AskErrLog(const DataContext& ctx, const QString& proc) {
+    return errorlog::ask(ctx.gvErrFile, ctx.programTitle, proc,
+                         errorlog::fromException(std::current_exception()));
+}
 
 void WriteErrLog(const QString& proc, const AppError& err) {
     errorlog::write(gv().gvErrFile, proc, err);

@@ -60,6 +60,8 @@ constexpr bool ChkRunInIDE() {
 void ShowErrLog(const DataContext& ctx, const QString& proc, const AppError& err);
 // The same for the exception being handled (use inside catch (...)).
 void ShowErrLog(const DataContext& ctx, const QString& proc);
+// The record and a box that asks whether to go on, for the exception being handled.
+msgbox::Answer AskErrLog(const DataContext& ctx, const QString& proc);
 
 // The three error-log writers on the program's log and title.
 void WriteErrLog(const QString& proc, const AppError& err);
