@@ -19,10 +19,6 @@ QString flagOf(const QString& s) {
     return up == kY ? kY : up;
 }
 
-QString textOf(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
-}
-
 constexpr qint64 kPulseEvery = 2048;
 }  // namespace
 
@@ -179,7 +175,7 @@ bool Comparison::readSupplierLed(const CriteriaValue& c) {
             const QString suppNo = r.suppNo();
             const QVariant poPrice = r.price();
             const QString price = plainNumber(numericValue(poPrice));
-            const QString bestBuy = flagOf(textOf(r.bestBuy()));
+            const QString bestBuy = flagOf(r.bestBuyText());
             const QString key = codecase::key(ctx_, stkNo);
             int row = itemRow_.value(key, 0);
             if (row == 0) {
@@ -264,7 +260,7 @@ bool Comparison::readQuotations(const CriteriaValue& c) {
             if (row == 0) return;
             const QVariant poPrice = r.price();
             addQuotation(row, numericValue(r.rno()), r.suppNo(), plainNumber(numericValue(poPrice)),
-                         flagOf(textOf(r.bestBuy())), items_[row - 1].code, !poPrice.isNull());
+                         flagOf(r.bestBuyText()), items_[row - 1].code, !poPrice.isNull());
         });
         if (!any) {
             say(QStringLiteral("沒有報價資料"));

@@ -230,26 +230,36 @@ QString plainNumber(double v) {
     if (negative) ++p;
     const char* const end = r.ptr;
     const char* const ePos = std::find(p, end, 'e');
-    std::string digits;
+    // Fixed buffers: this runs once per price read, and the heap was most of its cost.
+    char digits[24];
+    int nd = 0;
     for (const char* q = p; q < ePos; ++q)
-        if (*q != '.') digits += *q;
+        if (*q != '.') digits[nd++] = *q;
     int exponent = 0;
     std::from_chars(ePos + 1 + (ePos[1] == '+' ? 1 : 0), end, exponent);
-    const int nd = int(digits.size());
-    std::string out;
+    char out[400];
+    int n = 0;
+    if (negative) out[n++] = '-';
+    bool point = true;
     if (exponent < 0) {
-        out = "0." + std::string(size_t(-exponent - 1), '0') + digits;
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = 0; i < -exponent - 1; ++i) out[n++] = '0';
+        for (int i = 0; i < nd; ++i) out[n++] = digits[i];
     } else if (exponent + 1 >= nd) {
-        out = digits + std::string(size_t(exponent + 1 - nd), '0');
+        point = false;
+        for (int i = 0; i < nd; ++i) out[n++] = digits[i];
+        for (int i = 0; i < exponent + 1 - nd; ++i) out[n++] = '0';
     } else {
-        out = digits.substr(0, size_t(exponent + 1)) + "." + digits.substr(size_t(exponent + 1));
+        for (int i = 0; i <= exponent; ++i) out[n++] = digits[i];
+        out[n++] = '.';
+        for (int i = exponent + 1; i < nd; ++i) out[n++] = digits[i];
     }
-    if (out.find('.') != std::string::npos) {
-        while (out.back() == '0') out.pop_back();
-        if (out.back() == '.') out.pop_back();
+    if (point) {
+        while (out[n - 1] == '0') --n;
+        if (out[n - 1] == '.') --n;
     }
-    if (negative) out.insert(out.begin(), '-');
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return QString::fromLatin1(out, n);
 }
 
 QString trimBlanks(const QString& s) {

@@ -6,10 +6,6 @@
 #include "data/conversions.h"
 
 namespace {
-QString textOf(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
-}
-
 QString deptAnd(const DataContext& ctx, const CriteriaValue& c) {
     return c.deptNo.isEmpty() ? QString() : " and " + codecase::equals(ctx, "DeptNo", c.deptNo);
 }
@@ -178,12 +174,17 @@ QString exportDeleteCopies(const DataContext& ctx, const QString& stockDept, con
 
 }  // namespace quotationsql
 
+// Text columns: read as text straight away, which gives what the value's text would without its variant.
 QString QuotationRow::stkNo() const {
-    return textOf(rs_.value(1));
+    return rs_.text(1);
 }
 
 QString QuotationRow::suppNo() const {
-    return textOf(rs_.value(2));
+    return rs_.text(2);
+}
+
+QString QuotationRow::bestBuyText() const {
+    return rs_.text(4);
 }
 
 namespace quotationreads {
@@ -199,8 +200,7 @@ bool quotations(DbConnection& db, const QString& sql, const std::function<void(c
 bool items(DbConnection& db, const QString& sql, const std::function<void(ItemRow&&)>& row) {
     Recordset rs = db.query(sql);
     if (rs.eof()) return false;
-    for (; !rs.eof(); rs.moveNext())
-        row({textOf(rs.value(0)), textOf(rs.value(1)), textOf(rs.value(2)), textOf(rs.value(3))});
+    for (; !rs.eof(); rs.moveNext()) row({rs.text(0), rs.text(1), rs.text(2), rs.text(3)});
     return true;
 }
 

@@ -83,6 +83,8 @@ class QuotationRow {
     QString suppNo() const;
     QVariant price() const { return rs_.value(3); }
     QVariant bestBuy() const { return rs_.value(4); }
+    // The flag's text, "" for NULL.
+    QString bestBuyText() const;
 
   private:
     const Recordset& rs_;
