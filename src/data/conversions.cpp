@@ -222,7 +222,25 @@ QString plainNumber(double v) {
     if (!std::isfinite(v) || v == 0) return "0";
     if (v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
     // Rounded to 15 significant digits first, so the binary noise of a double never shows
-    // (2500000.3 is stored as 2500000.2999999998...).
+    // (2500000.3 is stored as 2500000.2999999998...). A normal double whose shortest exact form has
+    // at most 15 significant digits rounds to just those digits: most prices take that way.
+    if (std::fabs(v) >= 1e-300) {
+        char fb[400];
+        const auto fr = std::to_chars(fb, fb + sizeof fb, v, std::chars_format::fixed);
+        if (fr.ec == std::errc()) {
+            const char* first = nullptr;
+            const char* last = nullptr;
+            for (const char* q = fb; q < fr.ptr; ++q)
+                if (*q >= '1' && *q <= '9') {
+                    if (!first) first = q;
+                    last = q;
+                }
+            int significant = 0;
+            for (const char* q = first; first && q <= last; ++q)
+                if (*q != '.') ++significant;
+            if (first && significant <= 15) return QString::fromLatin1(fb, qsizetype(fr.ptr - fb));
+        }
+    }
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
     const char* p = buf;
