@@ -10,12 +10,6 @@
 #include "data/conversions.h"
 #include "data/quotationqueries.h"
 
-namespace {
-QString textOf(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
-}
-}  // namespace
-
 QString percentText(double percent) {
     double r = std::round(percent * 10) / 10;
     if (r == 0) r = 0;  // no "-0"
@@ -168,7 +162,7 @@ void DecisionSupport::readPrevious(const Comparison& cmp) {
     int lastCol = 0;
 
     for (Recordset rs = ctx_.conn().query(previousSql(c, begin, end)); !rs.eof(); rs.moveNext()) {
-        const int row = rowOf(textOf(rs.value(1)));
+        const int row = rowOf(rs.text(1));
         if (row == 0) continue;
         Rank rank;
         rank.set = true;
@@ -180,7 +174,7 @@ void DecisionSupport::readPrevious(const Comparison& cmp) {
             rows_[size_t(row - 1)].prevDecided = price;
         }
         // The rows come by supplier within a department: mostly the last row's supplier again.
-        const QString supp = textOf(rs.value(0));
+        const QString supp = rs.text(0);
         if (supp != lastSupp) {
             lastSupp = supp;
             auto it = colOfText.constFind(supp);
