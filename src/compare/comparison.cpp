@@ -337,7 +337,6 @@ void Comparison::fill() {
         }
         for (auto& it : items_) {
             it.hidden = true;
-            it.quoted = false;
             it.cells.clear();
         }
         const int nq = int(quotes_.size());
@@ -348,7 +347,6 @@ void Comparison::fill() {
             Item& it = items_[q.row - 1];
             if (q.col >= FirstSuppCol && q.col != winnerCol_) placePrice(q.row, q.col, i);
             it.hidden = false;
-            it.quoted = true;
             cols_[q.col].hidden = false;
             cols_[q.col].quoted = true;
             if (q.bestBuy == kY) it.winner = q.suppName;

@@ -80,8 +80,6 @@ class Comparison {
     QString head(int col) const { return cols_.at(col).head; }
     bool rowHidden(int row) const { return row > 0 && items_.at(row - 1).hidden; }
     bool colHidden(int col) const { return cols_.at(col).hidden; }
-    bool rowQuoted(int row) const { return row > 0 && items_.at(row - 1).quoted; }
-    bool colQuoted(int col) const { return cols_.at(col).quoted; }
     // Display width after the last sizing, in twips; hidden columns keep theirs.
     int colWidthTwips(int col) const { return cols_.at(col).widthTwips; }
     bool rightAligned(int col) const { return col >= FirstSuppCol && col <= lastSupplierCol_; }
@@ -170,8 +168,7 @@ class Comparison {
         QString code, name, unit, spec;
         QString winner;
         std::vector<Cell> cells;  // ordered by column
-        bool hidden = false;
-        bool quoted = false;
+        bool hidden = false;      // no quotation placed in the row
     };
     struct Column {
         QString head;
