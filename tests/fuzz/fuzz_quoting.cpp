@@ -36,7 +36,8 @@ QString readBack(const QString& literal, const QString& text) {
     if (sqlite3_step(st) != SQLITE_ROW || sqlite3_column_count(st) != 1)
         fuzzFail("the literal gives no single value", text + " -> " + literal);
     const auto* v = static_cast<const char16_t*>(sqlite3_column_text16(st, 0));
-    const QString out = QString::fromUtf16(v, sqlite3_column_bytes16(st, 0) / 2);
+    // Copied as it stands: QString::fromUtf16 would take a leading U+FEFF for a byte-order mark and drop it.
+    const QString out(reinterpret_cast<const QChar*>(v), sqlite3_column_bytes16(st, 0) / 2);
     sqlite3_finalize(st);
     return out;
 }
