@@ -44,6 +44,10 @@ const Comparison::Cell* Comparison::cell(int row, int col) const {
     return it != cells.end() && it->col == col ? &*it : nullptr;
 }
 
+int Comparison::rowOfCode(const QString& code) const {
+    return itemRow_.value(codecase::key(ctx_, code), 0);
+}
+
 QString Comparison::text(int row, int col) const {
     if (row == 0) return col < cols() ? cols_[col].head : QString();
     if (row < 1 || row > int(items_.size())) return {};
@@ -233,6 +237,10 @@ bool Comparison::readItems(const CriteriaValue& c) {
     try {
         clearRowsToHead();
         quotes_.clear();
+        // Room for all at once: a growing list is copied and new memory touched at each step.
+        const qint64 count = quotationreads::count(ctx_.conn(), quotationsql::itemCount(ctx_, c));
+        items_.reserve(size_t(std::max<qint64>(count, 0)));
+        itemRow_.reserve(qsizetype(std::max<qint64>(count, 0)));
         qint64 n = 0;
         return quotationreads::items(ctx_.conn(), stkListSql(c), [&](ItemRow&& r) {
             Item it;
@@ -254,8 +262,10 @@ bool Comparison::readItems(const CriteriaValue& c) {
 bool Comparison::readQuotations(const CriteriaValue& c) {
     try {
         qint64 n = 0;
+        const qint64 count = quotationreads::count(ctx_.conn(), quotationsql::quotationCount(ctx_, c));
+        quotes_.reserve(size_t(std::max<qint64>(count, 0)));
         const bool any = quotationreads::quotations(ctx_.conn(), poDataSql(c), [&](const QuotationRow& r) {
-            pulse(++n);
+            pulse(++n, count);
             const int row = itemRow_.value(codecase::key(ctx_, r.stkNo()), 0);
             if (row == 0) return;
             const QVariant poPrice = r.price();

@@ -8,6 +8,7 @@
 #include "data/context.h"
 #include "data/criteriavalue.h"
 #include "data/locking.h"
+#include "platform/bigarray.h"
 
 // Which supplier owns which grid column (the suite's fgSupp).
 struct SupplierColumn {
@@ -79,6 +80,8 @@ class Comparison {
     QString text(int row, int col) const;
     QString head(int col) const { return cols_.at(col).head; }
     bool rowHidden(int row) const { return row > 0 && items_.at(row - 1).hidden; }
+    // The grid row of an item code as the database matches it, 0 when the grid has no such item.
+    int rowOfCode(const QString& code) const;
     bool colHidden(int col) const { return cols_.at(col).hidden; }
     // Display width after the last sizing, in twips; hidden columns keep theirs.
     int colWidthTwips(int col) const { return cols_.at(col).widthTwips; }
@@ -90,7 +93,7 @@ class Comparison {
     int lastSupplierCol() const { return lastSupplierCol_; }
     int winnerCol() const { return winnerCol_; }
     const std::vector<SupplierColumn>& supplierColumns() const { return supp_; }
-    const std::vector<Quotation>& quotations() const { return quotes_; }
+    const BigArray<Quotation>& quotations() const { return quotes_; }
 
     // The criteria of the last build.
     const CriteriaValue& criteria() const { return criteria_; }
@@ -194,14 +197,14 @@ class Comparison {
     Status status_;
     Measure measure_;
 
-    std::vector<Item> items_;
+    BigArray<Item> items_;
     QHash<QString, int> itemRow_;  // item code key -> grid row
     std::vector<Column> cols_;
     std::vector<SupplierColumn> supp_;
     QHash<QString, int> suppIndex_;  // supplier code key -> supplierColumns index
     QString lastSuppText_;           // the supplier code of the last quotation added, as read
     int lastSuppIdx_ = -1;
-    std::vector<Quotation> quotes_;
+    BigArray<Quotation> quotes_;
     std::vector<StepFailure> failures_;
     int enteredSuppliers_ = 0;
     int lastSupplierCol_ = 0;

@@ -107,17 +107,6 @@ void DecisionSupport::load(const Comparison& cmp) {
     refresh(cmp);
 }
 
-namespace {
-// Which of several quotations of one supplier, item and period counts (quotationOrder): the
-// greater rank.
-struct Rank {
-    bool set = false;
-    bool decided = false;
-    double rno = 0;
-    bool below(const Rank& o) const { return !set || (decided != o.decided ? o.decided : rno < o.rno); }
-};
-}  // namespace
-
 QString DecisionSupport::previousPeriodSql(const CriteriaValue& c) const {
     return quotationsql::previousPeriod(ctx_, c);
 }
@@ -140,38 +129,27 @@ void DecisionSupport::readPrevious(const Comparison& cmp) {
     prevB_ = readDate(begin).date();
     prevE_ = readDate(end).date();
 
-    // Codes as read mostly equal the codes as the grid shows them; the compare form is the fallback.
-    QHash<QString, int> rowOfText, rowOfKey;
-    rowOfText.reserve(int(rows_.size()));
-    for (int r = int(rows_.size()); r >= 1; --r) rowOfText.insert(cmp.text(r, Comparison::ColCode), r);
-    const auto rowOf = [&](const QString& code) {
-        if (const auto it = rowOfText.constFind(code); it != rowOfText.constEnd()) return *it;
-        if (rowOfKey.isEmpty())
-            for (int r = int(rows_.size()); r >= 1; --r)
-                rowOfKey.insert(codecase::key(ctx_, cmp.text(r, Comparison::ColCode)), r);
-        return rowOfKey.value(codecase::key(ctx_, code), 0);
-    };
     QHash<QString, int> colOfKey;
     for (const SupplierColumn& s : cmp.supplierColumns()) {
         const QString key = codecase::key(ctx_, s.code);
         if (!colOfKey.contains(key)) colOfKey.insert(key, s.listNo.toInt());
     }
     QHash<QString, int> colOfText;  // a few hundred suppliers, many rows each
-    std::vector<Rank> cellRank(cells_.size()), rowRank(rows_.size());
     QString lastSupp;
     int lastCol = 0;
 
+    // Of several quotations of one supplier and item the one that counts (quotationOrder): a decided
+    // one over an undecided one, then the greater row number. Ranks are kept beside the prices.
     for (Recordset rs = ctx_.conn().query(previousSql(c, begin, end)); !rs.eof(); rs.moveNext()) {
-        const int row = rowOf(rs.text(1));
-        if (row == 0) continue;
-        Rank rank;
-        rank.set = true;
-        rank.decided = rs.value(3).toInt() == 1;
-        rank.rno = numericValue(rs.value(4));
+        const int row = cmp.rowOfCode(rs.text(1));
+        if (row < 1 || row > int(rows_.size())) continue;
+        const bool decided = rs.value(3).toInt() == 1;
+        const double rno = numericValue(rs.value(4));
         const double price = numericValue(rs.value(2));
-        if (rank.decided && rowRank[size_t(row - 1)].below(rank)) {
-            rowRank[size_t(row - 1)] = rank;
-            rows_[size_t(row - 1)].prevDecided = price;
+        Row& r = rows_[size_t(row - 1)];
+        if (decided && (std::isnan(r.prevDecided) || r.prevDecidedRno < rno)) {
+            r.prevDecided = price;
+            r.prevDecidedRno = rno;
         }
         // The rows come by supplier within a department: mostly the last row's supplier again.
         const QString supp = rs.text(0);
@@ -185,10 +163,12 @@ void DecisionSupport::readPrevious(const Comparison& cmp) {
         if (lastCol == 0) continue;
         Cell* cellp = cell(row, lastCol);
         if (!cellp) continue;
-        Rank& have = cellRank[size_t(cellp - cells_.data())];
-        if (!have.below(rank)) continue;
-        have = rank;
+        if (!std::isnan(cellp->earlier) &&
+            (decided != cellp->earlierDecided ? !decided : !(cellp->earlierRno < rno)))
+            continue;
         cellp->earlier = price;
+        cellp->earlierDecided = decided;
+        cellp->earlierRno = rno;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "data/context.h"
 #include "data/criteriavalue.h"
+#include "platform/bigarray.h"
 
 class Comparison;
 
@@ -111,8 +112,10 @@ class DecisionSupport {
         int col = 0;
         int firstQuote = 0;  // the quotation a decision marks
         bool blank = true;
+        bool earlierDecided = false;  // the earlier price: whether decided, and its row number
         double value = 0;
         double earlier = kNone;
+        double earlierRno = 0;
     };
     struct Row {
         int firstCell = 0, cellCount = 0;  // into cells_
@@ -122,6 +125,7 @@ class DecisionSupport {
         int lowCol = 0;  // leftmost lowest
         int chosenCol = 0;
         double prevDecided = kNone;
+        double prevDecidedRno = 0;
     };
     const Cell* cell(int row, int col) const;
     Cell* cell(int row, int col);
@@ -131,8 +135,8 @@ class DecisionSupport {
 
     DataContext& ctx_;
     bool loaded_ = false;
-    std::vector<Row> rows_;  // index = grid row - 1
-    std::vector<Cell> cells_;
+    BigArray<Row> rows_;  // index = grid row - 1
+    BigArray<Cell> cells_;
     QDate prevB_, prevE_;
     DecisionSummary summary_;
 };

@@ -28,12 +28,22 @@ QString supplierLed(const DataContext& ctx, const CriteriaValue& c, const QStrin
            "   And " + codecase::in(ctx, "SuppNo", suppliers) + " order by stkno , suppno , rno ";
 }
 
-QString items(const DataContext& ctx, const CriteriaValue& c) {
-    QString sql = QString("Select STKNo , STKName , Unit , STKDscp From STK ") + " Where 1 = 1 ";
+namespace {
+QString itemsFromWhere(const DataContext& ctx, const CriteriaValue& c) {
+    QString sql = QString(" From STK ") + " Where 1 = 1 ";
     if (!c.stkNoB.isEmpty()) sql += " And " + codecase::compare(ctx, "STKNo", ">=", c.stkNoB);
     if (!c.stkNoE.isEmpty()) sql += " And " + codecase::compare(ctx, "STKNo", "<=", c.stkNoE);
     if (!c.lType.isEmpty()) sql += " And " + codecase::equals(ctx, "LTYPE", c.lType);
-    return sql + " order by stkno , stkname ";
+    return sql;
+}
+}  // namespace
+
+QString items(const DataContext& ctx, const CriteriaValue& c) {
+    return "Select STKNo , STKName , Unit , STKDscp" + itemsFromWhere(ctx, c) + " order by stkno , stkname ";
+}
+
+QString itemCount(const DataContext& ctx, const CriteriaValue& c) {
+    return "select count(*)" + itemsFromWhere(ctx, c);
 }
 
 QString quotations(const DataContext& ctx, const CriteriaValue& c) {
@@ -43,6 +53,10 @@ QString quotations(const DataContext& ctx, const CriteriaValue& c) {
     const bool sqlite = ctx.gvConn && ctx.gvConn->driverName() == QLatin1String("QSQLITE");
     return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(ctx, c) +
            (sqlite ? " order by +suppno , stkno , rno " : " order by suppno , stkno , rno ");
+}
+
+QString quotationCount(const DataContext& ctx, const CriteriaValue& c) {
+    return "select count(*) from supp_po " + periodWhere(ctx, c);
 }
 
 QString itemFields(const DataContext& ctx, const QStringList& codes) {
@@ -202,6 +216,11 @@ bool items(DbConnection& db, const QString& sql, const std::function<void(ItemRo
     if (rs.eof()) return false;
     for (; !rs.eof(); rs.moveNext()) row({rs.text(0), rs.text(1), rs.text(2), rs.text(3)});
     return true;
+}
+
+qint64 count(DbConnection& db, const QString& sql) {
+    Recordset rs = db.query(sql);
+    return rs.eof() ? 0 : qint64(numericValue(rs.value(0)));
 }
 
 QString supplierShortName(const DataContext& ctx, const QString& suppNo) {

@@ -18,8 +18,12 @@ QString periodWhere(const DataContext& ctx, const CriteriaValue& c);
 QString supplierLed(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers);
 // The items of the item range or class (the item-led grid).
 QString items(const DataContext& ctx, const CriteriaValue& c);
+// How many items that is.
+QString itemCount(const DataContext& ctx, const CriteriaValue& c);
 // Every quotation of the period, by supplier, item and row number (the item-led grid).
 QString quotations(const DataContext& ctx, const CriteriaValue& c);
+// How many quotations the period has.
+QString quotationCount(const DataContext& ctx, const CriteriaValue& c);
 // The item fields of some item codes.
 QString itemFields(const DataContext& ctx, const QStringList& codes);
 // A supplier's short name.
@@ -99,6 +103,8 @@ struct ItemRow {
 namespace quotationreads {
 bool quotations(DbConnection& db, const QString& sql, const std::function<void(const QuotationRow&)>& row);
 bool items(DbConnection& db, const QString& sql, const std::function<void(ItemRow&&)>& row);
+// The number a "select count(*)" statement answers.
+qint64 count(DbConnection& db, const QString& sql);
 // The short name, or "" when there is no such supplier.
 QString supplierShortName(const DataContext& ctx, const QString& suppNo);
 }  // namespace quotationreads
