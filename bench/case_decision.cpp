@@ -28,8 +28,8 @@ CriteriaValue wholePeriod(BenchEnv& env) {
 }
 }  // namespace
 
-// grid-item-led with the cues and the summary: the build as the window does it, then the previous
-// period's prices, the marks and the summary. Prints the share the cues add to the build.
+// grid-item-led with the cues and the summary as the window does it: the previous period's prices
+// read beside the build, then the marks and the summary. Prints the share the cues add to the build.
 SPC_BENCH_CASE("grid-cues") {
     const CriteriaValue c = wholePeriod(env);
     BenchTimer t;
@@ -39,6 +39,7 @@ SPC_BENCH_CASE("grid-cues") {
     cmp.setMeasure([&widths](const QString& s) { return widths.cellTwips(s); });
     ComparisonGridModel model(cmp);
     model.clear();
+    PreviousPricesReader previous(env.ctx, c);
     cmp.build(c, true);
     model.reload();
     const double build = t.seconds();
@@ -46,7 +47,7 @@ SPC_BENCH_CASE("grid-cues") {
     BenchTimer cues;
     DecisionSupport ds(env.ctx);
     model.setCues(&ds);
-    ds.load(cmp);
+    ds.load(cmp, previous.take());
     const QString summary = decidedText(ds.summary()) + " " + notLowestText(ds.summary()) + " " +
                             ofMeanText(ds.summary()) + " " + changeText(ds.summary());
     const double added = cues.seconds();
@@ -59,8 +60,9 @@ SPC_BENCH_CASE("grid-cues") {
     const double refresh = again.seconds();
     std::fprintf(stderr, "grid-cues: build %.3f s, cues %.3f s (+%.1f %%), refresh after a decision %.3f s\n",
                  build, added, build > 0 ? added / build * 100 : 0, refresh);
-    std::fprintf(stderr, "grid-cues: processor time: build %.3f s, cues %.3f s (+%.1f %%)\n", cpu1 - cpu0,
-                 cpu2 - cpu1, cpu1 > cpu0 ? (cpu2 - cpu1) / (cpu1 - cpu0) * 100 : 0);
+    std::fprintf(stderr,
+                 "grid-cues: processor time of the building thread: build %.3f s, cues %.3f s (+%.1f %%)\n",
+                 cpu1 - cpu0, cpu2 - cpu1, cpu1 > cpu0 ? (cpu2 - cpu1) / (cpu1 - cpu0) * 100 : 0);
     std::fprintf(stderr, "grid-cues: previous period %s, %s\n",
                  qPrintable(ds.previousBegin().toString("yyyy/MM/dd")), qPrintable(summary));
     return build + added;

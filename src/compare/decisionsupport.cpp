@@ -68,6 +68,10 @@ DecisionSupport::Cell* DecisionSupport::cell(int row, int col) {
 }
 
 void DecisionSupport::load(const Comparison& cmp) {
+    load(cmp, quotationreads::previousPrices(ctx_.conn(), ctx_, cmp.criteria()));
+}
+
+void DecisionSupport::load(const Comparison& cmp, const PreviousPrices& prev) {
     clear();
     const int nRows = std::max(cmp.rows() - 1, 0);
     const int lastSupp = cmp.lastSupplierCol();
@@ -103,31 +107,14 @@ void DecisionSupport::load(const Comparison& cmp) {
         row.mean = n > 0 ? sum / n : 0;
     }
     loaded_ = true;
-    readPrevious(cmp);
+    applyPrevious(cmp, prev);
     refresh(cmp);
 }
 
-QString DecisionSupport::previousPeriodSql(const CriteriaValue& c) const {
-    return quotationsql::previousPeriod(ctx_, c);
-}
-
-QString DecisionSupport::previousSql(const CriteriaValue& c, const QVariant& begin,
-                                     const QVariant& end) const {
-    return quotationsql::previousQuotations(ctx_, c, begin, end);
-}
-
-void DecisionSupport::readPrevious(const Comparison& cmp) {
-    const CriteriaValue& c = cmp.criteria();
-    if (!c.dateB.isValid() || rows_.empty()) return;
-    QVariant begin, end;
-    {
-        Recordset p = ctx_.conn().query(previousPeriodSql(c));
-        if (p.eof() || p.value(0).isNull()) return;
-        begin = p.value(0);
-        end = p.value(1);
-    }
-    prevB_ = readDate(begin).date();
-    prevE_ = readDate(end).date();
+void DecisionSupport::applyPrevious(const Comparison& cmp, const PreviousPrices& prev) {
+    if (rows_.empty() || !prev.begin.isValid()) return;
+    prevB_ = readDate(prev.begin).date();
+    prevE_ = readDate(prev.end).date();
 
     QHash<QString, int> colOfKey;
     for (const SupplierColumn& s : cmp.supplierColumns()) {
@@ -140,35 +127,31 @@ void DecisionSupport::readPrevious(const Comparison& cmp) {
 
     // Of several quotations of one supplier and item the one that counts (quotationOrder): a decided
     // one over an undecided one, then the greater row number. Ranks are kept beside the prices.
-    for (Recordset rs = ctx_.conn().query(previousSql(c, begin, end)); !rs.eof(); rs.moveNext()) {
-        const int row = cmp.rowOfCode(rs.text(1));
+    for (const EarlierQuotation& q : prev.rows) {
+        const int row = cmp.rowOfCode(q.stkNo);
         if (row < 1 || row > int(rows_.size())) continue;
-        const bool decided = rs.value(3).toInt() == 1;
-        const double rno = numericValue(rs.value(4));
-        const double price = numericValue(rs.value(2));
         Row& r = rows_[size_t(row - 1)];
-        if (decided && (std::isnan(r.prevDecided) || r.prevDecidedRno < rno)) {
-            r.prevDecided = price;
-            r.prevDecidedRno = rno;
+        if (q.decided && (std::isnan(r.prevDecided) || r.prevDecidedRno < q.rno)) {
+            r.prevDecided = q.price;
+            r.prevDecidedRno = q.rno;
         }
         // The rows come by supplier within a department: mostly the last row's supplier again.
-        const QString supp = rs.text(0);
-        if (supp != lastSupp) {
-            lastSupp = supp;
-            auto it = colOfText.constFind(supp);
+        if (q.suppNo != lastSupp) {
+            lastSupp = q.suppNo;
+            auto it = colOfText.constFind(lastSupp);
             if (it == colOfText.constEnd())
-                it = colOfText.insert(supp, colOfKey.value(codecase::key(ctx_, supp), 0));
+                it = colOfText.insert(lastSupp, colOfKey.value(codecase::key(ctx_, lastSupp), 0));
             lastCol = *it;
         }
         if (lastCol == 0) continue;
         Cell* cellp = cell(row, lastCol);
         if (!cellp) continue;
         if (!std::isnan(cellp->earlier) &&
-            (decided != cellp->earlierDecided ? !decided : !(cellp->earlierRno < rno)))
+            (q.decided != cellp->earlierDecided ? !q.decided : !(cellp->earlierRno < q.rno)))
             continue;
-        cellp->earlier = price;
-        cellp->earlierDecided = decided;
-        cellp->earlierRno = rno;
+        cellp->earlier = q.price;
+        cellp->earlierDecided = q.decided;
+        cellp->earlierRno = q.rno;
     }
 }
 
@@ -316,4 +299,34 @@ std::vector<DecisionLine> DecisionSupport::lines(const Comparison& cmp) const {
     for (int r = 1; r <= int(rows_.size()); ++r)
         if (rows_[size_t(r - 1)].chosenCol > 0) out.push_back(lineOf(cmp, r));
     return out;
+}
+
+PreviousPricesReader::PreviousPricesReader(DataContext& ctx, const CriteriaValue& c)
+    : ctx_(ctx), criteria_(c) {
+    const QString driver = ctx.conn().driverName();
+    if (driver != QLatin1String("QSQLITE") && driver != QLatin1String("QPSQL")) return;
+    // The thread only reads the context: its settings do not change while a grid is built.
+    read_ =
+        std::async(std::launch::async, [&ctx = std::as_const(ctx), c, cnt = ctx.conn().connectionString()] {
+            DbConnection db;
+            db.open(cnt);
+            return quotationreads::previousPrices(db, ctx, c);
+        });
+}
+
+PreviousPricesReader::~PreviousPricesReader() {
+    if (read_.valid()) read_.wait();
+}
+
+PreviousPrices PreviousPricesReader::take() {
+    if (read_.valid()) {
+        try {
+            PreviousPrices p = read_.get();
+            beside_ = true;
+            return p;
+        } catch (...) {
+            // The second connection failed; the program's own may still serve.
+        }
+    }
+    return quotationreads::previousPrices(ctx_.conn(), ctx_, criteria_);
 }

@@ -2,11 +2,13 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <future>
 #include <limits>
 #include <vector>
 
 #include "data/context.h"
 #include "data/criteriavalue.h"
+#include "data/quotationqueries.h"
 #include "platform/bigarray.h"
 
 class Comparison;
@@ -72,6 +74,8 @@ class DecisionSupport {
     // After a build: the grid's cells and the previous period's prices. Throws AppError when the
     // query fails (the cues then stay empty).
     void load(const Comparison& cmp);
+    // The same with the previous period's prices read beforehand for the grid's criteria.
+    void load(const Comparison& cmp, const PreviousPrices& prev);
     void clear();
     // After a decision: the chosen cell of each row and the summary.
     void refresh(const Comparison& cmp);
@@ -102,10 +106,6 @@ class DecisionSupport {
     // The decided shown rows, in grid order, as report G prints them.
     std::vector<DecisionLine> lines(const Comparison& cmp) const;
 
-    // The statements for the criteria of a grid: the previous period, then its prices (one set).
-    QString previousPeriodSql(const CriteriaValue& c) const;
-    QString previousSql(const CriteriaValue& c, const QVariant& begin, const QVariant& end) const;
-
   private:
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     struct Cell {
@@ -130,7 +130,7 @@ class DecisionSupport {
     const Cell* cell(int row, int col) const;
     Cell* cell(int row, int col);
     const Row* rowAt(int row) const;
-    void readPrevious(const Comparison& cmp);
+    void applyPrevious(const Comparison& cmp, const PreviousPrices& prev);
     DecisionLine lineOf(const Comparison& cmp, int row) const;
 
     DataContext& ctx_;
@@ -139,4 +139,27 @@ class DecisionSupport {
     BigArray<Cell> cells_;
     QDate prevB_, prevE_;
     DecisionSummary summary_;
+};
+
+// The previous period's prices of a grid's criteria, read on a connection and thread of their own
+// while the grid is built, so that the cues add little to the build. Where no second connection can
+// be had (a driver other than SQLite's or PostgreSQL's, a refused login) take() reads them on the
+// program's connection instead.
+class PreviousPricesReader {
+  public:
+    PreviousPricesReader(DataContext& ctx, const CriteriaValue& c);
+    ~PreviousPricesReader();  // waits for the read
+
+    // Whether these are the prices of a grid built from `c`.
+    bool serves(const CriteriaValue& c) const { return c == criteria_; }
+    // The prices; throws AppError when the program's connection fails to read them.
+    PreviousPrices take();
+    // Whether take() had them from the second connection.
+    bool readBeside() const { return beside_; }
+
+  private:
+    DataContext& ctx_;
+    CriteriaValue criteria_;
+    bool beside_ = false;
+    std::future<PreviousPrices> read_;
 };

@@ -25,6 +25,8 @@ struct CriteriaValue {
     // The dates in the stored form "YYYY/MM/DD" ("" when not given).
     QString storedB() const;
     QString storedE() const;
+
+    bool operator==(const CriteriaValue&) const = default;
 };
 
 // The texts of the criteria fields, as the window holds them.

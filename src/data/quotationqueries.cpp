@@ -218,6 +218,33 @@ bool items(DbConnection& db, const QString& sql, const std::function<void(ItemRo
     return true;
 }
 
+PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const CriteriaValue& c) {
+    PreviousPrices out;
+    if (!c.dateB.isValid()) return out;
+    {
+        Recordset p = db.query(quotationsql::previousPeriod(ctx, c));
+        if (p.eof() || p.value(0).isNull()) return out;
+        out.begin = p.value(0);
+        out.end = p.value(1);
+    }
+    QString lastSupp;  // rows come by supplier: their codes share one string
+    for (Recordset rs = db.query(quotationsql::previousQuotations(ctx, c, out.begin, out.end)); !rs.eof();
+         rs.moveNext()) {
+        EarlierQuotation q;
+        q.suppNo = rs.text(0);
+        if (q.suppNo == lastSupp)
+            q.suppNo = lastSupp;
+        else
+            lastSupp = q.suppNo;
+        q.stkNo = rs.text(1);
+        q.price = numericValue(rs.value(2));
+        q.decided = rs.value(3).toInt() == 1;
+        q.rno = numericValue(rs.value(4));
+        out.rows.push_back(std::move(q));
+    }
+    return out;
+}
+
 qint64 count(DbConnection& db, const QString& sql) {
     Recordset rs = db.query(sql);
     return rs.eof() ? 0 : qint64(numericValue(rs.value(0)));

@@ -99,10 +99,26 @@ struct ItemRow {
     QString code, name, unit, spec;
 };
 
+// A quotation of the previous period, as the grid's cues compare with it.
+struct EarlierQuotation {
+    QString stkNo, suppNo;
+    double price = 0;
+    double rno = 0;
+    bool decided = false;
+};
+// The previous period before a grid's criteria and its quotations for the grid's items.
+struct PreviousPrices {
+    QVariant begin, end;  // invalid when there is no previous period
+    std::vector<EarlierQuotation> rows;
+};
+
 // The grid's reads. Each answers false when the query gave no row.
 namespace quotationreads {
 bool quotations(DbConnection& db, const QString& sql, const std::function<void(const QuotationRow&)>& row);
 bool items(DbConnection& db, const QString& sql, const std::function<void(ItemRow&&)>& row);
+// The previous period's prices of criteria `c`, read on `db`; `ctx` is only read, so this may run
+// on a connection and thread of its own while the grid is built.
+PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const CriteriaValue& c);
 // The number a "select count(*)" statement answers.
 qint64 count(DbConnection& db, const QString& sql);
 // The short name, or "" when there is no such supplier.

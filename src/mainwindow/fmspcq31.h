@@ -184,6 +184,8 @@ class fmSPCQ31 : public QWidget {
     // decision support: private members of fmspcq31_decision.cpp
     void setupDecisionSupport();
     void gridReset();
+    // Starts reading the cues' previous-period prices for a grid about to be built from `c`.
+    void readCuesBeside(const CriteriaValue& c);
     void decisionsChanged();
     void showSummary();
     class DecisionParts* decision_ = nullptr;

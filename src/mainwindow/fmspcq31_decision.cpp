@@ -26,6 +26,8 @@ class DecisionParts : public QObject {
     DecisionParts(QObject* parent, DataContext& ctx) : QObject(parent), cues(ctx) {}
     DecisionSupport cues;
     ComparisonGridModel* model = nullptr;
+    // The previous period's prices of the grid being built, read beside the build.
+    std::unique_ptr<PreviousPricesReader> previous;
 };
 
 namespace {
@@ -96,13 +98,27 @@ void fmSPCQ31::setupDecisionSupport() {
     showSummary();
 }
 
+void fmSPCQ31::readCuesBeside(const CriteriaValue& c) {
+    if (!decision_) return;
+    DecisionParts& d = *decision_;
+    d.previous.reset();
+    try {
+        d.previous = std::make_unique<PreviousPricesReader>(g_, c);
+    } catch (...) {
+        // The cues read the prices after the build instead.
+    }
+}
+
 void fmSPCQ31::gridReset() {
     DecisionParts& d = *decision_;
     try {
-        if (d.model && d.model->rowCount() > 0)
-            d.cues.load(comparison());
-        else
+        const std::unique_ptr<PreviousPricesReader> previous = std::move(d.previous);
+        if (!d.model || d.model->rowCount() == 0)
             d.cues.clear();
+        else if (previous && previous->serves(comparison().criteria()))
+            d.cues.load(comparison(), previous->take());
+        else
+            d.cues.load(comparison());
     } catch (...) {
         d.cues.clear();
         ShowErrLog(g_, "DecisionSupport_Load");

@@ -171,7 +171,9 @@ bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
                 for (int i = 0; i < 5; ++i)
                     if (txtSuppNo[i]->text().trimmed().isEmpty()) txtSuppName[i]->clear();
                 p.model->clear();
-                cancel = p.cmp.build(criteria(), chkDispSupp->isChecked());
+                const CriteriaValue c = criteria();
+                readCuesBeside(c);
+                cancel = p.cmp.build(c, chkDispSupp->isChecked());
                 for (const StepFailure& f : p.cmp.failures()) ShowErrLog(g_, f.proc, f.error);
             }
         } catch (...) {

@@ -100,12 +100,21 @@ class DecisionSupportTest : public testing::TestWithParam<Backend> {
         f.deptNo = dept;
         return parseCriteria(t->ctx, f);
     }
-    // The grid and its cues for the criteria.
-    void build(const CriteriaValue& c) {
+    // The grid and its cues for the criteria; the previous prices read after the build on the
+    // program's connection, or beside the build on a second one, as the window reads them.
+    void build(const CriteriaValue& c, bool beside = false) {
         cmp = std::make_unique<Comparison>(t->ctx);
-        ASSERT_FALSE(cmp->build(c, true));
         ds = std::make_unique<DecisionSupport>(t->ctx);
-        ds->load(*cmp);
+        if (beside) {
+            PreviousPricesReader previous(t->ctx, c);
+            ASSERT_FALSE(cmp->build(c, true));
+            ASSERT_TRUE(previous.serves(cmp->criteria()));
+            ds->load(*cmp, previous.take());
+            EXPECT_TRUE(previous.readBeside());
+        } else {
+            ASSERT_FALSE(cmp->build(c, true));
+            ds->load(*cmp);
+        }
         ASSERT_TRUE(ds->loaded());
     }
     QStringList lowestCells(int row) const {
@@ -162,40 +171,43 @@ TEST_P(DecisionSupportTest, PricesAreComparedWithTheSameSuppliersPriceOfThePrevi
         QString tip;
     };
     const QString feb = "(2024/02/01～2024/02/29)";
-    // Every department: I03 甲 counts the one entered last (D03's 13); I05 甲 the decided one of D02
-    // (10), though D01's 6 was entered after it.
-    build(march());
-    EXPECT_EQ(ds->previousBegin(), QDate(2024, 2, 1));
-    EXPECT_EQ(ds->previousEnd(), QDate(2024, 2, 29));
-    const Case all[] = {
-        {I01, A01, 1, true, 9, "上期報價 9" + feb + "\n較上期漲 11.1%"},
-        {I01, B01, 0, true, 8, "上期報價 8" + feb + "\n與上期持平"},
-        {I01, C01, -1, true, 10, "上期報價 10" + feb + "\n較上期跌 20%"},
-        {I02, A01, -1, true, 1, "上期報價 1" + feb + "\n較上期跌 100%"},
-        {I03, A01, -1, true, 13, "上期報價 13" + feb + "\n較上期跌 7.7%"},
-        {I03, C01, 1, true, 14, "上期報價 14" + feb + "\n較上期漲 7.1%"},
-        {I04, B01, 0, false, 0, ""},  // no earlier period for this item
-        {I05, A01, -1, true, 10, "上期報價 10" + feb + "\n較上期跌 30%"},
-    };
-    for (const Case& c : all) {
-        SCOPED_TRACE(testing::Message() << "row " << c.row << " col " << c.col);
-        EXPECT_EQ(ds->trend(c.row, c.col), c.trend);
-        EXPECT_EQ(ds->hasEarlier(c.row, c.col), c.has);
-        EXPECT_DOUBLE_EQ(ds->earlierPrice(c.row, c.col), c.earlier);
-        EXPECT_EQ(ds->earlierText(c.row, c.col), c.tip);
-    }
-    EXPECT_FALSE(ds->hasPreviousDecided(I04));
-    EXPECT_DOUBLE_EQ(ds->previousDecided(I05), 10);
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "read beside the build" : "read after the build");
+        // Every department: I03 甲 counts the one entered last (D03's 13); I05 甲 the decided one of D02
+        // (10), though D01's 6 was entered after it.
+        build(march(), beside);
+        EXPECT_EQ(ds->previousBegin(), QDate(2024, 2, 1));
+        EXPECT_EQ(ds->previousEnd(), QDate(2024, 2, 29));
+        const Case all[] = {
+            {I01, A01, 1, true, 9, "上期報價 9" + feb + "\n較上期漲 11.1%"},
+            {I01, B01, 0, true, 8, "上期報價 8" + feb + "\n與上期持平"},
+            {I01, C01, -1, true, 10, "上期報價 10" + feb + "\n較上期跌 20%"},
+            {I02, A01, -1, true, 1, "上期報價 1" + feb + "\n較上期跌 100%"},
+            {I03, A01, -1, true, 13, "上期報價 13" + feb + "\n較上期跌 7.7%"},
+            {I03, C01, 1, true, 14, "上期報價 14" + feb + "\n較上期漲 7.1%"},
+            {I04, B01, 0, false, 0, ""},  // no earlier period for this item
+            {I05, A01, -1, true, 10, "上期報價 10" + feb + "\n較上期跌 30%"},
+        };
+        for (const Case& c : all) {
+            SCOPED_TRACE(testing::Message() << "row " << c.row << " col " << c.col);
+            EXPECT_EQ(ds->trend(c.row, c.col), c.trend);
+            EXPECT_EQ(ds->hasEarlier(c.row, c.col), c.has);
+            EXPECT_DOUBLE_EQ(ds->earlierPrice(c.row, c.col), c.earlier);
+            EXPECT_EQ(ds->earlierText(c.row, c.col), c.tip);
+        }
+        EXPECT_FALSE(ds->hasPreviousDecided(I04));
+        EXPECT_DOUBLE_EQ(ds->previousDecided(I05), 10);
 
-    // Department D01: I03 甲 quoted only in D02 and D03 in February (its January price is not the previous
-    // period); I05 甲 counts D01's 6.
-    build(march("D01"));
-    EXPECT_EQ(ds->previousBegin(), QDate(2024, 2, 1));
-    EXPECT_FALSE(ds->hasEarlier(I03, A01));
-    EXPECT_EQ(ds->trend(I03, A01), 0);
-    EXPECT_EQ(ds->trend(I05, A01), 1);
-    EXPECT_EQ(ds->earlierText(I05, A01), "上期報價 6" + feb + "\n較上期漲 16.7%");
-    EXPECT_FALSE(ds->hasPreviousDecided(I05));
+        // Department D01: I03 甲 quoted only in D02 and D03 in February (its January price is not the
+        // previous period); I05 甲 counts D01's 6.
+        build(march("D01"), beside);
+        EXPECT_EQ(ds->previousBegin(), QDate(2024, 2, 1));
+        EXPECT_FALSE(ds->hasEarlier(I03, A01));
+        EXPECT_EQ(ds->trend(I03, A01), 0);
+        EXPECT_EQ(ds->trend(I05, A01), 1);
+        EXPECT_EQ(ds->earlierText(I05, A01), "上期報價 6" + feb + "\n較上期漲 16.7%");
+        EXPECT_FALSE(ds->hasPreviousDecided(I05));
+    }
 }
 
 TEST_P(DecisionSupportTest, NoEarlierPeriodLeavesNoMarks) {
