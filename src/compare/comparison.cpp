@@ -30,6 +30,21 @@ QString Quotation::position() const {
     return cellKey(row, col);
 }
 
+QString Comparison::stkNoOf(const Quotation& q) const {
+    return q.row >= 1 && q.row <= int(items_.size()) ? items_[size_t(q.row - 1)].code : QString();
+}
+
+QString Comparison::suppNoOf(const Quotation& q) const {
+    const int idx = q.col - FirstSuppCol;
+    if (q.col >= FirstSuppCol && idx < int(supp_.size())) return supp_[size_t(idx)].code;
+    return unplacedSupp_.value(int(&q - quotes_.data()));
+}
+
+QString Comparison::suppNameOf(const Quotation& q) const {
+    const int idx = q.col - FirstSuppCol;
+    return q.col >= FirstSuppCol && idx < int(supp_.size()) ? supp_[size_t(idx)].name : QString();
+}
+
 Comparison::Comparison(DataContext& ctx) : ctx_(ctx) {
     for (const char* h : {"代號", "物料名稱", "單位", "規格"}) cols_.push_back({QString::fromUtf8(h)});
 }
@@ -131,9 +146,14 @@ void Comparison::forgetSuppliers() {
     lastSuppIdx_ = -1;
 }
 
+void Comparison::clearQuotations() {
+    quotes_.clear();
+    unplacedSupp_.clear();
+}
+
 void Comparison::clearWorkingTables() {
     forgetSuppliers();
-    quotes_.clear();
+    clearQuotations();
 }
 
 void Comparison::addSupplierColumns(const CriteriaValue& c) {
@@ -169,7 +189,7 @@ bool Comparison::readSupplierLed(const CriteriaValue& c) {
     try {
         clearRowsToHead();
         cols_.resize(FirstSuppCol);
-        quotes_.clear();
+        clearQuotations();
         if (supp_.empty()) return false;
         std::vector<int> newRows;
         qint64 n = 0;
@@ -190,7 +210,7 @@ bool Comparison::readSupplierLed(const CriteriaValue& c) {
                 itemRow_.insert(key, row);
                 newRows.push_back(row);
             }
-            addQuotation(row, rno, suppNo, price, bestBuy, items_[row - 1].code, !poPrice.isNull());
+            addQuotation(row, rno, suppNo, price, bestBuy, !poPrice.isNull());
             pulse(++n);
         });
         if (!any) return false;
@@ -236,7 +256,7 @@ void Comparison::fillItemFields(std::vector<int>& rowsToFill) {
 bool Comparison::readItems(const CriteriaValue& c) {
     try {
         clearRowsToHead();
-        quotes_.clear();
+        clearQuotations();
         // Room for all at once: a growing list is copied and new memory touched at each step.
         const qint64 count = quotationreads::count(ctx_.conn(), quotationsql::itemCount(ctx_, c));
         items_.reserve(size_t(std::max<qint64>(count, 0)));
@@ -270,7 +290,7 @@ bool Comparison::readQuotations(const CriteriaValue& c) {
             if (row == 0) return;
             const QVariant poPrice = r.price();
             addQuotation(row, numericValue(r.rno()), r.suppNo(), plainNumber(numericValue(poPrice)),
-                         flagOf(r.bestBuyText()), items_[row - 1].code, !poPrice.isNull());
+                         flagOf(r.bestBuyText()), !poPrice.isNull());
         });
         if (!any) {
             say(QStringLiteral("沒有報價資料"));
@@ -285,7 +305,7 @@ bool Comparison::readQuotations(const CriteriaValue& c) {
 }
 
 int Comparison::addQuotation(int row, double rno, const QString& suppNo, const QString& price,
-                             const QString& bestBuy, const QString& stkNo, bool priced) {
+                             const QString& bestBuy, bool priced) {
     bool added = false;
     try {
         // The big reads come by supplier: mostly the last quotation's supplier again.
@@ -303,16 +323,15 @@ int Comparison::addQuotation(int row, double rno, const QString& suppNo, const Q
             lastSuppText_ = suppNo;
             lastSuppIdx_ = idx;
         }
-        const SupplierColumn& s = supp_[size_t(idx)];
-        quotes_.push_back(
-            {stkNo, row, s.listNo.toInt(), rno, s.code, s.name, price, bestBuy, bestBuy, bestBuy, priced});
+        quotes_.push_back({row, supp_[size_t(idx)].listNo.toInt(), rno, price, bestBuy, bestBuy, priced});
         added = true;
         return quotes_.back().col;
     } catch (...) {
         // The quotation stays, in no supplier's column, as when its supplier could not be looked up.
-        if (!added)
-            quotes_.push_back(
-                {stkNo, row, 0, rno, suppNo, QString(), price, bestBuy, bestBuy, bestBuy, priced});
+        if (!added) {
+            unplacedSupp_.insert(int(quotes_.size()), suppNo);
+            quotes_.push_back({row, 0, rno, price, bestBuy, bestBuy, priced});
+        }
         noteFailure("AddPOdata");
         return 0;
     }
@@ -359,7 +378,7 @@ void Comparison::fill() {
             it.hidden = false;
             cols_[q.col].hidden = false;
             cols_[q.col].quoted = true;
-            if (q.bestBuy == kY) it.winner = q.suppName;
+            if (q.bestBuyStored == kY) it.winner = suppNameOf(q);
             pulse(i + 1, nq);
         }
         sizeColumns();
@@ -443,27 +462,27 @@ void Comparison::discardDecisions() {
         q.bestBuyEdit = q.bestBuyStored;
         // As the build fills the winner cells: the last chosen quotation of the row names it.
         if (q.row >= 1 && q.row <= int(items_.size()) && flagOf(q.bestBuyStored) == kY)
-            items_[q.row - 1].winner = q.suppName;
+            items_[q.row - 1].winner = suppNameOf(q);
     }
 }
 
 // ---- the save ----
 
-namespace {
-QString saveStatement(const DataContext& ctx, const Quotation& q, const quotationsql::SaveTarget& t) {
+namespace {}  // namespace
+
+QString Comparison::saveStatement(const Quotation& q, const quotationsql::SaveTarget& t) const {
     const QString was = q.bestBuyStored.toUpper();
     const QString now = q.bestBuyEdit.toUpper();
     if (was == now) return {};
-    return quotationsql::saveOne(ctx, t, now, q.rno, q.stkNo, q.suppNo);
+    return quotationsql::saveOne(ctx_, t, now, q.rno, stkNoOf(q), suppNoOf(q));
 }
-}  // namespace
 
 SaveConflict::SaveConflict(int items)
     : AppError(kNumber, QStringLiteral("其他使用者已變更 %1 項決標資料,請重新查詢").arg(items)),
       items_(items) {}
 
 QString Comparison::saveSql(int i) const {
-    return saveStatement(ctx_, quotes_.at(i), quotationsql::saveTarget(ctx_, criteria_));
+    return saveStatement(quotes_.at(i), quotationsql::saveTarget(ctx_, criteria_));
 }
 
 int Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
@@ -493,9 +512,9 @@ int Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
     } else {
         std::sort(changed.begin(), changed.end(), [this](int a, int b) {
             const Quotation &x = quotes_[size_t(a)], &y = quotes_[size_t(b)];
-            const QString kx = codecase::key(ctx_, x.stkNo), ky = codecase::key(ctx_, y.stkNo);
+            const QString kx = codecase::key(ctx_, stkNoOf(x)), ky = codecase::key(ctx_, stkNoOf(y));
             if (kx != ky) return kx < ky;
-            const QString sx = codecase::key(ctx_, x.suppNo), sy = codecase::key(ctx_, y.suppNo);
+            const QString sx = codecase::key(ctx_, suppNoOf(x)), sy = codecase::key(ctx_, suppNoOf(y));
             if (sx != sy) return sx < sy;
             return x.rno < y.rno;
         });
@@ -527,7 +546,7 @@ int Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
             }
         } else {
             for (int i : changed) {
-                db.execute(saveStatement(ctx_, quotes_[size_t(i)], form));
+                db.execute(saveStatement(quotes_[size_t(i)], form));
                 pulse(++done, total);
             }
         }

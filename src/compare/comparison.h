@@ -17,24 +17,27 @@ struct SupplierColumn {
     QString listNo;  // the grid column as text
 };
 
-// One quotation placed in the grid, in query order (a row of the suite's fgPOData).
+// One quotation placed in the grid, in query order (a row of the suite's fgPOData). Its item and
+// supplier are its row's and its column's (Comparison::stkNoOf, suppNoOf, suppNameOf): a large
+// period has hundreds of thousands of these.
 struct Quotation {
-    QString stkNo;
     int row = 0;
     int col = 0;
     double rno = 0;
-    QString suppNo;
-    QString suppName;
     QString price;
-    QString bestBuy;      // as read, upper case
     QString bestBuyEdit;  // the current decision
-    // The flag the database holds as far as this grid knows: as read, then as this grid saved it.
+    // The flag the database holds as far as this grid knows: as read (upper case), then as this grid
+    // saved it.
     QString bestBuyStored;
     bool priced = true;  // false for a missing (NULL) price: shown as 0, never the lowest
     QString position() const;
 };
 
 // The save refused: another user changed the decisions of `items` rows since the grid was read.
+namespace quotationsql {
+struct SaveTarget;
+}
+
 class SaveConflict : public AppError {
   public:
     static constexpr long kNumber = 3219;
@@ -94,6 +97,11 @@ class Comparison {
     int winnerCol() const { return winnerCol_; }
     const std::vector<SupplierColumn>& supplierColumns() const { return supp_; }
     const BigArray<Quotation>& quotations() const { return quotes_; }
+    // A quotation's item code (its row's), supplier code and supplier name (its column's; the code as
+    // read and no name when its supplier could not be looked up).
+    QString stkNoOf(const Quotation& q) const;
+    QString suppNoOf(const Quotation& q) const;
+    QString suppNameOf(const Quotation& q) const;
 
     // The criteria of the last build.
     const CriteriaValue& criteria() const { return criteria_; }
@@ -115,7 +123,7 @@ class Comparison {
     bool readItems(const CriteriaValue& c);
     bool readQuotations(const CriteriaValue& c);
     int addQuotation(int row, double rno, const QString& suppNo, const QString& price, const QString& bestBuy,
-                     const QString& stkNo, bool priced = true);
+                     bool priced = true);
     // The supplier and winner columns; `size`: sized to the texts as they stand.
     bool setColumns(bool size = true);
     void fill();
@@ -183,6 +191,9 @@ class Comparison {
     const Cell* cell(int row, int col) const;
     void placePrice(int row, int col, int quote);
     void clearRowsToHead();
+    void clearQuotations();
+    // The statement that writes a quotation's changed flag; "" when it did not change.
+    QString saveStatement(const Quotation& q, const quotationsql::SaveTarget& t) const;
     void forgetSuppliers();
     void pulse(qint64 done, qint64 total = 0);
     void say(const QString& msg) const;
@@ -205,6 +216,7 @@ class Comparison {
     QString lastSuppText_;           // the supplier code of the last quotation added, as read
     int lastSuppIdx_ = -1;
     BigArray<Quotation> quotes_;
+    QHash<int, QString> unplacedSupp_;  // quotes_ index -> supplier code, for those in no column
     std::vector<StepFailure> failures_;
     int enteredSuppliers_ = 0;
     int lastSupplierCol_ = 0;

@@ -149,8 +149,8 @@ TEST_P(ComparisonTest, ItemRangePutsOtherSuppliersAfterTheEnteredOnesByCode) {
     const auto& po = cmp.quotations();
     ASSERT_EQ(po.size(), 4u);  // ordered by supplier: B01 I01, B01 I02, C01 I01, D01 I03
     EXPECT_EQ(po[3].position(), "000003-006");
-    EXPECT_EQ(po[3].bestBuy, "Y");
-    EXPECT_EQ(po[0].suppName, "乙");
+    EXPECT_EQ(po[3].bestBuyStored, "Y");
+    EXPECT_EQ(cmp.suppNameOf(po[0]), "乙");
 
     // Without "all suppliers" only the entered supplier's column stays.
     cmp.showOtherSuppliers(false);
@@ -223,14 +223,14 @@ TEST_P(ComparisonTest, TwoQuotationsInOneCellComeInRowNumberOrder) {
         EXPECT_FALSE(build(cmp, k.c));
         std::vector<double> rnos;
         for (const Quotation& q : cmp.quotations())
-            if (q.suppNo == "B01") rnos.push_back(q.rno);
+            if (cmp.suppNoOf(q) == "B01") rnos.push_back(q.rno);
         EXPECT_EQ(rnos, (std::vector<double>{1, 2}));
         EXPECT_EQ(cmp.text(1, 4), "3");  // the later row's price
         EXPECT_EQ(cmp.rowNumber(1, 4), 1);
         cmp.autoSelect();
         EXPECT_EQ(cmp.text(1, 6), "B01");
         QStringList flags;
-        for (const Quotation& q : cmp.quotations()) flags << q.suppNo + ":" + q.bestBuyEdit;
+        for (const Quotation& q : cmp.quotations()) flags << cmp.suppNoOf(q) + ":" + q.bestBuyEdit;
         EXPECT_EQ(flags, QStringList({"B01:Y", "B01:", "C01:"}));
     }
 }
@@ -283,9 +283,9 @@ TEST_P(ComparisonTest, AutomaticDecisionTakesTheLowestPriceLeftmostOnTies) {
     cmp.autoSelect();
     EXPECT_EQ(column(cmp, 7), QStringList({"丙", "D01", "丙", "", ""}));
     for (const Quotation& q : cmp.quotations()) {
-        const bool chosen = (q.stkNo == "I01" && q.suppNo == "C01") ||
-                            (q.stkNo == "I02" && q.suppNo == "D01") ||
-                            (q.stkNo == "I03" && q.suppNo == "C01");
+        const bool chosen = (cmp.stkNoOf(q) == "I01" && cmp.suppNoOf(q) == "C01") ||
+                            (cmp.stkNoOf(q) == "I02" && cmp.suppNoOf(q) == "D01") ||
+                            (cmp.stkNoOf(q) == "I03" && cmp.suppNoOf(q) == "C01");
         EXPECT_EQ(q.bestBuyEdit, chosen ? "Y" : "") << q.position().toStdString();
     }
 }
@@ -321,8 +321,9 @@ TEST_P(ComparisonTest, AutomaticDecisionPassesOverMissingPrices) {
         EXPECT_EQ(cmp.text(row, 4), k.shown);
         EXPECT_EQ(cmp.text(row, 7), k.winner);
         for (const Quotation& q : cmp.quotations()) {
-            if (q.stkNo == k.item) {
-                EXPECT_EQ(q.bestBuyEdit, q.suppNo == k.winner ? "Y" : "") << q.suppNo.toStdString();
+            if (cmp.stkNoOf(q) == k.item) {
+                EXPECT_EQ(q.bestBuyEdit, cmp.suppNoOf(q) == k.winner ? "Y" : "")
+                    << cmp.suppNoOf(q).toStdString();
             }
         }
     }
@@ -449,7 +450,8 @@ TEST_P(ComparisonTest, UnsavedDecisionsAreThoseTheDatabaseDoesNotHoldYet) {
     ASSERT_FALSE(build(cmp, c));
     auto flags = [&] {
         QStringList f;
-        for (const Quotation& q : cmp.quotations()) f << q.stkNo + q.suppNo + ":" + q.bestBuyEdit;
+        for (const Quotation& q : cmp.quotations())
+            f << cmp.stkNoOf(q) + cmp.suppNoOf(q) + ":" + q.bestBuyEdit;
         return f;
     };
     const QStringList asRead = flags();
