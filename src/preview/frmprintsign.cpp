@@ -175,6 +175,7 @@ void frmPrintSign::applyDefaults() {
 }
 
 void frmPrintSign::ResetPage(std::optional<int> pvFGCols) {
+    readHeader();
     try {
         applyDefaults();
         rows_.reset(pvFGCols.value_or(100), doc_.cells());
@@ -199,12 +200,27 @@ void frmPrintSign::AddFGLine(const QString& pvLine) {
     }
 }
 
-void frmPrintSign::frameDocument() {
-    // The ReportHeader parameter is read once for the whole document, and the clock.
+// The ReportHeader parameter is read once for the whole document, before its rows are read: a
+// statement run while a PostgreSQL report still streams would first take in all its rows. A failure
+// shows where the header is used.
+void frmPrintSign::readHeader() {
+    header_.reset();
+    headerError_ = nullptr;
     try {
+        header_ = pageHeaderLine(ctx_, gvReportHeader);
+    } catch (...) {
+        headerError_ = std::current_exception();
+    }
+}
+
+void frmPrintSign::frameDocument() {
+    // The clock is read once for the whole document too.
+    try {
+        if (!header_ && !headerError_) readHeader();
+        if (headerError_) std::rethrow_exception(headerError_);
         PageFrame frame;
         frame.logo = logo_;
-        frame.header = pageHeaderLine(ctx_, gvReportHeader);
+        frame.header = *header_;
         frame.title = fvHeader;
         frame.signLine = fvSignLine;
         if (!framed_) printTime_ = QDateTime::currentDateTime();

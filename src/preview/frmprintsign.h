@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -139,6 +140,9 @@ class frmPrintSign : public QDialog {
     bool inExec_ = false;
     bool framed_ = false;
     QDateTime printTime_;
+    void readHeader();
+    std::optional<QString> header_;  // the page header line, once read
+    std::exception_ptr headerError_;
     QElapsedTimer sinceEvents_;
 
     QWidget* vsFrame_ = nullptr;
