@@ -302,31 +302,6 @@ std::vector<DecisionLine> DecisionSupport::lines(const Comparison& cmp) const {
 }
 
 PreviousPricesReader::PreviousPricesReader(DataContext& ctx, const CriteriaValue& c)
-    : ctx_(ctx), criteria_(c) {
-    const QString driver = ctx.conn().driverName();
-    if (driver != QLatin1String("QSQLITE") && driver != QLatin1String("QPSQL")) return;
-    // The thread only reads the context: its settings do not change while a grid is built.
-    read_ =
-        std::async(std::launch::async, [&ctx = std::as_const(ctx), c, cnt = ctx.conn().connectionString()] {
-            DbConnection db;
-            db.open(cnt);
-            return quotationreads::previousPrices(db, ctx, c);
-        });
-}
-
-PreviousPricesReader::~PreviousPricesReader() {
-    if (read_.valid()) read_.wait();
-}
-
-PreviousPrices PreviousPricesReader::take() {
-    if (read_.valid()) {
-        try {
-            PreviousPrices p = read_.get();
-            beside_ = true;
-            return p;
-        } catch (...) {
-            // The second connection failed; the program's own may still serve.
-        }
-    }
-    return quotationreads::previousPrices(ctx_.conn(), ctx_, criteria_);
-}
+    : criteria_(c), read_(ctx, [&ctx = std::as_const(ctx), c](DbConnection& db) {
+          return quotationreads::previousPrices(db, ctx, c);
+      }) {}

@@ -2,10 +2,10 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
-#include <future>
 #include <limits>
 #include <vector>
 
+#include "data/besideread.h"
 #include "data/context.h"
 #include "data/criteriavalue.h"
 #include "data/quotationqueries.h"
@@ -141,25 +141,20 @@ class DecisionSupport {
     DecisionSummary summary_;
 };
 
-// The previous period's prices of a grid's criteria, read on a connection and thread of their own
-// while the grid is built, so that the cues add little to the build. Where no second connection can
-// be had (a driver other than SQLite's or PostgreSQL's, a refused login) take() reads them on the
-// program's connection instead.
+// The previous period's prices of a grid's criteria, read beside the grid's build (BesideRead), so
+// that the cues add little to the build.
 class PreviousPricesReader {
   public:
     PreviousPricesReader(DataContext& ctx, const CriteriaValue& c);
-    ~PreviousPricesReader();  // waits for the read
 
     // Whether these are the prices of a grid built from `c`.
     bool serves(const CriteriaValue& c) const { return c == criteria_; }
     // The prices; throws AppError when the program's connection fails to read them.
-    PreviousPrices take();
+    PreviousPrices take() { return read_.take(); }
     // Whether take() had them from the second connection.
-    bool readBeside() const { return beside_; }
+    bool readBeside() const { return read_.readBeside(); }
 
   private:
-    DataContext& ctx_;
     CriteriaValue criteria_;
-    bool beside_ = false;
-    std::future<PreviousPrices> read_;
+    BesideRead<PreviousPrices> read_;
 };

@@ -3,10 +3,12 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 
 #include "compare/comparison.h"
 #include "compare/criteria.h"
 #include "compare/reportg.h"
+#include "data/besideread.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/reportqueries.h"
@@ -409,14 +411,30 @@ namespace {
 // (the supplier's full name first unless the report is of one supplier).
 void forEachLastPrice(DataContext& ctx, const Period& p, const QString& oneSupplier, const ReportHooks& hooks,
                       const std::function<void(const QStringList& cells)>& emit) {
-    QHash<QString, QString> names;
-    if (oneSupplier.isEmpty()) names = reportqueries::periodSupplierNames(ctx, p, oneSupplier);
-    const qint64 total = hooks.progress ? reportqueries::countQuotations(ctx, p, oneSupplier) : 0;
+    // The suppliers' names and the count the progress shows are read beside the rows: the first page
+    // waits only for the first row.
+    struct Lookups {
+        QHash<QString, QString> names;
+        qint64 total = 0;
+    };
+    BesideRead<Lookups> lookups(
+        ctx, [&ctx = std::as_const(ctx), p, oneSupplier, counting = bool(hooks.progress)](DbConnection& db) {
+            Lookups l;
+            if (oneSupplier.isEmpty()) l.names = reportqueries::periodSupplierNames(db, ctx, p, oneSupplier);
+            if (counting) l.total = reportqueries::countQuotations(db, ctx, p, oneSupplier);
+            return l;
+        });
+    std::optional<Lookups> looked;
+    // Elsewhere the connection is kept free of a second statement while rows come.
+    if (!lookups.goesBeside()) looked = lookups.take();
     QString lastSupp, lastItem;
     bool first = true;
     qint64 n = 0;
     QStringList cells;
     reportqueries::forEachLastFirst(ctx, p, oneSupplier, [&](const reportqueries::QuotationRow& q) {
+        if (!looked) looked = lookups.take();
+        const QHash<QString, QString>& names = looked->names;
+        const qint64 total = looked->total;
         const QString suppNo = q.suppNo(), stkNo = q.stkNo();
         const QString sk = codecase::key(ctx, suppNo), ik = codecase::key(ctx, stkNo);
         if (first || sk != lastSupp || ik != lastItem) {

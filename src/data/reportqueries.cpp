@@ -47,12 +47,17 @@ QString periodWhere(const DataContext& ctx, const Period& p, const QString& supp
 }
 
 template <class Row>
-void each(DataContext& ctx, const QString& sql, Row&& row) {
-    Recordset rs = ctx.conn().query(sql);
+void eachOn(DbConnection& db, const QString& sql, Row&& row) {
+    Recordset rs = db.query(sql);
     while (!rs.eof()) {
         row(rs);
         rs.moveNext();
     }
+}
+
+template <class Row>
+void each(DataContext& ctx, const QString& sql, Row&& row) {
+    eachOn(ctx.conn(), sql, std::forward<Row>(row));
 }
 
 // Code -> value of a look-up whose codes may differ only in letter case: the exact code wins.
@@ -68,15 +73,19 @@ void keepExact(QHash<QString, T>& map, QHash<QString, bool>& exact, const QStrin
 }  // namespace
 
 QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from) {
+    return supplierNames(ctx.conn(), ctx, from);
+}
+
+QHash<QString, QString> supplierNames(DbConnection& db, const DataContext& ctx, const QString& from) {
     QHash<QString, QString> names;
     QHash<QString, bool> exact;
-    each(ctx,
-         "select suppno , suppname from supp where " + codecase::column(ctx, "suppno") + " in ( select " +
-             codecase::column(ctx, "supp_po.suppno") + from + " ) order by suppno ",
-         [&](const Recordset& rs) {
-             const QString code = rs.text(0);
-             keepExact(names, exact, codecase::key(ctx, code), code, rs.text(1));
-         });
+    eachOn(db,
+           "select suppno , suppname from supp where " + codecase::column(ctx, "suppno") + " in ( select " +
+               codecase::column(ctx, "supp_po.suppno") + from + " ) order by suppno ",
+           [&](const Recordset& rs) {
+               const QString code = rs.text(0);
+               keepExact(names, exact, codecase::key(ctx, code), code, rs.text(1));
+           });
     return names;
 }
 
@@ -213,13 +222,14 @@ void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
     each(ctx, sql, [&](const Recordset& rs) { row(QuotationRow(rs)); });
 }
 
-qint64 countQuotations(DataContext& ctx, const Period& p, const QString& suppNo) {
-    Recordset n = ctx.conn().query("select count(*) from supp_po " + periodWhere(ctx, p, suppNo));
+qint64 countQuotations(DbConnection& db, const DataContext& ctx, const Period& p, const QString& suppNo) {
+    Recordset n = db.query("select count(*) from supp_po " + periodWhere(ctx, p, suppNo));
     return n.eof() ? 0 : n.value(0).toLongLong();
 }
 
-QHash<QString, QString> periodSupplierNames(DataContext& ctx, const Period& p, const QString& suppNo) {
-    return supplierNames(ctx, " from supp_po " + periodWhere(ctx, p, suppNo));
+QHash<QString, QString> periodSupplierNames(DbConnection& db, const DataContext& ctx, const Period& p,
+                                            const QString& suppNo) {
+    return supplierNames(db, ctx, " from supp_po " + periodWhere(ctx, p, suppNo));
 }
 
 }  // namespace reportqueries

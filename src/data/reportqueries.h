@@ -27,6 +27,7 @@ struct ItemFields {
 // Full supplier names of the suppliers of the quotations `from` selects (" from supp_po where ..."),
 // by code key; of codes that differ only in letter case the exact one wins.
 QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from);
+QHash<QString, QString> supplierNames(DbConnection& db, const DataContext& ctx, const QString& from);
 
 // ---- B: the won items per supplier ----
 
@@ -102,8 +103,15 @@ class QuotationRow {
 // supplier and item code, the last filed first within each supplier and item.
 void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
                       const std::function<void(const QuotationRow& row)>& row);
-qint64 countQuotations(DataContext& ctx, const Period& p, const QString& suppNo);
+qint64 countQuotations(DbConnection& db, const DataContext& ctx, const Period& p, const QString& suppNo);
+inline qint64 countQuotations(DataContext& ctx, const Period& p, const QString& suppNo) {
+    return countQuotations(ctx.conn(), ctx, p, suppNo);
+}
 // supplierNames of the period's quotations (of one supplier when suppNo is not empty).
-QHash<QString, QString> periodSupplierNames(DataContext& ctx, const Period& p, const QString& suppNo);
+QHash<QString, QString> periodSupplierNames(DbConnection& db, const DataContext& ctx, const Period& p,
+                                            const QString& suppNo);
+inline QHash<QString, QString> periodSupplierNames(DataContext& ctx, const Period& p, const QString& suppNo) {
+    return periodSupplierNames(ctx.conn(), ctx, p, suppNo);
+}
 
 }  // namespace reportqueries

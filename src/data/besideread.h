@@ -1,0 +1,56 @@
+#pragma once
+#include <QLatin1String>
+#include <functional>
+#include <future>
+#include <utility>
+
+#include "data/context.h"
+
+// A read that goes on beside the program's own statements: on a connection and thread of its own,
+// opened from the program's connection string (SQLite and PostgreSQL). Where no second connection can
+// be had (another driver, a refused login) take() runs the read on the program's connection instead.
+// The read may only read the context: its settings do not change while the program works.
+template <class T>
+class BesideRead {
+  public:
+    using Read = std::function<T(DbConnection&)>;
+
+    BesideRead(DataContext& ctx, Read read) : ctx_(ctx), read_(std::move(read)) {
+        const QString driver = ctx.conn().driverName();
+        if (driver != QLatin1String("QSQLITE") && driver != QLatin1String("QPSQL")) return;
+        answer_ = std::async(std::launch::async, [read = read_, cnt = ctx.conn().connectionString()] {
+            DbConnection db;
+            db.open(cnt);
+            return read(db);
+        });
+    }
+    ~BesideRead() {
+        if (answer_.valid()) answer_.wait();
+    }
+    BesideRead(const BesideRead&) = delete;
+    BesideRead& operator=(const BesideRead&) = delete;
+
+    // The answer, once; throws what the read on the program's connection throws.
+    T take() {
+        if (answer_.valid()) {
+            try {
+                T t = answer_.get();
+                beside_ = true;
+                return t;
+            } catch (...) {
+                // The second connection failed; the program's own may still serve.
+            }
+        }
+        return read_(ctx_.conn());
+    }
+    // Whether the read goes on beside; when not, take() reads on the program's connection.
+    bool goesBeside() const { return answer_.valid(); }
+    // Whether take() had the answer from the second connection.
+    bool readBeside() const { return beside_; }
+
+  private:
+    DataContext& ctx_;
+    Read read_;
+    std::future<T> answer_;
+    bool beside_ = false;
+};
