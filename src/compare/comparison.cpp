@@ -468,8 +468,6 @@ void Comparison::discardDecisions() {
 
 // ---- the save ----
 
-namespace {}  // namespace
-
 QString Comparison::saveStatement(const Quotation& q, const quotationsql::SaveTarget& t) const {
     const QString was = q.bestBuyStored.toUpper();
     const QString now = q.bestBuyEdit.toUpper();

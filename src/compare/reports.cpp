@@ -417,22 +417,27 @@ void forEachLastPrice(DataContext& ctx, const Period& p, const QString& oneSuppl
         QHash<QString, QString> names;
         qint64 total = 0;
     };
-    BesideRead<Lookups> lookups(
-        ctx, [&ctx = std::as_const(ctx), p, oneSupplier, counting = bool(hooks.progress)](DbConnection& db) {
+    const bool naming = oneSupplier.isEmpty(), counting = bool(hooks.progress);
+    std::optional<BesideRead<Lookups>> lookups;
+    std::optional<Lookups> looked;
+    if (naming || counting) {
+        lookups.emplace(ctx, [&ctx = std::as_const(ctx), p, oneSupplier, naming, counting](DbConnection& db) {
             Lookups l;
-            if (oneSupplier.isEmpty()) l.names = reportqueries::periodSupplierNames(db, ctx, p, oneSupplier);
+            if (naming) l.names = reportqueries::periodSupplierNames(db, ctx, p, oneSupplier);
             if (counting) l.total = reportqueries::countQuotations(db, ctx, p, oneSupplier);
             return l;
         });
-    std::optional<Lookups> looked;
-    // Elsewhere the connection is kept free of a second statement while rows come.
-    if (!lookups.goesBeside()) looked = lookups.take();
+        // Elsewhere the connection is kept free of a second statement while rows come.
+        if (!lookups->goesBeside()) looked = lookups->take();
+    } else {
+        looked.emplace();
+    }
     QString lastSupp, lastItem;
     bool first = true;
     qint64 n = 0;
     QStringList cells;
     reportqueries::forEachLastFirst(ctx, p, oneSupplier, [&](const reportqueries::QuotationRow& q) {
-        if (!looked) looked = lookups.take();
+        if (!looked) looked = lookups->take();
         const QHash<QString, QString>& names = looked->names;
         const qint64 total = looked->total;
         const QString suppNo = q.suppNo(), stkNo = q.stkNo();

@@ -2,6 +2,7 @@
 
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/quotationqueries.h"
 
 namespace reportqueries {
 namespace {
@@ -223,8 +224,7 @@ void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
 }
 
 qint64 countQuotations(DbConnection& db, const DataContext& ctx, const Period& p, const QString& suppNo) {
-    Recordset n = db.query("select count(*) from supp_po " + periodWhere(ctx, p, suppNo));
-    return n.eof() ? 0 : n.value(0).toLongLong();
+    return quotationreads::count(db, "select count(*) from supp_po " + periodWhere(ctx, p, suppNo));
 }
 
 QHash<QString, QString> periodSupplierNames(DbConnection& db, const DataContext& ctx, const Period& p,
