@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
-#include <algorithm>
 
 #include "mainwindow/comparisongridmodel.h"
 
@@ -13,17 +12,20 @@ void TrendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyledItemDelegate::paint(painter, option, index);
     const int trend = index.data(ComparisonGridModel::TrendRole).toInt();
     if (trend == 0) return;
-    // Just before the figure, or at the cell's left edge when the figure fills the cell.
+    // Just before the figure; where the figure fills the cell (the widest price of its column), a
+    // smaller mark in the top left corner, above the figure rather than over its first digit.
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QRect r = option.rect;
-    const qreal w = 6, h = 5;
     const int margin = (opt.widget ? opt.widget->style() : QApplication::style())
                            ->pixelMetric(QStyle::PM_FocusFrameHMargin) +
                        1;
     const int textWidth = QFontMetrics(opt.font).horizontalAdvance(opt.text);
-    const qreal x = std::max(r.left() + 1.0, r.right() - margin - textWidth - w - 2.0);
-    const qreal cy = r.top() + r.height() / 2.0;
+    const qreal beside = r.right() - margin - textWidth - 6.0 - 2.0;
+    const bool room = beside >= r.left() + 1.0;
+    const qreal w = room ? 6 : 5, h = room ? 5 : 4;
+    const qreal x = room ? beside : r.left() + 1.0;
+    const qreal cy = room ? r.top() + r.height() / 2.0 : r.top() + 1.0 + h / 2;
     QPainterPath p;
     if (trend > 0) {
         p.moveTo(x, cy + h / 2);

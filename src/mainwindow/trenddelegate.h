@@ -2,7 +2,8 @@
 #include <QStyledItemDelegate>
 
 // Draws a price cell as usual and, when its TrendRole says so, a small ▲ (red, higher than the
-// previous period) or ▼ (green, lower) at its left edge, where the right-aligned figure leaves room.
+// previous period) or ▼ (green, lower) just before the right-aligned figure, or in the top left
+// corner where the figure fills the cell.
 class TrendDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:
