@@ -3,7 +3,9 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "data/besideread.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/quotationqueries.h"
@@ -110,8 +112,8 @@ void Comparison::say(const QString& msg) const {
     if (status_) status_(msg);
 }
 
-void Comparison::noteFailure(const QString& proc) {
-    failures_.push_back({proc, errorlog::fromException(std::current_exception())});
+void Comparison::noteFailure(const QString& proc, std::exception_ptr e) {
+    failures_.push_back({proc, errorlog::fromException(e)});
 }
 
 // ---- the build ----
@@ -126,11 +128,15 @@ bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
             return true;
         }
     } else {
-        if (!readItems(c)) {
-            say(QStringLiteral("在設定的條件下沒有任何物料可供比價"));
-            return true;
+        switch (readItemLed(c)) {
+            case ItemLed::NoItems:
+                say(QStringLiteral("在設定的條件下沒有任何物料可供比價"));
+                return true;
+            case ItemLed::NoQuotations:
+                return false;
+            case ItemLed::Read:
+                break;
         }
-        if (!readQuotations(c)) return false;
     }
     // The cells' fill sizes the columns.
     if (!setColumns(false)) return false;
@@ -253,38 +259,81 @@ void Comparison::fillItemFields(std::vector<int>& rowsToFill) {
     }
 }
 
-bool Comparison::readItems(const CriteriaValue& c) {
+Comparison::ItemList Comparison::readItemList(DbConnection& db, const DataContext& ctx,
+                                              const CriteriaValue& c,
+                                              const std::function<void(qint64 done)>& tick) {
+    ItemList l;
+    // Room for all at once: a growing list is copied and new memory touched at each step.
+    const qint64 count = std::max<qint64>(quotationreads::count(db, quotationsql::itemCount(ctx, c)), 0);
+    l.items.reserve(size_t(count));
+    l.rowOf.reserve(qsizetype(count));
+    qint64 n = 0;
+    quotationreads::items(db, quotationsql::items(ctx, c), [&](ItemRow&& r) {
+        Item it;
+        it.code = std::move(r.code);
+        it.name = std::move(r.name);
+        it.unit = std::move(r.unit);
+        it.spec = std::move(r.spec);
+        l.items.push_back(std::move(it));
+        const QString key = codecase::key(ctx, l.items.back().code);
+        if (!l.rowOf.contains(key)) l.rowOf.insert(key, int(l.items.size()));
+        if (tick) tick(++n);
+    });
+    // Ahead of the quotations: a look-up while they stream would first take in all of them. Without
+    // these names the suppliers are looked up one by one, and a failure is told there.
     try {
-        clearRowsToHead();
-        clearQuotations();
-        // Room for all at once: a growing list is copied and new memory touched at each step.
-        const qint64 count = quotationreads::count(ctx_.conn(), quotationsql::itemCount(ctx_, c));
-        items_.reserve(size_t(std::max<qint64>(count, 0)));
-        itemRow_.reserve(qsizetype(std::max<qint64>(count, 0)));
-        qint64 n = 0;
-        return quotationreads::items(ctx_.conn(), stkListSql(c), [&](ItemRow&& r) {
-            Item it;
-            it.code = std::move(r.code);
-            it.name = std::move(r.name);
-            it.unit = std::move(r.unit);
-            it.spec = std::move(r.spec);
-            items_.push_back(std::move(it));
-            const QString key = codecase::key(ctx_, items_.back().code);
-            if (!itemRow_.contains(key)) itemRow_.insert(key, int(items_.size()));
-            pulse(++n);
-        });
+        l.suppNames = quotationreads::supplierShortNames(db, ctx, c);
     } catch (...) {
-        noteFailure("SetSTKList");
-        return false;
     }
+    return l;
 }
 
-bool Comparison::readQuotations(const CriteriaValue& c) {
+namespace {
+// Ends the read of the quotations when there turned out to be no items to place them in.
+struct NoItemsToPlace {};
+}  // namespace
+
+// The items are read on a second connection while the database sorts the quotations: on a large
+// period that sort is most of the wait for the first quotation.
+Comparison::ItemLed Comparison::readItemLed(const CriteriaValue& c) {
+    clearRowsToHead();
+    clearQuotations();
+    // The names read ahead serve this read only.
+    struct Forget {
+        QHash<QString, QString>& names;
+        ~Forget() { names.clear(); }
+    } forget{suppNamesRead_};
+    BesideRead<ItemList> itemRead(
+        ctx_, [this, &ctx = std::as_const(ctx_), own = &ctx_.conn(), c](DbConnection& db) {
+            // Progress only from the program's own connection and thread.
+            return readItemList(db, ctx, c, [this, onOwn = &db == own](qint64 n) {
+                if (onOwn) pulse(n);
+            });
+        });
+    std::optional<bool> haveItems;
+    const auto takeItems = [&] {
+        if (!haveItems) {
+            try {
+                ItemList l = itemRead.take();
+                items_ = std::move(l.items);
+                itemRow_ = std::move(l.rowOf);
+                suppNamesRead_ = std::move(l.suppNames);
+            } catch (...) {
+                noteFailure("SetSTKList");
+            }
+            haveItems = !items_.empty();
+        }
+        return *haveItems;
+    };
+    // Elsewhere the connection runs one statement at a time: the items come first.
+    if (!itemRead.goesBeside() && !takeItems()) return ItemLed::NoItems;
+    bool any = false;
     try {
         qint64 n = 0;
         const qint64 count = quotationreads::count(ctx_.conn(), quotationsql::quotationCount(ctx_, c));
         quotes_.reserve(size_t(std::max<qint64>(count, 0)));
-        const bool any = quotationreads::quotations(ctx_.conn(), poDataSql(c), [&](const QuotationRow& r) {
+        any = quotationreads::quotations(ctx_.conn(), poDataSql(c), [&](const QuotationRow& r) {
+            if (n == 0 && !takeItems()) throw NoItemsToPlace{};
             pulse(++n, count);
             const int row = itemRow_.value(codecase::key(ctx_, r.stkNo()), 0);
             if (row == 0) return;
@@ -292,16 +341,21 @@ bool Comparison::readQuotations(const CriteriaValue& c) {
             addQuotation(row, numericValue(r.rno()), r.suppNo(), plainNumber(numericValue(poPrice)),
                          flagOf(r.bestBuyText()), !poPrice.isNull());
         });
-        if (!any) {
-            say(QStringLiteral("沒有報價資料"));
-            if (!items_.empty()) clearRowsToHead();
-            return false;
-        }
-        return true;
+    } catch (const NoItemsToPlace&) {
+        return ItemLed::NoItems;
     } catch (...) {
-        noteFailure("GetPOData");
-        return false;
+        const std::exception_ptr e = std::current_exception();
+        if (!takeItems()) return ItemLed::NoItems;
+        noteFailure("GetPOData", e);
+        return ItemLed::NoQuotations;
     }
+    if (!takeItems()) return ItemLed::NoItems;
+    if (!any) {
+        say(QStringLiteral("沒有報價資料"));
+        clearRowsToHead();
+        return ItemLed::NoQuotations;
+    }
+    return ItemLed::Read;
 }
 
 int Comparison::addQuotation(int row, double rno, const QString& suppNo, const QString& price,
@@ -314,7 +368,9 @@ int Comparison::addQuotation(int row, double rno, const QString& suppNo, const Q
             const QString key = codecase::key(ctx_, suppNo);
             idx = suppIndex_.value(key, -1);
             if (idx < 0) {
-                QString name = quotationreads::supplierShortName(ctx_, suppNo);
+                const auto read = suppNamesRead_.constFind(key);
+                QString name =
+                    read != suppNamesRead_.cend() ? *read : quotationreads::supplierShortName(ctx_, suppNo);
                 if (name.isEmpty()) name = suppNo;
                 idx = int(supp_.size());
                 supp_.push_back({suppNo, name, QString::number(supp_.size() + 4)});

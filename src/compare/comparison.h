@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -117,11 +118,11 @@ class Comparison {
     // Empties supplierColumns and quotations down to their heads.
     void clearWorkingTables();
     // The steps of the build: the entered suppliers' columns; the quotations of the entered suppliers
-    // (supplier-led) or the items and then every quotation of the period (item-led); the columns; the cells.
+    // (supplier-led) or the items and every quotation of the period (item-led); the columns; the cells.
     void addSupplierColumns(const CriteriaValue& c);
     bool readSupplierLed(const CriteriaValue& c);
-    bool readItems(const CriteriaValue& c);
-    bool readQuotations(const CriteriaValue& c);
+    enum class ItemLed { Read, NoItems, NoQuotations };
+    ItemLed readItemLed(const CriteriaValue& c);
     int addQuotation(int row, double rno, const QString& suppNo, const QString& price, const QString& bestBuy,
                      bool priced = true);
     // The supplier and winner columns; `size`: sized to the texts as they stand.
@@ -197,8 +198,18 @@ class Comparison {
     void forgetSuppliers();
     void pulse(qint64 done, qint64 total = 0);
     void say(const QString& msg) const;
-    // Notes the exception being handled as a failure of step `proc`.
-    void noteFailure(const QString& proc);
+    // Notes the exception being handled (or `e`) as a failure of step `proc`.
+    void noteFailure(const QString& proc, std::exception_ptr e = std::current_exception());
+    // The rows of an item-led grid, in code order, the row of each code key, and the short names of
+    // the quoting suppliers by code key.
+    struct ItemList {
+        BigArray<Item> items;
+        QHash<QString, int> rowOf;
+        QHash<QString, QString> suppNames;
+    };
+    // `tick` is told of each item read.
+    static ItemList readItemList(DbConnection& db, const DataContext& ctx, const CriteriaValue& c,
+                                 const std::function<void(qint64 done)>& tick);
     // Item fields for the codes of the new rows, read with one query per batch of codes.
     void fillItemFields(std::vector<int>& rowsToFill);
 
@@ -215,6 +226,7 @@ class Comparison {
     QHash<QString, int> suppIndex_;  // supplier code key -> supplierColumns index
     QString lastSuppText_;           // the supplier code of the last quotation added, as read
     int lastSuppIdx_ = -1;
+    QHash<QString, QString> suppNamesRead_;  // supplier code key -> short name, read ahead of a build
     BigArray<Quotation> quotes_;
     QHash<int, QString> unplacedSupp_;  // quotes_ index -> supplier code, for those in no column
     std::vector<StepFailure> failures_;

@@ -4,6 +4,7 @@
 
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/reportqueries.h"
 
 namespace {
 QString deptAnd(const DataContext& ctx, const CriteriaValue& c) {
@@ -248,6 +249,11 @@ PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const Cr
 qint64 count(DbConnection& db, const QString& sql) {
     Recordset rs = db.query(sql);
     return rs.eof() ? 0 : qint64(numericValue(rs.value(0)));
+}
+
+QHash<QString, QString> supplierShortNames(DbConnection& db, const DataContext& ctx, const CriteriaValue& c) {
+    return reportqueries::supplierNames(db, ctx, " from supp_po " + quotationsql::periodWhere(ctx, c),
+                                        QStringLiteral("SuppSName"));
 }
 
 QString supplierShortName(const DataContext& ctx, const QString& suppNo) {

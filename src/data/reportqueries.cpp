@@ -77,12 +77,13 @@ QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from) {
     return supplierNames(ctx.conn(), ctx, from);
 }
 
-QHash<QString, QString> supplierNames(DbConnection& db, const DataContext& ctx, const QString& from) {
+QHash<QString, QString> supplierNames(DbConnection& db, const DataContext& ctx, const QString& from,
+                                      const QString& nameColumn) {
     QHash<QString, QString> names;
     QHash<QString, bool> exact;
     eachOn(db,
-           "select suppno , suppname from supp where " + codecase::column(ctx, "suppno") + " in ( select " +
-               codecase::column(ctx, "supp_po.suppno") + from + " ) order by suppno ",
+           "select suppno , " + nameColumn + " from supp where " + codecase::column(ctx, "suppno") +
+               " in ( select " + codecase::column(ctx, "supp_po.suppno") + from + " ) order by suppno ",
            [&](const Recordset& rs) {
                const QString code = rs.text(0);
                keepExact(names, exact, codecase::key(ctx, code), code, rs.text(1));

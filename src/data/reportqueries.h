@@ -24,10 +24,11 @@ struct ItemFields {
 
 // ---- shared ----
 
-// Full supplier names of the suppliers of the quotations `from` selects (" from supp_po where ..."),
-// by code key; of codes that differ only in letter case the exact one wins.
+// Full supplier names (or the column `nameColumn`) of the suppliers of the quotations `from` selects
+// (" from supp_po where ..."), by code key; of codes that differ only in letter case the exact one wins.
 QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from);
-QHash<QString, QString> supplierNames(DbConnection& db, const DataContext& ctx, const QString& from);
+QHash<QString, QString> supplierNames(DbConnection& db, const DataContext& ctx, const QString& from,
+                                      const QString& nameColumn = QStringLiteral("suppname"));
 
 // ---- B: the won items per supplier ----
 

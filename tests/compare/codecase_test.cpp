@@ -210,3 +210,14 @@ TEST(CodeCaseSql, PostgreSqlComparesUpperCaseForms) {
 }  // namespace
 
 SPC_INSTANTIATE_BACKENDS(CodeCase);
+
+// A later quotation of the same supplier and item with its codes in lower case shares the cell and,
+// being the later row, shows its price.
+TEST_P(CodeCase, ALaterLowerCaseQuotationSharesTheCellAndShows) {
+    t->exec(
+        "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
+        "('P6', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'v0001', 'a00001', 'd01', 2500000.3, '')");
+    EXPECT_EQ(grid(period()),
+              (QStringList{"代號|物料名稱|單位|規格|甲|乙|丙|決標廠商", "A00001|螺絲|PCS|M3|2500000.3|9||乙",
+                           "A00002|螺帽|PCS|M4|7|||甲", "x001|墊片|PCS|M5|6||5|丙"}));
+}

@@ -508,6 +508,16 @@ TEST_P(ComparisonTest, FailedStepsAreNotedForTheCallerAndTheBuildGoesOn) {
     EXPECT_EQ(t->errLog(), "");
 }
 
+// Item-led with the items read and the quotations unreadable: the failure is the quotations'.
+TEST_P(ComparisonTest, AFailedQuotationReadIsNotedAsSuch) {
+    quotes({{"A01", "I01", "10", ""}});
+    t->exec("DROP TABLE SUPP_PO");
+    Comparison cmp(t->ctx);
+    EXPECT_FALSE(build(cmp, period()));
+    ASSERT_EQ(cmp.failures().size(), 1u);
+    EXPECT_EQ(cmp.failures()[0].proc, "GetPOData");
+}
+
 SPC_INSTANTIATE_BACKENDS(ComparisonTest);
 
 // The statements of the build as the database sees them.

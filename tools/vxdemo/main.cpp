@@ -72,11 +72,11 @@ int main(int argc, char** argv) {
                                        "Only write a message catalogue (VXMSG.MDB) to <file>, as the "
                                        "package installs it, and end.",
                                        "file");
-    const QCommandLineOption cnt(
-        "cnt",
-        "Also load the data into this PostgreSQL database (OLE DB string with "
-        "password; the database is created when missing), e.g. for spcq31-bench --cnt.",
-        "connection");
+    const QCommandLineOption cnt("cnt",
+                                 "Also load the data into this PostgreSQL database (OLE DB string with "
+                                 "password; the database is created when missing) and run the program on it; "
+                                 "spcq31-bench --cnt reads it too.",
+                                 "connection");
     p.addOptions({root, size, program, noStart, catalogue, cnt});
     p.process(app);
 
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
 
         if (p.isSet(cnt)) loadPg(paths, o, p.value(cnt));
 
-        const HandOver h = demoHandOver(paths);
+        HandOver h = demoHandOver(paths);
+        if (p.isSet(cnt)) h.cntStr = splitPassword(p.value(cnt), &h.password);
         writeHandOver(h);
         std::printf("handed over user %s (group %s)\n", qPrintable(h.userId), qPrintable(h.grpId));
     } catch (const std::exception& e) {
