@@ -411,35 +411,36 @@ namespace {
 // (the supplier's full name first unless the report is of one supplier).
 void forEachLastPrice(DataContext& ctx, const Period& p, const QString& oneSupplier, const ReportHooks& hooks,
                       const std::function<void(const QStringList& cells)>& emit) {
-    // The suppliers' names and the count the progress shows are read beside the rows: the first page
-    // waits only for the first row.
-    struct Lookups {
-        QHash<QString, QString> names;
-        qint64 total = 0;
-    };
-    const bool naming = oneSupplier.isEmpty(), counting = bool(hooks.progress);
-    std::optional<BesideRead<Lookups>> lookups;
-    std::optional<Lookups> looked;
-    if (naming || counting) {
-        lookups.emplace(ctx, [&ctx = std::as_const(ctx), p, oneSupplier, naming, counting](DbConnection& db) {
-            Lookups l;
-            if (naming) l.names = reportqueries::periodSupplierNames(db, ctx, p, oneSupplier);
-            if (counting) l.total = reportqueries::countQuotations(db, ctx, p, oneSupplier);
-            return l;
+    // The suppliers' names are read beside the rows: the first page waits only for the first row. The
+    // count the progress shows is read beside as well once the rows come: before, it would slow the
+    // database's sort of them. Elsewhere both are read first, keeping the connection to one statement.
+    const bool naming = oneSupplier.isEmpty();
+    std::optional<BesideRead<QHash<QString, QString>>> nameRead;
+    std::optional<QHash<QString, QString>> names;
+    if (naming) {
+        nameRead.emplace(ctx, [&ctx = std::as_const(ctx), p, oneSupplier](DbConnection& db) {
+            return reportqueries::periodSupplierNames(db, ctx, p, oneSupplier);
         });
-        // Elsewhere the connection is kept free of a second statement while rows come.
-        if (!lookups->goesBeside()) looked = lookups->take();
+        if (!nameRead->goesBeside()) names = nameRead->take();
     } else {
-        looked.emplace();
+        names.emplace();
     }
+    const auto count = [&ctx = std::as_const(ctx), p, oneSupplier](DbConnection& db) {
+        return reportqueries::countQuotations(db, ctx, p, oneSupplier);
+    };
+    std::optional<BesideRead<qint64>> countRead;
+    std::optional<qint64> total;
+    if (!hooks.progress)
+        total = 0;
+    else if (!BesideRead<qint64>::served(ctx))
+        total = count(ctx.conn());
     QString lastSupp, lastItem;
     bool first = true;
     qint64 n = 0;
     QStringList cells;
     reportqueries::forEachLastFirst(ctx, p, oneSupplier, [&](const reportqueries::QuotationRow& q) {
-        if (!looked) looked = lookups->take();
-        const QHash<QString, QString>& names = looked->names;
-        const qint64 total = looked->total;
+        if (!names) names = nameRead->take();
+        if (!total && !countRead) countRead.emplace(ctx, count);
         const QString suppNo = q.suppNo(), stkNo = q.stkNo();
         const QString sk = codecase::key(ctx, suppNo), ik = codecase::key(ctx, stkNo);
         if (first || sk != lastSupp || ik != lastItem) {
@@ -448,11 +449,14 @@ void forEachLastPrice(DataContext& ctx, const Period& p, const QString& oneSuppl
             lastItem = ik;
             const reportqueries::ItemFields item = q.item();
             cells.clear();
-            if (oneSupplier.isEmpty()) cells << nameOr(names, sk, suppNo);
+            if (naming) cells << nameOr(*names, sk, suppNo);
             cells << stkNo << item.name << item.spec << item.unit << plainNumber(numericValue(q.price()));
             emit(cells);
         }
-        if (++n % kProgressEvery == 0) pulse(hooks, n, total);
+        if (++n % kProgressEvery == 0) {
+            if (!total && countRead->ended()) total = countRead->take();
+            pulse(hooks, n, total.value_or(0));
+        }
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QLatin1String>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <utility>
@@ -15,9 +16,14 @@ class BesideRead {
   public:
     using Read = std::function<T(DbConnection&)>;
 
-    BesideRead(DataContext& ctx, Read read) : ctx_(ctx), read_(std::move(read)) {
+    // Whether reads on `ctx` go on beside.
+    static bool served(const DataContext& ctx) {
         const QString driver = ctx.conn().driverName();
-        if (driver != QLatin1String("QSQLITE") && driver != QLatin1String("QPSQL")) return;
+        return driver == QLatin1String("QSQLITE") || driver == QLatin1String("QPSQL");
+    }
+
+    BesideRead(DataContext& ctx, Read read) : ctx_(ctx), read_(std::move(read)) {
+        if (!served(ctx)) return;
         answer_ = std::async(std::launch::async, [read = read_, cnt = ctx.conn().connectionString()] {
             DbConnection db;
             db.open(cnt);
@@ -45,6 +51,10 @@ class BesideRead {
     }
     // Whether the read goes on beside; when not, take() reads on the program's connection.
     bool goesBeside() const { return answer_.valid(); }
+    // Whether the read beside has ended, so that take() answers at once.
+    bool ended() const {
+        return answer_.valid() && answer_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
     // Whether take() had the answer from the second connection.
     bool readBeside() const { return beside_; }
 

@@ -351,6 +351,26 @@ TEST_P(ReportsTest, ReportFGroupsBySupplierThenItem) {
     EXPECT_EQ(frm->fgList().columns(), 6);
 }
 
+// Report F's progress counts the rows read; its total, once read beside the rows, is the period's count.
+TEST_P(ReportsTest, ReportFProgressCountsTheRowsOfThePeriod) {
+    t->exec(
+        "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500) "
+        "SELECT 'P1', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'A01', 'I01', 'D01', i, '' FROM n");
+    frm = std::make_unique<frmPrintSign>(t->ctx);
+    PreviewTarget target(*frm);
+    std::vector<qint64> done;
+    std::vector<qint64> totals;
+    ReportHooks hooks;
+    hooks.progress = [&](qint64 n, qint64 total) {
+        done.push_back(n);
+        totals.push_back(total);
+    };
+    ASSERT_TRUE(reports::print("F", t->ctx, parseCriteria(t->ctx, period()), {}, target, hooks).built);
+    EXPECT_EQ(done, (std::vector<qint64>{2000, 4000}));
+    for (qint64 total : totals) EXPECT_TRUE(total == 0 || total == 4500) << total;
+}
+
 // Prices of millions with decimals print as entered, not with the binary noise of a double.
 TEST_P(ReportsTest, LargePricesWithDecimalsPrintAsEntered) {
     quotes({{"A01", "I01", "2500000.3", "Y"},
