@@ -282,7 +282,7 @@ Comparison::ItemList Comparison::readItemList(DbConnection& db, const DataContex
     // Ahead of the quotations: a look-up while they stream would first take in all of them. Without
     // these names the suppliers are looked up one by one, and a failure is told there.
     try {
-        l.suppNames = quotationreads::supplierShortNames(db, ctx, c);
+        l.suppNames = quotationreads::supplierShortNames(db, ctx);
     } catch (...) {
     }
     return l;

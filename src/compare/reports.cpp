@@ -418,8 +418,8 @@ void forEachLastPrice(DataContext& ctx, const Period& p, const QString& oneSuppl
     std::optional<BesideRead<QHash<QString, QString>>> nameRead;
     std::optional<QHash<QString, QString>> names;
     if (naming) {
-        nameRead.emplace(ctx, [&ctx = std::as_const(ctx), p, oneSupplier](DbConnection& db) {
-            return reportqueries::periodSupplierNames(db, ctx, p, oneSupplier);
+        nameRead.emplace(ctx, [&ctx = std::as_const(ctx)](DbConnection& db) {
+            return reportqueries::everySupplierName(db, ctx);
         });
         if (!nameRead->goesBeside()) names = nameRead->take();
     } else {

@@ -251,9 +251,8 @@ qint64 count(DbConnection& db, const QString& sql) {
     return rs.eof() ? 0 : qint64(numericValue(rs.value(0)));
 }
 
-QHash<QString, QString> supplierShortNames(DbConnection& db, const DataContext& ctx, const CriteriaValue& c) {
-    return reportqueries::supplierNames(db, ctx, " from supp_po " + quotationsql::periodWhere(ctx, c),
-                                        QStringLiteral("SuppSName"));
+QHash<QString, QString> supplierShortNames(DbConnection& db, const DataContext& ctx) {
+    return reportqueries::everySupplierName(db, ctx, QStringLiteral("SuppSName"));
 }
 
 QString supplierShortName(const DataContext& ctx, const QString& suppNo) {

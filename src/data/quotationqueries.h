@@ -124,7 +124,7 @@ PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const Cr
 qint64 count(DbConnection& db, const QString& sql);
 // The short name, or "" when there is no such supplier.
 QString supplierShortName(const DataContext& ctx, const QString& suppNo);
-// The short names of the suppliers quoting under `c`, by code key, read in one statement. A code
-// whose stored form differs from its supplier's in more than letter case is not among them.
-QHash<QString, QString> supplierShortNames(DbConnection& db, const DataContext& ctx, const CriteriaValue& c);
+// Every supplier's short name by code key, read in one statement. A code whose stored form differs
+// from its supplier's in more than letter case is not among them.
+QHash<QString, QString> supplierShortNames(DbConnection& db, const DataContext& ctx);
 }  // namespace quotationreads

@@ -73,22 +73,29 @@ void keepExact(QHash<QString, T>& map, QHash<QString, bool>& exact, const QStrin
 }
 }  // namespace
 
-QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from) {
-    return supplierNames(ctx.conn(), ctx, from);
-}
-
-QHash<QString, QString> supplierNames(DbConnection& db, const DataContext& ctx, const QString& from,
-                                      const QString& nameColumn) {
+namespace {
+// Code key -> name of the rows of `sql` (code, name), the exact code first among case variants.
+QHash<QString, QString> namesByKey(DbConnection& db, const DataContext& ctx, const QString& sql) {
     QHash<QString, QString> names;
     QHash<QString, bool> exact;
-    eachOn(db,
-           "select suppno , " + nameColumn + " from supp where " + codecase::column(ctx, "suppno") +
-               " in ( select " + codecase::column(ctx, "supp_po.suppno") + from + " ) order by suppno ",
-           [&](const Recordset& rs) {
-               const QString code = rs.text(0);
-               keepExact(names, exact, codecase::key(ctx, code), code, rs.text(1));
-           });
+    eachOn(db, sql, [&](const Recordset& rs) {
+        const QString code = rs.text(0);
+        keepExact(names, exact, codecase::key(ctx, code), code, rs.text(1));
+    });
     return names;
+}
+}  // namespace
+
+QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from) {
+    return namesByKey(ctx.conn(), ctx,
+                      "select suppno , suppname from supp where " + codecase::column(ctx, "suppno") +
+                          " in ( select " + codecase::column(ctx, "supp_po.suppno") + from +
+                          " ) order by suppno ");
+}
+
+QHash<QString, QString> everySupplierName(DbConnection& db, const DataContext& ctx,
+                                          const QString& nameColumn) {
+    return namesByKey(db, ctx, "select suppno , " + nameColumn + " from supp order by suppno ");
 }
 
 // ---- B ----
@@ -226,11 +233,6 @@ void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
 
 qint64 countQuotations(DbConnection& db, const DataContext& ctx, const Period& p, const QString& suppNo) {
     return quotationreads::count(db, "select count(*) from supp_po " + periodWhere(ctx, p, suppNo));
-}
-
-QHash<QString, QString> periodSupplierNames(DbConnection& db, const DataContext& ctx, const Period& p,
-                                            const QString& suppNo) {
-    return supplierNames(db, ctx, " from supp_po " + periodWhere(ctx, p, suppNo));
 }
 
 }  // namespace reportqueries

@@ -24,11 +24,13 @@ struct ItemFields {
 
 // ---- shared ----
 
-// Full supplier names (or the column `nameColumn`) of the suppliers of the quotations `from` selects
-// (" from supp_po where ..."), by code key; of codes that differ only in letter case the exact one wins.
+// Full supplier names of the suppliers of the quotations `from` selects (" from supp_po where ..."),
+// by code key; of codes that differ only in letter case the exact one wins.
 QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from);
-QHash<QString, QString> supplierNames(DbConnection& db, const DataContext& ctx, const QString& from,
-                                      const QString& nameColumn = QStringLiteral("suppname"));
+// The same of every supplier, with the name column `nameColumn`: cheaper than finding a large period's
+// suppliers first.
+QHash<QString, QString> everySupplierName(DbConnection& db, const DataContext& ctx,
+                                          const QString& nameColumn = QStringLiteral("suppname"));
 
 // ---- B: the won items per supplier ----
 
@@ -107,12 +109,6 @@ void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
 qint64 countQuotations(DbConnection& db, const DataContext& ctx, const Period& p, const QString& suppNo);
 inline qint64 countQuotations(DataContext& ctx, const Period& p, const QString& suppNo) {
     return countQuotations(ctx.conn(), ctx, p, suppNo);
-}
-// supplierNames of the period's quotations (of one supplier when suppNo is not empty).
-QHash<QString, QString> periodSupplierNames(DbConnection& db, const DataContext& ctx, const Period& p,
-                                            const QString& suppNo);
-inline QHash<QString, QString> periodSupplierNames(DataContext& ctx, const Period& p, const QString& suppNo) {
-    return periodSupplierNames(ctx.conn(), ctx, p, suppNo);
 }
 
 }  // namespace reportqueries

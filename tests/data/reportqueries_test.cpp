@@ -60,10 +60,9 @@ TEST_P(ReportQueries, QuotationsComeLastFiledFirstWithTheirItemFields) {
     });
     EXPECT_EQ(one, QStringList{"B01I02"});
 
-    const QHash<QString, QString> names = reportqueries::periodSupplierNames(t->ctx, kFebruary, QString());
-    EXPECT_EQ(names.size(), 2);
-    EXPECT_EQ(names.value("A01"), "甲公司");
-    EXPECT_EQ(names.value("B01"), "乙公司");
+    const QHash<QString, QString> names = reportqueries::everySupplierName(t->conn(), t->ctx);
+    EXPECT_EQ(names, (QHash<QString, QString>{{"A01", "甲公司"}, {"B01", "乙公司"}, {"C01", "丙公司"}}));
+    EXPECT_EQ(reportqueries::everySupplierName(t->conn(), t->ctx, "SuppSName").value("C01"), "丙");
 }
 
 // Report B's reads: the winners of exactly the period, their won rows and item fields.
