@@ -284,6 +284,7 @@ Comparison::ItemList Comparison::readItemList(DbConnection& db, const DataContex
     try {
         l.suppNames = quotationreads::supplierShortNames(db, ctx);
     } catch (...) {
+        l.suppNames.reset();
     }
     return l;
 }
@@ -300,8 +301,8 @@ Comparison::ItemLed Comparison::readItemLed(const CriteriaValue& c) {
     clearQuotations();
     // The names read ahead serve this read only.
     struct Forget {
-        QHash<QString, QString>& names;
-        ~Forget() { names.clear(); }
+        std::optional<QHash<QString, QString>>& names;
+        ~Forget() { names.reset(); }
     } forget{suppNamesRead_};
     BesideRead<ItemList> itemRead(
         ctx_, [this, &ctx = std::as_const(ctx_), own = &ctx_.conn(), c](DbConnection& db) {
@@ -368,9 +369,8 @@ int Comparison::addQuotation(int row, double rno, const QString& suppNo, const Q
             const QString key = codecase::key(ctx_, suppNo);
             idx = suppIndex_.value(key, -1);
             if (idx < 0) {
-                const auto read = suppNamesRead_.constFind(key);
-                QString name =
-                    read != suppNamesRead_.cend() ? *read : quotationreads::supplierShortName(ctx_, suppNo);
+                QString name = suppNamesRead_ ? suppNamesRead_->value(key)
+                                              : quotationreads::supplierShortName(ctx_, suppNo);
                 if (name.isEmpty()) name = suppNo;
                 idx = int(supp_.size());
                 supp_.push_back({suppNo, name, QString::number(supp_.size() + 4)});

@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "data/context.h"
@@ -200,12 +201,12 @@ class Comparison {
     void say(const QString& msg) const;
     // Notes the exception being handled (or `e`) as a failure of step `proc`.
     void noteFailure(const QString& proc, std::exception_ptr e = std::current_exception());
-    // The rows of an item-led grid, in code order, the row of each code key, and the short names of
-    // the quoting suppliers by code key.
+    // The rows of an item-led grid, in code order, the row of each code key, and every supplier's
+    // short name by code key.
     struct ItemList {
         BigArray<Item> items;
         QHash<QString, int> rowOf;
-        QHash<QString, QString> suppNames;
+        std::optional<QHash<QString, QString>> suppNames;  // none when they could not be read
     };
     // `tick` is told of each item read.
     static ItemList readItemList(DbConnection& db, const DataContext& ctx, const CriteriaValue& c,
@@ -226,7 +227,8 @@ class Comparison {
     QHash<QString, int> suppIndex_;  // supplier code key -> supplierColumns index
     QString lastSuppText_;           // the supplier code of the last quotation added, as read
     int lastSuppIdx_ = -1;
-    QHash<QString, QString> suppNamesRead_;  // supplier code key -> short name, read ahead of a build
+    // Supplier code key -> short name of every supplier, read ahead of an item-led build.
+    std::optional<QHash<QString, QString>> suppNamesRead_;
     BigArray<Quotation> quotes_;
     QHash<int, QString> unplacedSupp_;  // quotes_ index -> supplier code, for those in no column
     std::vector<StepFailure> failures_;

@@ -124,7 +124,6 @@ PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const Cr
 qint64 count(DbConnection& db, const QString& sql);
 // The short name, or "" when there is no such supplier.
 QString supplierShortName(const DataContext& ctx, const QString& suppNo);
-// Every supplier's short name by code key, read in one statement. A code whose stored form differs
-// from its supplier's in more than letter case is not among them.
+// Every supplier's short name by code key, read in one statement.
 QHash<QString, QString> supplierShortNames(DbConnection& db, const DataContext& ctx);
 }  // namespace quotationreads

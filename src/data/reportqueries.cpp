@@ -71,9 +71,7 @@ void keepExact(QHash<QString, T>& map, QHash<QString, bool>& exact, const QStrin
         exact.insert(key, isExact);
     }
 }
-}  // namespace
 
-namespace {
 // Code key -> name of the rows of `sql` (code, name), the exact code first among case variants.
 QHash<QString, QString> namesByKey(DbConnection& db, const DataContext& ctx, const QString& sql) {
     QHash<QString, QString> names;
