@@ -9,6 +9,7 @@
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/quotationqueries.h"
+#include "data/reportqueries.h"
 #include "platform/errorlog.h"
 
 namespace {
@@ -150,6 +151,7 @@ void Comparison::forgetSuppliers() {
     suppIndex_.clear();
     lastSuppText_.clear();
     lastSuppIdx_ = -1;
+    suppNamesRead_.reset();
 }
 
 void Comparison::clearQuotations() {
@@ -282,7 +284,7 @@ Comparison::ItemList Comparison::readItemList(DbConnection& db, const DataContex
     // Ahead of the quotations: a look-up while they stream would first take in all of them. Without
     // these names the suppliers are looked up one by one, and a failure is told there.
     try {
-        l.suppNames = quotationreads::supplierShortNames(db, ctx);
+        l.suppNames = reportqueries::everySupplierName(db, ctx, QStringLiteral("SuppSName"));
     } catch (...) {
         l.suppNames.reset();
     }
@@ -299,11 +301,6 @@ struct NoItemsToPlace {};
 Comparison::ItemLed Comparison::readItemLed(const CriteriaValue& c) {
     clearRowsToHead();
     clearQuotations();
-    // The names read ahead serve this read only.
-    struct Forget {
-        std::optional<QHash<QString, QString>>& names;
-        ~Forget() { names.reset(); }
-    } forget{suppNamesRead_};
     BesideRead<ItemList> itemRead(
         ctx_, [this, &ctx = std::as_const(ctx_), own = &ctx_.conn(), c](DbConnection& db) {
             // Progress only from the program's own connection and thread.

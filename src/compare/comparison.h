@@ -227,7 +227,7 @@ class Comparison {
     QHash<QString, int> suppIndex_;  // supplier code key -> supplierColumns index
     QString lastSuppText_;           // the supplier code of the last quotation added, as read
     int lastSuppIdx_ = -1;
-    // Supplier code key -> short name of every supplier, read ahead of an item-led build.
+    // Supplier code key -> short name of every supplier, read ahead of an item-led build's quotations.
     std::optional<QHash<QString, QString>> suppNamesRead_;
     BigArray<Quotation> quotes_;
     QHash<int, QString> unplacedSupp_;  // quotes_ index -> supplier code, for those in no column

@@ -4,7 +4,6 @@
 
 #include "data/codecase.h"
 #include "data/conversions.h"
-#include "data/reportqueries.h"
 
 namespace {
 QString deptAnd(const DataContext& ctx, const CriteriaValue& c) {
@@ -249,10 +248,6 @@ PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const Cr
 qint64 count(DbConnection& db, const QString& sql) {
     Recordset rs = db.query(sql);
     return rs.eof() ? 0 : qint64(numericValue(rs.value(0)));
-}
-
-QHash<QString, QString> supplierShortNames(DbConnection& db, const DataContext& ctx) {
-    return reportqueries::everySupplierName(db, ctx, QStringLiteral("SuppSName"));
 }
 
 QString supplierShortName(const DataContext& ctx, const QString& suppNo) {

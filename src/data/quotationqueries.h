@@ -1,5 +1,4 @@
 #pragma once
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -87,7 +86,6 @@ class QuotationRow {
     QString stkNo() const;
     QString suppNo() const;
     QVariant price() const { return rs_.value(3); }
-    QVariant bestBuy() const { return rs_.value(4); }
     // The flag's text, "" for NULL.
     QString bestBuyText() const;
 
@@ -124,6 +122,4 @@ PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const Cr
 qint64 count(DbConnection& db, const QString& sql);
 // The short name, or "" when there is no such supplier.
 QString supplierShortName(const DataContext& ctx, const QString& suppNo);
-// Every supplier's short name by code key, read in one statement.
-QHash<QString, QString> supplierShortNames(DbConnection& db, const DataContext& ctx);
 }  // namespace quotationreads
