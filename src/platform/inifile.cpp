@@ -23,7 +23,9 @@ QString readIniValue(const QString& file, const QString& section, const QString&
     if (!f.open(QIODevice::ReadOnly)) return {};
     QByteArray bytes = f.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    const QString text = decode(bytes);
+    QString text = decode(bytes);
+    // A lone CR ends a line as LF does, so no value can carry one.
+    text.replace(u'\r', u'\n');
 
     bool inSection = false;
     for (QStringView line : QStringView(text).split(u'\n')) {

@@ -89,3 +89,10 @@ TEST_F(IniFile, ReadsUtf8WithBomBig5AndOddBytes) {
     // A NUL ends the value.
     EXPECT_EQ(readIniValue(write(QByteArray("[PARAM]\nCustName=ab\0cd\n", 22)), "PARAM", "CustName"), "ab");
 }
+
+TEST_F(IniFile, ALoneCarriageReturnEndsALine) {
+    const QString path = write(QByteArray("[PARAM]\rCustName=ab\r\0cd\r\nNext=1\rLast=x y\r", 41));
+    EXPECT_EQ(readIniValue(path, "PARAM", "CustName"), "ab");
+    EXPECT_EQ(readIniValue(path, "PARAM", "Next"), "1");
+    EXPECT_EQ(readIniValue(path, "PARAM", "Last"), "x y");
+}
