@@ -91,8 +91,16 @@ void Comparison::placePrice(int row, int col, int quote) {
     auto& cells = items_[row - 1].cells;
     auto it =
         std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int v) { return c.col < v; });
-    if (it == cells.end() || it->col != col) it = cells.insert(it, Cell{col, quote, quote, true, 0});
-    it->lastQuote = quote;
+    if (it == cells.end() || it->col != col) {
+        it = cells.insert(it, Cell{col, quote, quote, true, 0});
+    } else {
+        // By row number, not by arrival: a server whose collation keeps case variants of a code
+        // apart sends one cell's quotations in two runs.
+        const double rno = quotes_[quote].rno;
+        if (rno < quotes_[it->firstQuote].rno) it->firstQuote = quote;
+        if (rno < quotes_[it->lastQuote].rno) return;
+        it->lastQuote = quote;
+    }
     // The automatic decision reads the cell's text as a number; read it once here.
     const QString t = quotes_[quote].price.trimmed();
     it->blank = t.isEmpty() || !quotes_[quote].priced;

@@ -211,13 +211,25 @@ TEST(CodeCaseSql, PostgreSqlComparesUpperCaseForms) {
 
 SPC_INSTANTIATE_BACKENDS(CodeCase);
 
-// A later quotation of the same supplier and item with its codes in lower case shares the cell and,
-// being the later row, shows its price.
-TEST_P(CodeCase, ALaterLowerCaseQuotationSharesTheCellAndShows) {
+// Two quotations of one supplier and item, one with its codes in lower case, share the cell; the
+// later row shows its price whichever case the database sorts first, with suppliers named or not.
+TEST_P(CodeCase, TwoQuotationsInACellShowTheLaterWhicheverItsCase) {
     t->exec(
         "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
-        "('P6', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'v0001', 'a00001', 'd01', 2500000.3, '')");
-    EXPECT_EQ(grid(period()),
-              (QStringList{"代號|物料名稱|單位|規格|甲|乙|丙|決標廠商", "A00001|螺絲|PCS|M3|2500000.3|9||乙",
-                           "A00002|螺帽|PCS|M4|7|||甲", "x001|墊片|PCS|M5|6||5|丙"}));
+        "('P6', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'v0001', 'a00001', 'd01', 2500000.3, '');\n"
+        "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
+        "('P7', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'v0001', 'a00002', 'd01', 3, '');\n"
+        "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
+        "('P8', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'V0001', 'A00002', 'D01', 1200000, '')");
+    const QStringList expected{"代號|物料名稱|單位|規格|甲|乙|丙|決標廠商",
+                               "A00001|螺絲|PCS|M3|2500000.3|9||乙", "A00002|螺帽|PCS|M4|1200000|||甲",
+                               "x001|墊片|PCS|M5|6||5|丙"};
+    EXPECT_EQ(grid(period()), expected);
+    CriteriaFields named = period();
+    const char* codes[][2] = {{"V0001", "甲"}, {"V0002", "乙"}, {"w01", "丙"}};
+    for (int i = 0; i < 3; ++i) {
+        named.suppNo[i] = codes[i][0];
+        named.suppName[i] = codes[i][1];
+    }
+    EXPECT_EQ(grid(named), expected);
 }
