@@ -193,10 +193,6 @@ QString Comparison::dataSql(const CriteriaValue& c) const {
     return quotationsql::supplierLed(ctx_, c, codes);
 }
 
-QString Comparison::stkListSql(const CriteriaValue& c) const {
-    return quotationsql::items(ctx_, c);
-}
-
 QString Comparison::poDataSql(const CriteriaValue& c) const {
     return quotationsql::quotations(ctx_, c);
 }

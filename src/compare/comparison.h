@@ -136,7 +136,6 @@ class Comparison {
 
     // The statements of the build, for the record.
     QString dataSql(const CriteriaValue& c) const;
-    QString stkListSql(const CriteriaValue& c) const;
     QString poDataSql(const CriteriaValue& c) const;
 
     // ---- the decision ----

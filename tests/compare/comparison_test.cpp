@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "data/quotationqueries.h"
 #include "platform/msgbox.h"
 #include "testenv.h"
 
@@ -542,7 +543,7 @@ TEST(ComparisonSql, StatementsOfTheBuild) {
         cmp.poDataSql(v),
         "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
         "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01' order by suppno , stkno , rno ");
-    EXPECT_EQ(cmp.stkListSql(v),
+    EXPECT_EQ(quotationsql::items(ctx, v),
               "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And UPPER(STKNo) >= 'I01' "
               "And UPPER(LTYPE) = '五金' order by stkno , stkname ");
 }
