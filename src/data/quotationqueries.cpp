@@ -49,7 +49,8 @@ QString itemCount(const DataContext& ctx, const CriteriaValue& c) {
 QString quotations(const DataContext& ctx, const CriteriaValue& c) {
     // SQLite would otherwise walk the whole supplier index for the order and look every row of every
     // period up; "+" keeps the order and collation but lets it read the period through its index.
-    // The row number last: quotations sharing a cell come in one order on every database.
+    // The row number last: a cell's quotations come in row order where the collation keeps the
+    // case variants of a code together.
     const bool sqlite = ctx.gvConn && ctx.gvConn->driverName() == QLatin1String("QSQLITE");
     return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(ctx, c) +
            (sqlite ? " order by +suppno , stkno , rno " : " order by suppno , stkno , rno ");
