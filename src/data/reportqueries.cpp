@@ -84,13 +84,6 @@ QHash<QString, QString> namesByKey(DbConnection& db, const DataContext& ctx, con
 }
 }  // namespace
 
-QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from) {
-    return namesByKey(ctx.conn(), ctx,
-                      "select suppno , suppname from supp where " + codecase::column(ctx, "suppno") +
-                          " in ( select " + codecase::column(ctx, "supp_po.suppno") + from +
-                          " ) order by suppno ");
-}
-
 QHash<QString, QString> everySupplierName(DbConnection& db, const DataContext& ctx,
                                           const QString& nameColumn) {
     return namesByKey(db, ctx, "select suppno , " + nameColumn + " from supp order by suppno ");
@@ -165,7 +158,10 @@ void forEachClassSupplier(DataContext& ctx, const ClassFilter& f,
 }
 
 QHash<QString, QString> classSupplierNames(DataContext& ctx, const ClassFilter& f) {
-    return supplierNames(ctx, classFrom(ctx, f));
+    return namesByKey(ctx.conn(), ctx,
+                      "select suppno , suppname from supp where " + codecase::column(ctx, "suppno") +
+                          " in ( select " + codecase::column(ctx, "supp_po.suppno") + classFrom(ctx, f) +
+                          " ) order by suppno ");
 }
 
 // ---- D ----

@@ -24,11 +24,8 @@ struct ItemFields {
 
 // ---- shared ----
 
-// Full supplier names of the suppliers of the quotations `from` selects (" from supp_po where ..."),
-// by code key; of codes that differ only in letter case the exact one wins.
-QHash<QString, QString> supplierNames(DataContext& ctx, const QString& from);
-// The same of every supplier, with the name column `nameColumn`: cheaper than finding a large period's
-// suppliers first.
+// Every supplier's name (the column `nameColumn`) by code key; of codes that differ only in letter
+// case the exact one wins.
 QHash<QString, QString> everySupplierName(DbConnection& db, const DataContext& ctx,
                                           const QString& nameColumn = QStringLiteral("suppname"));
 
@@ -71,7 +68,8 @@ void forEachHighestPrice(
 // The distinct supplier codes, in code order.
 void forEachClassSupplier(DataContext& ctx, const ClassFilter& f,
                           const std::function<void(const QString& code)>& row);
-// supplierNames of the filter's quotations.
+// Full supplier names of the filter's quotations by code key; of codes that differ only in letter case
+// the exact one wins.
 QHash<QString, QString> classSupplierNames(DataContext& ctx, const ClassFilter& f);
 
 // ---- D: items by quotation period of one supplier ----
@@ -107,8 +105,5 @@ class QuotationRow {
 void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
                       const std::function<void(const QuotationRow& row)>& row);
 qint64 countQuotations(DbConnection& db, const DataContext& ctx, const Period& p, const QString& suppNo);
-inline qint64 countQuotations(DataContext& ctx, const Period& p, const QString& suppNo) {
-    return countQuotations(ctx.conn(), ctx, p, suppNo);
-}
 
 }  // namespace reportqueries

@@ -51,8 +51,8 @@ TEST_P(ReportQueries, QuotationsComeLastFiledFirstWithTheirItemFields) {
     });
     EXPECT_EQ(rows, (QStringList{"A01|I01|螺絲|M3|PCS|12", "A01|I01|螺絲|M3|PCS|10", "A01|I01|螺絲|M3|PCS|11",
                                  "B01|I02|螺帽|M4|BOX|5"}));
-    EXPECT_EQ(reportqueries::countQuotations(t->ctx, kFebruary, QString()), 4);
-    EXPECT_EQ(reportqueries::countQuotations(t->ctx, kFebruary, "b01"), 1);
+    EXPECT_EQ(reportqueries::countQuotations(t->ctx.conn(), t->ctx, kFebruary, QString()), 4);
+    EXPECT_EQ(reportqueries::countQuotations(t->ctx.conn(), t->ctx, kFebruary, "b01"), 1);
 
     QStringList one;
     reportqueries::forEachLastFirst(t->ctx, kFebruary, "B01", [&](const reportqueries::QuotationRow& q) {
