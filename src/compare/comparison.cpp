@@ -475,24 +475,40 @@ bool Comparison::chooseColumn(int col, const std::function<bool(int row)>& selec
     return true;
 }
 
-void Comparison::autoSelect() {
+int Comparison::lowestCol(int row) const {
+    double best = -1;
+    int bestCol = 0;
+    for (const Cell& c : items_[row - 1].cells) {
+        if (c.col < FirstSuppCol || c.col > lastSupplierCol_) continue;
+        if (c.blank) continue;
+        if (best == -1 || c.value < best) {
+            best = c.value;
+            bestCol = c.col;
+        }
+    }
+    return bestCol;
+}
+
+void Comparison::autoSelect(bool keepDecided) {
     for (int row = 1; row < rows(); ++row) {
         Item& it = items_[row - 1];
-        if (it.hidden) continue;
-        double best = -1;
-        int bestCol = 0;
-        for (const Cell& c : it.cells) {
-            if (c.col < FirstSuppCol || c.col > lastSupplierCol_) continue;
-            if (c.blank) continue;
-            if (best == -1 || c.value < best) {
-                best = c.value;
-                bestCol = c.col;
-            }
-        }
+        if (it.hidden || (keepDecided && !it.winner.isEmpty())) continue;
+        const int bestCol = lowestCol(row);
         if (bestCol == 0) continue;
         it.winner = head(bestCol);
         setBestBuy(row, bestCol);
     }
+}
+
+int Comparison::decisionsAutoWouldReplace() const {
+    int n = 0;
+    for (int row = 1; row < rows(); ++row) {
+        const Item& it = items_[row - 1];
+        if (it.hidden || it.winner.isEmpty()) continue;
+        const int bestCol = lowestCol(row);
+        if (bestCol != 0 && it.winner != head(bestCol)) ++n;
+    }
+    return n;
 }
 
 void Comparison::clearRows(const std::function<bool(int row)>& selected) {

@@ -145,8 +145,10 @@ class Comparison {
     // Head click on column `col` for the rows `selected` answers true for. False: not a supplier column.
     bool chooseColumn(int col, const std::function<bool(int row)>& selected);
     // Lowest price per shown row, leftmost column on ties, hidden columns included; a missing price
-    // takes no part.
-    void autoSelect();
+    // takes no part. `keepDecided`: rows that already have a winner keep it.
+    void autoSelect(bool keepDecided = false);
+    // The shown rows that have a winner which the lowest price would replace.
+    int decisionsAutoWouldReplace() const;
     // Takes the decision off the selected shown rows.
     void clearRows(const std::function<bool(int row)>& selected);
     // Some decision differs from what the database holds (read at the build or written by a save).
@@ -190,6 +192,8 @@ class Comparison {
     };
 
     const Cell* cell(int row, int col) const;
+    // The column the automatic decision takes in a row, 0 when no price can be compared.
+    int lowestCol(int row) const;
     void placePrice(int row, int col, int quote);
     void clearRowsToHead();
     void clearQuotations();

@@ -112,6 +112,22 @@ QHash<qint64, QString> lockQuotations(DataContext& ctx, DbConnection& db, std::v
     return flags;
 }
 
+void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, const QString& storedE,
+                bool exclusive, const Waiting& waiting, int limitSeconds) {
+    if (!ctx.isPg()) {
+        takeWriteLock(ctx, db, waiting, limitSeconds);
+        return;
+    }
+    const QString sql = QStringLiteral("select pg_try_advisory_xact_lock") + (exclusive ? "" : "_shared") +
+                        "(hashtext('SPCQ31 period'), hashtext(" + QuotStr(storedB + '|' + storedE) + "))";
+    waitFor(
+        [&] {
+            const QString got = db.query(sql).text(0).toLower();
+            return got == "true" || got == "t" || got == "1";
+        },
+        waiting, limitSeconds);
+}
+
 void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Waiting& waiting,
                 int limitSeconds) {
     if (!ctx.isPg()) {

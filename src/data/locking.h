@@ -32,6 +32,12 @@ void takeWriteLock(DataContext& ctx, DbConnection& db, const Waiting& waiting,
 QHash<qint64, QString> lockQuotations(DataContext& ctx, DbConnection& db, std::vector<qint64> rnos,
                                       const Waiting& waiting, int limitSeconds = kWaitLimitSeconds);
 
+// Saves and exports of one period: an export (`exclusive`) waits for the saves in progress and holds
+// off new ones until it commits, so neither writes a winner the other cannot see. Saves share the
+// lock among themselves; their row locks order them. SQLite's write lock already does this.
+void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, const QString& storedE,
+                bool exclusive, const Waiting& waiting, int limitSeconds = kWaitLimitSeconds);
+
 // One export of a warehouse and period at a time: a second one waits for the first to commit.
 void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Waiting& waiting,
                 int limitSeconds = kWaitLimitSeconds);
