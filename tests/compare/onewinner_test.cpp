@@ -92,18 +92,33 @@ class OneWinner : public testing::TestWithParam<Backend> {
         return w;
     }
     bool build(Comparison& cmp, const CriteriaFields& f) { return cmp.build(parseCriteria(t->ctx, f), true); }
-    std::unique_ptr<DataContext> other() const {
+    // Another buyer's connection to the same database; through ODBC (psqlODBC) when `odbc`.
+    std::unique_ptr<DataContext> other(bool odbc = false) {
         auto c = std::make_unique<DataContext>();
         c->gvErrFile = t->ctx.gvErrFile;
         c->gvCntStr = t->db->connectionString();
+        if (odbc)
+            c->gvCntStr =
+                QString(
+                    "Provider=MSDASQL;Driver={PostgreSQL "
+                    "Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5;")
+                    .arg(qEnvironmentVariable("SPC_PG_HOST"), qEnvironmentVariable("SPC_PG_PORT", "5432"),
+                         t->scalar("SELECT current_database()"),
+                         qEnvironmentVariable("SPC_PG_USER", "postgres"),
+                         qEnvironmentVariable("SPC_PG_PASSWORD"));
         c->gvConn = std::make_unique<DbConnection>();
         c->gvConn->open(c->gvCntStr);
         SetDBType(*c);
         return c;
     }
 
+    void randomSequences(DataContext& first, DataContext& second);
+
     std::unique_ptr<TestContext> t;
 };
+
+// The same buyers reaching PostgreSQL through ODBC.
+class OneWinnerOdbc : public OneWinner {};
 
 // After an export the item has rows in every department; a save without a department writes them
 // all, and the grid must know it did, or its next save takes its own writes for another user's.
@@ -247,6 +262,17 @@ struct Buyer {
 };
 
 TEST_P(OneWinner, RandomSequencesKeepOneWinnerPerItemAndDepartment) {
+    auto second = other();
+    randomSequences(t->ctx, *second);
+}
+
+TEST_P(OneWinnerOdbc, RandomSequencesKeepOneWinnerPerItemAndDepartment) {
+    auto first = other(true), second = other(true);
+    ASSERT_EQ(first->gvConn->provider(), "MSDASQL");
+    randomSequences(*first, *second);
+}
+
+void OneWinner::randomSequences(DataContext& first, DataContext& second) {
     unsigned seed = std::random_device{}();
     if (qEnvironmentVariableIsSet("SPC_ONE_WINNER_SEED"))
         seed = qEnvironmentVariable("SPC_ONE_WINNER_SEED").toUInt();
@@ -274,8 +300,7 @@ TEST_P(OneWinner, RandomSequencesKeepOneWinnerPerItemAndDepartment) {
     }
     ASSERT_EQ(t->scalar(kTwoWinners), "0");
 
-    auto second = other();
-    Buyer buyers[2] = {{&t->ctx, nullptr}, {second.get(), nullptr}};
+    Buyer buyers[2] = {{&first, nullptr}, {&second, nullptr}};
     const QStringList depts{"", "S1", "D01", "d02", "s1"};
     int saves = 0, conflicts = 0, exports = 0;
     for (int step = 0; step < 160; ++step) {
@@ -328,3 +353,4 @@ TEST_P(OneWinner, RandomSequencesKeepOneWinnerPerItemAndDepartment) {
 }  // namespace
 
 SPC_INSTANTIATE_BACKENDS(OneWinner);
+INSTANTIATE_TEST_SUITE_P(Pg, OneWinnerOdbc, testing::Values(Backend::Pg), backendName);
