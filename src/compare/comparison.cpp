@@ -154,6 +154,15 @@ bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
                 break;
         }
     }
+    // Items that nobody quoted and no supplier entered: nothing to compare, and nothing of the last
+    // build may stay under its heads.
+    if (std::none_of(supp_.begin(), supp_.end(), [](const SupplierColumn& s) { return !s.code.isEmpty(); })) {
+        say(QStringLiteral("沒有報價資料"));
+        clearRowsToHead();
+        cols_.resize(FirstSuppCol);
+        lastSupplierCol_ = winnerCol_ = 0;
+        return false;
+    }
     // The cells' fill sizes the columns.
     if (!setColumns(false)) return false;
     fill();

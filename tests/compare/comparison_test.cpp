@@ -271,6 +271,24 @@ TEST_P(ComparisonTest, BuildMessagesAndTheCancelFlag) {
     }
 }
 
+// Items that nobody quoted, after a build that had suppliers: nothing of the old grid stays.
+TEST_P(ComparisonTest, AnEmptyResultAfterABuildLeavesNoOldColumns) {
+    quotes({{"A01", "I01", "10", "Y"}, {"B01", "I01", "9", ""}});
+    Comparison cmp(t->ctx);
+    ASSERT_FALSE(build(cmp, period()));
+    ASSERT_EQ(cmp.lastSupplierCol(), 5);
+    CriteriaFields unquoted = period();
+    unquoted.stkNoB = "K01";
+    unquoted.stkNoE = "K01";
+    messages.clear();
+    EXPECT_FALSE(build(cmp, unquoted));
+    EXPECT_EQ(messages, QStringList({"沒有報價資料"}));
+    EXPECT_EQ(heads(cmp), QStringList({"代號", "物料名稱", "單位", "規格"}));
+    EXPECT_EQ(cmp.rows(), 1);
+    EXPECT_EQ(cmp.lastSupplierCol(), 0);
+    EXPECT_FALSE(cmp.built());
+}
+
 TEST_P(ComparisonTest, AutomaticDecisionTakesTheLowestPriceLeftmostOnTies) {
     quotes({{"B01", "I01", "10", ""},
             {"C01", "I01", "8", ""},
