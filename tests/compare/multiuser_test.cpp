@@ -248,7 +248,7 @@ TEST_P(MultiUser, WaitingExportCopiesTheDecisionsOfItsTurn) {
             if (cmp.build(criteria(*buyer, "S1"), true)) return;
             cmp.chooseColumn(columnOf(cmp, "乙"), [](int) { return true; });
             try {
-                saved = cmp.save(*buyer->gvConn);
+                saved = cmp.save(*buyer->gvConn).rows;
             } catch (const AppError& e) {
                 failure = e.description().toStdString();
             }
