@@ -132,6 +132,19 @@ TEST(GridWindow, AFailedSaveIsLoggedChangesNothingAndGivesTheWindowBack) {
     EXPECT_TRUE(t.w->isEnabled());
 }
 
+// A build that read no quotation (the table is damaged) leaves nothing a save could write: 存檔 must
+// not report success.
+TEST(GridWindow, ASaveAfterAFailedBuildDoesNotSayItSaved) {
+    GridWindow t;
+    t.g.gvConn->execute("ALTER TABLE SUPP_PO RENAME TO SUPP_PO_GONE");
+    t.w->tabPage->setCurrentIndex(1);
+    t.boxes.clear();
+    t.w->cmdSave->click();
+    EXPECT_EQ(t.w->elaMsg->caption(), "沒有比價資料可供存檔");
+    EXPECT_TRUE(t.boxes.isEmpty());
+    EXPECT_TRUE(t.w->isEnabled());
+}
+
 // A step of the build that fails is the window's to show: one error-log record and its box, and the
 // grid is built as far as it goes.
 TEST(GridWindow, AFailedBuildStepIsLoggedAndShownByTheWindow) {
