@@ -119,7 +119,8 @@ void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, cons
         return;
     }
     const QString sql = QStringLiteral("select pg_try_advisory_xact_lock") + (exclusive ? "" : "_shared") +
-                        "(hashtext('SPCQ31 period'), hashtext(" + QuotStr(storedB + '|' + storedE) + "))";
+                        "(hashtext('SPCQ31 period'), hashtext(" + QuotStr(ctx, storedB + '|' + storedE) +
+                        "))";
     waitFor(
         [&] {
             const QString got = db.query(sql).text(0).toLower();
@@ -135,7 +136,7 @@ void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Wa
         return;
     }
     const QString sql =
-        "select pg_try_advisory_xact_lock(hashtext('SPCQ31 export'), hashtext(" + QuotStr(key) + "))";
+        "select pg_try_advisory_xact_lock(hashtext('SPCQ31 export'), hashtext(" + QuotStr(ctx, key) + "))";
     waitFor(
         [&] {
             const QString got = db.query(sql).text(0).toLower();

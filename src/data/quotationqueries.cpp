@@ -130,8 +130,8 @@ SaveTarget saveTarget(const DataContext& ctx, const CriteriaValue& c) {
 QString saveOne(const DataContext& ctx, const SaveTarget& t, const QString& flag, double rno,
                 const QString& stkNo, const QString& suppNo) {
     if (t.byRNo)
-        return "Update supp_po set BestBuy = " + QuotStrClean(flag) + " Where RNo = " + plainNumber(rno);
-    return "Update supp_po set BestBuy = " + QuotStrClean(flag) + " Where " +
+        return "Update supp_po set BestBuy = " + QuotStrClean(ctx, flag) + " Where RNo = " + plainNumber(rno);
+    return "Update supp_po set BestBuy = " + QuotStrClean(ctx, flag) + " Where " +
            codecase::equals(ctx, "STKNO", stkNo) + " AND PODATEB = " + t.dateB + " AND PODATEE = " + t.dateE +
            " AND " + codecase::equals(ctx, "SUPPNO", suppNo);
 }

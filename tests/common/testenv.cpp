@@ -73,7 +73,8 @@ QString TestContext::errLog() const {
 }
 
 QString pgOdbcConnectionString(const QString& database) {
-    return QString("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5;")
+    return QString(
+               "Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5;")
         .arg(qEnvironmentVariable("SPC_PG_HOST"), qEnvironmentVariable("SPC_PG_PORT", "5432"), database,
              qEnvironmentVariable("SPC_PG_USER", "postgres"), qEnvironmentVariable("SPC_PG_PASSWORD"));
 }
