@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <cstdio>
 #include <vector>
 
@@ -87,7 +88,9 @@ QString readBackPg(PGconn* c, const QString& literal, const QString& text) {
     if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 || PQnfields(r) != 1)
         fuzzFail("the literal gives no single value on PostgreSQL",
                  text + " -> " + literal + " : " + QString::fromUtf8(PQresultErrorMessage(r)));
-    const QString out = QString::fromUtf8(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
+    // Decoded with a leading U+FEFF kept: QString::fromUtf8 would take it for a byte-order mark.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString out = utf8(QByteArrayView(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0)));
     PQclear(r);
     return out;
 }
