@@ -621,7 +621,7 @@ int Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
                 pulse(++done, total);
             }
         }
-        tx.commit();
+        locking::commit(ctx_, tx, waiting);
     };
     try {
         attempt();

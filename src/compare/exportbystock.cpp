@@ -117,7 +117,7 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
                 if (progress) progress(++done, total);
             }
         }
-        tx.commit();
+        locking::commit(ctx_, tx, waiting);
         result.outcome = ExportByStockResult::Outcome::Done;
     } catch (const RunBroken& b) {
         result.outcome = ExportByStockResult::Outcome::Failed;

@@ -7,6 +7,10 @@
 #include "data/conversions.h"
 
 namespace locking {
+// The server's own time-outs must leave the waiting to the program, which tells the user.
+static_assert(DbConnection::kPgLockTimeoutSeconds > kWaitLimitSeconds);
+static_assert(DbConnection::kPgStatementTimeoutSeconds > DbConnection::kPgLockTimeoutSeconds);
+
 namespace {
 constexpr int kPollMs = 200;
 constexpr int kSqliteBusyMs = 10000;  // the connection's own busy time-out
@@ -143,6 +147,33 @@ void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Wa
             return got == "true" || got == "t" || got == "1";
         },
         waiting, limitSeconds);
+}
+
+void commit(DataContext& ctx, DbTransaction& tx, const Waiting& waiting, int limitSeconds) {
+    if (!isSqlite(ctx)) {
+        tx.commit();
+        return;
+    }
+    DbConnection& db = tx.connection();
+    // A failed commit keeps the transaction and its write lock: it is simply tried again.
+    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kPollMs));
+    try {
+        waitFor(
+            [&] {
+                try {
+                    tx.commit();
+                    return true;
+                } catch (const AppError& e) {
+                    if (!isBusy(e)) throw;
+                    return false;
+                }
+            },
+            waiting, limitSeconds);
+    } catch (...) {
+        db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
+        throw;
+    }
+    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
 }
 
 bool isRetryable(const AppError& e) {
