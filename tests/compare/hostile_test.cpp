@@ -73,6 +73,7 @@ TEST_P(HostileCriteria, SupplierTextIsOneValueInChecksLookUpsAndReports) {
         R"(X\'; update supp_po set remark = chr(80)||chr(87)||chr(78) where rno = 1; --)",
         R"(X\' OR 1=1 --)",
         R"(X\\'; update supp_po set remark = 'PWN' where rno = 1; --)",
+        R"(X\' || {fn user()} || ? --)",
         R"(X\)",
         R"(\)",
     };

@@ -214,10 +214,10 @@ TEST(QuotStr, BackslashGivesAnEscapeLiteralOnPostgreSqlOnly) {
         QString value;
         const char *pgPlain, *pgClean;
     } cases[] = {
-        {R"(X'; update supp_po set remark = 'x'; --)", R"(E'X\''; update supp_po set remark = ''x''; --')",
-         R"(E'X\''; update supp_po set remark = ''x''; --')"},
-        {R"( a,c )", R"(E'a\b,c')", R"(E'a\b c')"},
-        {R"(\)", R"(E'\')", R"(E'\')"},
+        {R"(X\'; update supp_po set remark = 'x'; --)", R"(E'X\\''; update supp_po set remark = ''x''; --')",
+         R"(E'X\\''; update supp_po set remark = ''x''; --')"},
+        {R"( a\b,c )", R"(E'a\\b,c')", R"(E'a\\b c')"},
+        {R"(\)", R"(E'\\')", R"(E'\\')"},
         {R"(O'Neil)", R"('O''Neil')", R"('O''Neil')"},
         {"1,2", "'1,2'", "'1 2'"},
     };
