@@ -41,18 +41,18 @@ QString suppPoInsertSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
     sql += " USERID, ";
     sql += " FileDate ";
     sql += " ) VALUES ( ";
-    sql += QuotStrClean(r.PONo) + ", ";
+    sql += QuotStrClean(ctx, r.PONo) + ", ";
     sql += QuotDate(ctx, r.PODateB) + ", ";
     sql += QuotDate(ctx, r.PODateE) + ", ";
-    sql += QuotStrClean(r.SuppNo) + ", ";
-    sql += QuotStrClean(r.STKNo) + ", ";
-    sql += QuotStrClean(r.DeptNo) + ", ";
+    sql += QuotStrClean(ctx, r.SuppNo) + ", ";
+    sql += QuotStrClean(ctx, r.STKNo) + ", ";
+    sql += QuotStrClean(ctx, r.DeptNo) + ", ";
     sql += plainNumber(numericValue(r.POPrice)) + ", ";
     sql += plainNumber(numericValue(r.PONum)) + ", ";
-    sql += QuotStrClean(r.BestBuy) + ", ";
-    sql += QuotStrClean(r.POFlag) + ", ";
-    sql += QuotStrClean(r.Remark) + ", ";
-    sql += QuotStrClean(r.USERID) + ", ";
+    sql += QuotStrClean(ctx, r.BestBuy) + ", ";
+    sql += QuotStrClean(ctx, r.POFlag) + ", ";
+    sql += QuotStrClean(ctx, r.Remark) + ", ";
+    sql += QuotStrClean(ctx, r.USERID) + ", ";
     sql += ctx.gvDBNow + ") ";
     return sql;
 }
@@ -79,31 +79,31 @@ QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const S
     QString sql =
         "INSERT INTO SUPP_PO ( PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, "
         "BestBuy, POFlag, Remark, USERID, FileDate ) SELECT ";
-    sql += cleanText(ctx, "coalesce(PONo, '') || " + QuotStr(to.poNoSuffix)) + ", ";
+    sql += cleanText(ctx, "coalesce(PONo, '') || " + QuotStr(ctx, to.poNoSuffix)) + ", ";
     sql += "PODateB, PODateE, ";
     for (const char* col : {"SuppNo", "STKNo"}) sql += cleanText(ctx, col) + ", ";
-    sql += QuotStrClean(to.deptNo) + ", ";
+    sql += QuotStrClean(ctx, to.deptNo) + ", ";
     sql += numberOf(ctx, "POPrice") + ", " + numberOf(ctx, "PONum") + ", ";
     for (const char* col : {"BestBuy", "POFlag", "Remark"}) sql += cleanText(ctx, col) + ", ";
-    sql += QuotStrClean(to.userId) + ", ";
+    sql += QuotStrClean(ctx, to.userId) + ", ";
     sql += ctx.gvDBNow;
     return sql + " FROM SUPP_PO WHERE " + sourceRows;
 }
 
 QString suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
     QString sql = "UPDATE SUPP_PO SET ";
-    sql += " PONo = " + QuotStrClean(r.PONo) + ", ";
+    sql += " PONo = " + QuotStrClean(ctx, r.PONo) + ", ";
     sql += " PODateB = " + QuotDate(ctx, r.PODateB) + ", ";
     sql += " PODateE = " + QuotDate(ctx, r.PODateE) + ", ";
-    sql += " SuppNo = " + QuotStrClean(r.SuppNo) + ", ";
-    sql += " STKNo = " + QuotStrClean(r.STKNo) + ", ";
-    sql += " DeptNo = " + QuotStrClean(r.DeptNo) + ", ";
+    sql += " SuppNo = " + QuotStrClean(ctx, r.SuppNo) + ", ";
+    sql += " STKNo = " + QuotStrClean(ctx, r.STKNo) + ", ";
+    sql += " DeptNo = " + QuotStrClean(ctx, r.DeptNo) + ", ";
     sql += " POPrice = " + plainNumber(numericValue(r.POPrice)) + ", ";
     sql += " PONum = " + plainNumber(numericValue(r.PONum)) + ", ";
-    sql += " BestBuy = " + QuotStrClean(r.BestBuy) + ", ";
-    sql += " POFlag = " + QuotStrClean(r.POFlag) + ", ";
-    sql += " Remark = " + QuotStrClean(r.Remark) + ", ";
-    sql += " USERID = " + QuotStrClean(r.USERID) + ", ";
+    sql += " BestBuy = " + QuotStrClean(ctx, r.BestBuy) + ", ";
+    sql += " POFlag = " + QuotStrClean(ctx, r.POFlag) + ", ";
+    sql += " Remark = " + QuotStrClean(ctx, r.Remark) + ", ";
+    sql += " USERID = " + QuotStrClean(ctx, r.USERID) + ", ";
     sql += QStringLiteral(" FileDate =  FileDate ") + ", ";
     sql += " UpdDate =  " + ctx.gvDBNow;
     sql += " WHERE RNo = " + plainNumber(numericValue(r.RNo));

@@ -71,3 +71,10 @@ QString TestContext::errLog() const {
     QFile f(ctx.gvErrFile);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
+
+QString pgOdbcConnectionString(const QString& database) {
+    return QString(
+               "Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5;")
+        .arg(qEnvironmentVariable("SPC_PG_HOST"), qEnvironmentVariable("SPC_PG_PORT", "5432"), database,
+             qEnvironmentVariable("SPC_PG_USER", "postgres"), qEnvironmentVariable("SPC_PG_PASSWORD"));
+}

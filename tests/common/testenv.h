@@ -71,3 +71,7 @@ struct TestContext {
 
 // The OLE DB string of the PostgreSQL test server's maintenance database.
 QString pgAdminConnectionString();
+
+// The OLE DB string that reaches the PostgreSQL test database `database` through ODBC (psqlODBC), as a
+// site's MSDASQL string names it.
+QString pgOdbcConnectionString(const QString& database);
