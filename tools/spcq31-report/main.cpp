@@ -13,11 +13,16 @@
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/reportspreview.h"
 #include "platform/msgbox.h"
+#include "platform/settingsstore.h"
+#include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "report/reportrender.h"
 #include "startup/connectdb.h"
 #include "startup/globals.h"
+#include "startup/msgcatalogue.h"
+#include "startup/rights.h"
 #include "support/installation.h"
+#include "support/signin.h"
 
 namespace {
 void say(const QString& text) {
@@ -29,17 +34,7 @@ void say(const QString& text) {
 QString withPassword(const QString& cs, bool fromStdin) {
     if (parseOleDb(cs).contains(QStringLiteral("password"))) return cs;
     QString pw;
-    if (fromStdin) {
-        QTextStream in(stdin);
-        pw = in.readLine();
-    } else if (qEnvironmentVariableIsSet("SPC_DB_PASSWORD")) {
-        pw = qEnvironmentVariable("SPC_DB_PASSWORD");
-    } else {
-        return cs;
-    }
-    QString out = cs.trimmed();
-    if (!out.isEmpty() && !out.endsWith(';')) out += ';';
-    return out + "Password=" + quoteOleDbValue(pw) + ";";
+    return passwordFromStdinOrEnvironment(fromStdin, &pw) ? addPassword(cs, pw) : cs;
 }
 
 // Report A prints the grid the window would show for these criteria, with the saved decisions.
@@ -64,6 +59,8 @@ bool gridFor(Globals& g, const CriteriaValue& c, GridSnapshot& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // It holds the database password.
+    sysinfo::disableCoreDumps();
     if (!displayAvailable()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("spcq31-report");
@@ -86,13 +83,20 @@ int main(int argc, char** argv) {
         "  G  決標效益分析表: each decided item's price against the lowest, the mean, the highest and the\n"
         "     previous period's decided price, from the decisions saved in the database\n"
         "Dates are typed as in the program (its Calendar form, e.g. 2024/02/01). Missing criteria give the\n"
-        "program's own message and exit status 1; other failures exit with 2.");
+        "program's own message and exit status 1; a user the program's rights check refuses (--root) exits\n"
+        "with 4; other failures exit with 2.");
     p.addHelpOption();
     p.addPositionalArgument("report", "A, B, C, D, E, F or G");
     const QCommandLineOption root("root",
                                   "Installation folder (BIN, DAT, LOG): use the connection stored for the "
-                                  "program, deciphered with PwdKey of DAT/VXPARAM.INI, as the program does.",
+                                  "program, deciphered with PwdKey of DAT/VXPARAM.INI, as the program does. "
+                                  "The user must pass the program's rights check in the installation's menu "
+                                  "database.",
                                   "dir");
+    const QCommandLineOption user("user",
+                                  "With --root: the user whose right to run SPCQ31 is checked (default: the "
+                                  "user of the last sign-in).",
+                                  "id");
     const QCommandLineOption cnt("cnt",
                                  "Connection string of the business database (OLE DB form). A password "
                                  "written here is visible to other local users (ps): leave it out and give "
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
                                  "file");
     const QCommandLineOption print("print", "Print the report on the default printer.");
     p.addOptions(
-        {root, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp, winner, pdf, csv, print});
+        {root, user, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp, winner, pdf, csv, print});
     p.process(app);
 
     const QString letter = p.positionalArguments().value(0).trimmed().toUpper();
@@ -127,6 +131,10 @@ int main(int argc, char** argv) {
     }
     if (p.isSet(root) == p.isSet(cnt)) {
         say("give either --root or --cnt");
+        return 2;
+    }
+    if (p.isSet(user) && !p.isSet(root)) {
+        say("--user goes with --root");
         return 2;
     }
     if (!p.isSet(pdf) && !p.isSet(csv) && !p.isSet(print)) {
@@ -150,8 +158,24 @@ int main(int argc, char** argv) {
     } closeConnection{g};
     try {
         if (p.isSet(root)) {
-            setProgramLocation(g, QFileInfo(p.value(root) + "/BIN/SPCQ31").absoluteFilePath());
+            const InstallPaths paths(p.value(root));
+            setProgramLocation(g, paths.program());
             InitGlobal(g);
+            InitMsgDB(g);
+            // The stored connection serves only a user the program itself would let in.
+            const QString userId =
+                p.isSet(user) ? p.value(user) : settings::get("VXMENU", "SignIn", "UserID");
+            if (userId.trimmed().isEmpty()) {
+                say("give --user: whose right to run the program is checked");
+                return 2;
+            }
+            const RunRight right = checkRunRight(g, siteConnections(paths).menuCntStr, userId, g.programName);
+            if (!right.allowed) {
+                say(right.reason + "\r\n" + LocalMsg(g, "ProgStopRun"));
+                return 4;
+            }
+            g.gvUserID = right.userId;
+            g.gvGrpID = right.grpId;
             InitGCNT(g);
         } else {
             g.gvCntStr = withPassword(p.value(cnt), p.isSet(pwStdin));
