@@ -29,8 +29,9 @@ QString userDemoRoot() {
 
 SiteConnections siteConnections(const InstallPaths& paths) {
     SiteConnections c;
-    c.cntStr = readIniValue(paths.paramFile(), "VXMENU", "CntStr");
-    c.menuCntStr = readIniValue(paths.paramFile(), "VXMENU", "MenuCntStr");
+    // A connection string with host, database, user and password is often longer than 127 characters.
+    c.cntStr = readIniValue(paths.paramFile(), "VXMENU", "CntStr", 4096);
+    c.menuCntStr = readIniValue(paths.paramFile(), "VXMENU", "MenuCntStr", 4096);
     if (c.cntStr.isEmpty()) c.cntStr = paths.businessCntStr();
     if (c.menuCntStr.isEmpty()) c.menuCntStr = paths.menuCntStr();
     return c;
@@ -64,6 +65,8 @@ QString connectFailureText(const QString& cntStr, const QString& password, const
     if (t.contains("password authentication failed") || t.contains("no password supplied") ||
         t.contains("authentication failed") || t.contains("28p01"))
         why = "業務資料庫的使用者或密碼不正確,請重新輸入密碼";
+    else if (t.contains("no such table") || t.contains("relation") || t.contains("42p01"))
+        why = "業務資料庫中沒有報價資料 (SUPP_PO),請檢查資料庫連線";
     else if (t.contains("does not exist") || t.contains("3d000"))
         why = "業務資料庫不存在,請檢查資料庫連線";
     else if (t.contains("could not connect") || t.contains("connection refused") ||
@@ -141,6 +144,8 @@ SignInOutcome prepareSignIn(const SignIn& s) {
     try {
         DbConnection business;
         business.open(withStoredPassword(cntStr, password));
+        // An SQLite file is only read at the first statement.
+        business.query("select count(*) from SUPP_PO where 1 = 0");
     } catch (const AppError& e) {
         out.message = connectFailureText(cntStr, password, e.description());
         return out;
