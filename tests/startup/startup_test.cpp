@@ -9,11 +9,14 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <functional>
 
 #include "boxes.h"
 #include "data/connection.h"
+#include "data/schema.h"
 #include "installation.h"
+#include "platform/oledb.h"
 #include "platform/settingsstore.h"
 #include "platform/sysinfo.h"
 #include "startup/bmmain.h"
@@ -520,4 +523,105 @@ TEST(StartupCopy, ASecondStartBringsTheRunningWindowToTheFront) {
         EXPECT_TRUE(boxes.shown.isEmpty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !running->isMinimized() && running->isActiveWindow(); }));
     }
+}
+
+// On a server the boundary is the database's own roles: a buyer's login decides and exports, a
+// reader's only reads, and neither changes items, users or rights, whatever program it uses.
+TEST(RolesPg, ABuyerDecidesAReaderReadsAndNeitherChangesUsersOrRights) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    Installation inst(Backend::Pg);
+    inst.makeReady();
+    QFile f(QStringLiteral(SPC_SOURCE_DIR) + "/schema/roles.pg.sql");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(f.readAll());
+    for (TestDatabase* db : {inst.business.get(), inst.menu.get()}) {
+        DbConnection owner;
+        owner.open(db->connectionString());
+        for (int twice = 0; twice < 2; ++twice) runSqlScript(owner, script);
+        if (db == inst.business.get())
+            runSqlScript(
+                owner,
+                "INSERT INTO STK (STKNo, STKName) VALUES ('I01', 'bolt');\n"
+                "INSERT INTO SUPP_PO (PONo, SuppNo, STKNo, DeptNo, BestBuy) VALUES ('P1', 'A01', 'I01', "
+                "'D01', '');");
+    }
+    // A login of each kind, dropped again at the end.
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString password = "pw-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString buyer = "spct_buyer_" + tag, reader = "spct_reader_" + tag;
+    struct Logins {
+        QStringList names;
+        ~Logins() {
+            try {
+                DbConnection admin;
+                admin.open(pgAdminConnectionString());
+                for (const QString& n : names) admin.execute("DROP ROLE IF EXISTS " + n);
+            } catch (...) {
+            }
+        }
+    } logins{{buyer, reader}};
+    {
+        DbConnection admin;
+        admin.open(pgAdminConnectionString());
+        admin.execute("CREATE ROLE " + buyer + " LOGIN PASSWORD '" + password + "' IN ROLE spcq31_buyer");
+        admin.execute("CREATE ROLE " + reader + " LOGIN PASSWORD '" + password + "' IN ROLE spcq31_reader");
+    }
+    const auto as = [&](const TestDatabase& db, const QString& login) {
+        const auto k = parseOleDb(db.connectionString());
+        return QString(
+                   "Provider=PostgreSQL OLE DB Provider;Data Source=%1;Port=%2;Location=%3;User "
+                   "ID=%4;Password=%5;")
+            .arg(k.value("data source"), k.value("port"), k.value("location"), login, password);
+    };
+    const struct {
+        const char* who;
+        bool business;
+        const char* sql;
+        bool allowed;
+    } cases[] = {
+        {"buyer", true, "SELECT count(*) FROM STK", true},
+        {"buyer", true, "UPDATE SUPP_PO SET BestBuy = 'Y' WHERE PONo = 'P1'", true},
+        {"buyer", true, "SELECT RNo FROM SUPP_PO WHERE PONo = 'P1' FOR UPDATE NOWAIT", true},
+        {"buyer", true, "INSERT INTO SUPP_PO (PONo, DeptNo) VALUES ('copy', 'D02')", true},
+        {"buyer", true, "DELETE FROM SUPP_PO WHERE PONo = 'copy'", true},
+        {"buyer", true, "UPDATE STK SET STKName = 'x'", false},
+        {"buyer", true, "INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('a', 'b')", false},
+        {"buyer", true, "DROP TABLE SUPP_PO", false},
+        {"buyer", true, "CREATE TABLE mine (a int)", false},
+        {"reader", true, "SELECT count(*) FROM SUPP_PO", true},
+        {"reader", true, "UPDATE SUPP_PO SET BestBuy = ''", false},
+        {"reader", true, "DELETE FROM SUPP_PO", false},
+        {"buyer", false, "SELECT count(*) FROM VX_Right", true},
+        {"buyer", false, "UPDATE VX_User SET GrpID = 'G1' WHERE UserID = 'U01'", false},
+        {"buyer", false, "INSERT INTO VX_Right (GrpID, ProgID, RFlag) VALUES ('GUEST', 'X', 'Y')", false},
+        {"reader", false, "SELECT count(*) FROM VX_User", true},
+        {"reader", false, "UPDATE VX_Right SET RFlag = 'Y'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.who) + ": " + c.sql);
+        DbConnection db;
+        db.open(as(c.business ? *inst.business : *inst.menu, c.who == std::string("buyer") ? buyer : reader));
+        bool ran = true;
+        try {
+            db.execute(c.sql);
+        } catch (const AppError&) {
+            ran = false;
+        }
+        EXPECT_EQ(ran, c.allowed);
+    }
+
+    // The program runs on these logins: the buyer's own to the business database, a reader's to the
+    // menu database.
+    settings::set("VEXOR", "ADOCntStr", settings::get("SYS", "VX", "APID"),
+                  as(*inst.business, buyer).remove(";Password=" + password));
+    settings::set("VEXOR", "DBPWD", settings::get("SYS", "VX", "APID"), Encrypt(password, inst.pwdKey()));
+    settings::set("SYS", "VX", "VXMENUCNTSTR", as(*inst.menu, reader));
+    Boxes boxes;
+    Start s;
+    s.run(inst);
+    EXPECT_EQ(s.r.exitCode, 0);
+    EXPECT_TRUE(s.shown);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    s.window.reset();
+    closeConnections(s.g);
 }

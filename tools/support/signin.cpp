@@ -94,6 +94,12 @@ SignInOutcome prepareSignIn(const SignIn& s) {
         out.message = "此安裝位置沒有程式: " + paths.program();
         return out;
     }
+    if (QFileInfo(paths.paramFile()).isFile() && !QFileInfo(paths.paramFile()).isReadable()) {
+        // The installed package lets the members of its group read it.
+        out.message =
+            "無法讀取參數檔 " + paths.paramFile() + ",請系統管理人員將您加入程式使用者的群組 (spcq31)";
+        return out;
+    }
     const SiteConnections site = siteConnections(paths);
     const QString pwdKey = installationPwdKey(paths);
     if (pwdKey.size() != 6) {
