@@ -219,9 +219,11 @@ TEST_P(ProgramEnds, AnotherUsersLockInTheTemporaryFolderStopsNothing) {
     Installation inst(GetParam());
     inst.makeReady();
     QTemporaryDir shared;
+    const OtherRunningCopy other;
+    ASSERT_TRUE(other.running());
     QFile planted(shared.filePath(QFileInfo(runningCopyLockFile(inst.programFile())).fileName()));
     ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
-    planted.write("1\nSPCQ31\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    planted.write(other.lockText());
     planted.close();
     const Ending r = Program(inst, "fmSPCQ31=Alt+Z;box=Y", QString(), [&](QProcessEnvironment& env) {
                          env.remove("XDG_RUNTIME_DIR");

@@ -469,6 +469,8 @@ TEST(StartupCopy, TheLockIsTheUsersOwnWithoutARuntimeFolder) {
                          },
                          cache.filePath("spcq31")});
     inst.makeReady();
+    const OtherRunningCopy other;
+    ASSERT_TRUE(other.running());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(own).removeRecursively();
@@ -489,7 +491,7 @@ TEST(StartupCopy, TheLockIsTheUsersOwnWithoutARuntimeFolder) {
         // Another user's live lock under the same name in the shared folder stops nothing.
         QFile planted(shared.filePath(QFileInfo(lock).fileName()));
         ASSERT_TRUE(planted.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        planted.write("1\nSPCQ31\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        planted.write(other.lockText());
         planted.close();
         Boxes boxes;
         Start s;
