@@ -323,6 +323,26 @@ TEST_P(ReportToolRoot, TheStoredConnectionServesOnlyAUserTheProgramLetsIn) {
             EXPECT_TRUE(QString::fromUtf8(readFile(csv)).contains("乙")) << r.err.toStdString();
         }
     }
+
+    // spcq31-decide --root answers alike, and a refused user's decision is not saved.
+    const QString decide = QCoreApplication::applicationDirPath() + "/../tools/spcq31-decide";
+    const auto bestBuy = [&] {
+        DbConnection db;
+        db.open(inst.business->connectionString());
+        return db.query("SELECT BestBuy FROM SUPP_PO WHERE SuppNo = 'B01' AND STKNo = 'I01'").text(0);
+    };
+    const QStringList decideArgs{"--root",     inst.root(), "--from", "2024/02/01", "--to",
+                                 "2024/02/29", "--dept",    "D01",    "--auto"};
+    for (const auto& [user, exitCode, decided] :
+         {std::tuple{"U03", 4, ""}, std::tuple{"U99", 4, ""}, std::tuple{"u01", 0, "Y"}}) {
+        SCOPED_TRACE(user);
+        QProcess p;
+        p.start(decide, decideArgs + QStringList{"--user", user});
+        p.waitForFinished(120000);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), exitCode) << err.toStdString();
+        EXPECT_EQ(bestBuy(), decided) << err.toStdString();
+    }
     settings::set("VXMENU", "SignIn", "UserID", "");
 }
 
