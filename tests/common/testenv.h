@@ -71,7 +71,5 @@ struct TestContext {
 
 // The OLE DB string of the PostgreSQL test server's maintenance database.
 QString pgAdminConnectionString();
-
-// The OLE DB string that reaches the PostgreSQL test database `database` through ODBC (psqlODBC), as a
-// site's MSDASQL string names it.
-QString pgOdbcConnectionString(const QString& database);
+// The same PostgreSQL database reached through ODBC (psqlODBC), as a site's MSDASQL string names it.
+QString odbcConnectionString(const TestDatabase& pgDatabase);

@@ -52,7 +52,7 @@ class HostileCriteria : public testing::TestWithParam<Route> {
                                 "s.setdatabase where d.datname = current_database() and "
                                 "'standard_conforming_strings=off' = any (s.setconfig)"),
                       "1");
-            if (GetParam() == Route::PgOdbc) cs = pgOdbcConnectionString(name);
+            if (GetParam() == Route::PgOdbc) cs = odbcConnectionString(*t->db);
         }
         ASSERT_TRUE(ConnectADO(ctx, cs, ctx.gvConn)) << t->errLog().toStdString();
         SetDBType(ctx);

@@ -351,7 +351,7 @@ TEST(PgSession, SettingsHoldOnEveryRoute) {
     TestContext t(Backend::Pg);
     const QString name = t.scalar("SELECT current_database()");
     t.conn().execute("ALTER DATABASE " + name + " SET standard_conforming_strings = off");
-    for (const QString& cs : {t.db->connectionString(), pgOdbcConnectionString(name)}) {
+    for (const QString& cs : {t.db->connectionString(), odbcConnectionString(*t.db)}) {
         SCOPED_TRACE(maskPassword(cs).toStdString());
         DbConnection db;
         db.open(cs);
