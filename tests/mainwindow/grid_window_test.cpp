@@ -25,14 +25,14 @@
 
 namespace {
 struct GridWindow {
-    TestDatabase db{Backend::Sqlite};
+    TestDatabase db;
     QTemporaryDir dir;
     Globals g;
     std::unique_ptr<fmSPCQ31> w;
     QStringList boxes;
     msgbox::Answer answer = msgbox::Answer::Ok;  // to every message box
 
-    GridWindow() {
+    explicit GridWindow(Backend backend = Backend::Sqlite) : db(backend) {
         g.programFolder = dir.path();
         g.gvErrFile = dir.filePath("SPCQ31.ERR");
         g.gvConn = std::make_unique<DbConnection>();
@@ -275,9 +275,15 @@ TEST(GridWindow, ShiftSelectionExtendsFromTheLastClickOnEitherPart) {
     }
 }
 
+// The decision's questions, on both databases.
+class GridWindowOn : public testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override { SPC_REQUIRE_BACKEND(GetParam()); }
+};
+
 // Decisions not saved yet are not dropped without a word: leaving the page or ending the program asks
 // first; "否" keeps them, "是" gives them up and "存檔" saves them before going on.
-TEST(GridWindow, UnsavedDecisionsAreNotDroppedWithoutAsking) {
+TEST_P(GridWindowOn, UnsavedDecisionsAreNotDroppedWithoutAsking) {
     const QString discard = "決標資料尚未存檔,確定要放棄嗎?";
     const QString leave = "確定要離開嗎?";
     enum Way { ToQueryPage, Exit };
@@ -345,7 +351,7 @@ TEST(GridWindow, UnsavedDecisionsAreNotDroppedWithoutAsking) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GridWindow t;
+        GridWindow t(GetParam());
         int ended = 0;
         t.w->endProgram = [&ended] { ++ended; };
         t.w->txtSuppNo[0]->setText("A01");
@@ -384,7 +390,7 @@ TEST(GridWindow, UnsavedDecisionsAreNotDroppedWithoutAsking) {
 
 // 清除設定 on more than one decided row and 自動決價 over choices that are not the lowest price ask
 // first; "否" to 自動決價 keeps those choices and decides only the other rows.
-TEST(GridWindow, ClearingSeveralDecisionsOrReplacingChoicesAsksFirst) {
+TEST_P(GridWindowOn, ClearingSeveralDecisionsOrReplacingChoicesAsksFirst) {
     const QString clear2 = "確定要清除 2 項物料的決標設定嗎?";
     const QString replace1 =
         "有 1 項物料已選定的決標廠商不是最低價,要改為最低價嗎?\n(選「否」保留這些選擇,只為其他物料決價)";
@@ -406,7 +412,7 @@ TEST(GridWindow, ClearingSeveralDecisionsOrReplacingChoicesAsksFirst) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GridWindow t;
+        GridWindow t(GetParam());
         ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
         ASSERT_EQ(t.cell(0, 6), "甲");
         if (c.decideI02) {
@@ -436,8 +442,8 @@ TEST(GridWindow, ClearingSeveralDecisionsOrReplacingChoicesAsksFirst) {
 }
 
 // "存檔完成" is true until the next decision that is not saved.
-TEST(GridWindow, SavedIsSaidUntilTheNextDecision) {
-    GridWindow t;
+TEST_P(GridWindowOn, SavedIsSaidUntilTheNextDecision) {
+    GridWindow t(GetParam());
     ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
     t.w->fgList->selectRow(1);
     t.clickHead(5);
@@ -454,10 +460,10 @@ TEST(GridWindow, SavedIsSaidUntilTheNextDecision) {
 
 // Item criteria that no quotation of the period meets give the head row alone and say so: nothing of
 // an earlier grid stays, not its supplier heads nor its count on the status line.
-TEST(GridWindow, CriteriaWithoutQuotationsLeaveNothingOfAnEarlierGrid) {
+TEST_P(GridWindowOn, CriteriaWithoutQuotationsLeaveNothingOfAnEarlierGrid) {
     for (const bool supplier : {false, true}) {
         SCOPED_TRACE(supplier ? "a supplier entered" : "no supplier");
-        GridWindow t;
+        GridWindow t(GetParam());
         ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
         ASSERT_EQ(t.w->elaMsg->caption(), "比價資料: 2 項物料, 2 家廠商");
         ASSERT_TRUE(t.w->tabPage->setCurrentIndex(0));
@@ -541,3 +547,5 @@ TEST(GridWindow, ASaveOverAnotherUsersDecisionIsRefusedWithTheCount) {
     EXPECT_EQ(t.flag("B01", "I02"), "");
     EXPECT_TRUE(t.w->isEnabled());
 }
+
+SPC_INSTANTIATE_BACKENDS(GridWindowOn);
