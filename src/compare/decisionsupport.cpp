@@ -3,11 +3,13 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "compare/comparison.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/locking.h"
 #include "data/quotationqueries.h"
 
 QString percentText(double percent) {
@@ -67,8 +69,22 @@ DecisionSupport::Cell* DecisionSupport::cell(int row, int col) {
     return const_cast<Cell*>(std::as_const(*this).cell(row, col));
 }
 
+namespace {
+// The previous period's prices, or none when the connection is gone: the cues are an addition to the
+// grid, and the loss is told once, by the step that found it, not again in the error log's words.
+PreviousPrices previousOrNone(DataContext& ctx, const std::function<PreviousPrices()>& read) {
+    try {
+        return read();
+    } catch (...) {
+        if (!locking::isConnectionLost(ctx)) throw;
+        return {};
+    }
+}
+}  // namespace
+
 void DecisionSupport::load(const Comparison& cmp) {
-    load(cmp, quotationreads::previousPrices(ctx_.conn(), ctx_, cmp.criteria()));
+    load(cmp, previousOrNone(
+                  ctx_, [&] { return quotationreads::previousPrices(ctx_.conn(), ctx_, cmp.criteria()); }));
 }
 
 void DecisionSupport::load(const Comparison& cmp, const PreviousPrices& prev) {
@@ -89,7 +105,6 @@ void DecisionSupport::load(const Comparison& cmp, const PreviousPrices& prev) {
             if (g.col < Comparison::FirstSuppCol || g.col > lastSupp) continue;
             Cell c;
             c.col = g.col;
-            c.firstQuote = g.firstQuote;
             c.blank = g.blank;
             c.value = g.value;
             cells_.push_back(c);
@@ -159,7 +174,6 @@ void DecisionSupport::refresh(const Comparison& cmp) {
     summary_ = {};
     if (!loaded_) return;
     const int wc = cmp.winnerCol();
-    const auto& quotes = cmp.quotations();
     double ofMeanSum = 0, changeSum = 0;
     for (int r = 1; r <= int(rows_.size()); ++r) {
         Row& row = rows_[size_t(r - 1)];
@@ -169,16 +183,11 @@ void DecisionSupport::refresh(const Comparison& cmp) {
         const QString winner = wc > 0 && wc < cmp.cols() ? cmp.text(r, wc) : QString();
         if (winner.isEmpty()) continue;
         ++summary_.decided;
-        // The winner cell names the column head; of equal heads the one the decision marked.
+        const int chosen = cmp.chosenCol(r);
         const Cell* pick = nullptr;
         for (int i = row.firstCell; i < row.firstCell + row.cellCount; ++i) {
             const Cell& c = cells_[size_t(i)];
-            if (c.blank || cmp.head(c.col) != winner) continue;
-            if (!pick) pick = &c;
-            if (quotes[size_t(c.firstQuote)].bestBuyEdit.toUpper() == QLatin1String("Y")) {
-                pick = &c;
-                break;
-            }
+            if (c.col == chosen && !c.blank) pick = &c;
         }
         if (!pick) continue;
         row.chosenCol = pick->col;
@@ -302,6 +311,10 @@ std::vector<DecisionLine> DecisionSupport::lines(const Comparison& cmp) const {
 }
 
 PreviousPricesReader::PreviousPricesReader(DataContext& ctx, const CriteriaValue& c)
-    : criteria_(c), read_(ctx, [&ctx = std::as_const(ctx), c](DbConnection& db) {
+    : ctx_(ctx), criteria_(c), read_(ctx, [&ctx = std::as_const(ctx), c](DbConnection& db) {
           return quotationreads::previousPrices(db, ctx, c);
       }) {}
+
+PreviousPrices PreviousPricesReader::take() {
+    return previousOrNone(ctx_, [this] { return read_.take(); });
+}

@@ -122,20 +122,6 @@ QString priceHistory(const DataContext& ctx, const CriteriaValue& c, const QStri
     return sql + " order by SUPP_PO.PODateB , SUPP_PO.PODateE , " + quotationOrder("SUPP_PO.");
 }
 
-// The save writes the period and department the grid was built from.
-SaveTarget saveTarget(const DataContext& ctx, const CriteriaValue& c) {
-    return {!c.deptNo.isEmpty(), QuotDate(ctx, c.storedB()), QuotDate(ctx, c.storedE())};
-}
-
-QString saveOne(const DataContext& ctx, const SaveTarget& t, const QString& flag, double rno,
-                const QString& stkNo, const QString& suppNo) {
-    if (t.byRNo)
-        return "Update supp_po set BestBuy = " + QuotStrClean(flag) + " Where RNo = " + plainNumber(rno);
-    return "Update supp_po set BestBuy = " + QuotStrClean(flag) + " Where " +
-           codecase::equals(ctx, "STKNO", stkNo) + " AND PODATEB = " + t.dateB + " AND PODATEE = " + t.dateE +
-           " AND " + codecase::equals(ctx, "SUPPNO", suppNo);
-}
-
 std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& rows) {
     std::vector<std::pair<QString, int>> out;
     // Row numbers of one new flag go together, a few hundred to a statement, flags in order. On
@@ -163,15 +149,34 @@ std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& row
     return out;
 }
 
-QString exportSourceRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                         const QString& dateE) {
-    return "select * from supp_po " + QString(" where ") + codecase::equals(ctx, "deptno", stockDept) +
-           " and podateb = " + dateB + " and podateE= " + dateE;
+QString outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers) {
+    return "select RNo , STKNo , SuppNo from supp_po " + periodWhere(ctx, c) +
+           "   And upper(BestBuy) = 'Y' And not " + codecase::in(ctx, "SuppNo", suppliers) + " order by RNo ";
 }
 
-QString exportDecidedRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                          const QString& dateE) {
-    return exportSourceRows(ctx, stockDept, dateB, dateE) + " and BestBuy = 'Y' ";
+QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes) {
+    QString sql = "select RNo , STKNo , SuppNo , DeptNo , BestBuy from supp_po " + periodWhere(ctx, c);
+    if (!codes.isEmpty()) sql += "   And " + codecase::in(ctx, "STKNo", codes);
+    return sql + " order by RNo ";
+}
+
+namespace {
+QString periodOf(const ExportScope& s) {
+    return " podateb = " + s.dateB + " and podateE = " + s.dateE;
+}
+}  // namespace
+
+QString exportSources(const DataContext& ctx, const ExportScope& s) {
+    return "RNo in ( select max(RNo) from supp_po where " + codecase::equals(ctx, "deptno", s.stockDept) +
+           " and" + periodOf(s) + " and BestBuy = 'Y' group by " + codecase::column(ctx, "STKNo") + " )";
+}
+
+QString exportSourceCount(const DataContext& ctx, const ExportScope& s) {
+    return "select count(*) from supp_po where " + exportSources(ctx, s);
+}
+
+QString exportSourceRows(const DataContext& ctx, const ExportScope& s) {
+    return "select * from supp_po where " + exportSources(ctx, s) + " order by RNo";
 }
 
 QString exportDepartments(const DataContext& ctx, const QString& stockNo) {
@@ -180,11 +185,19 @@ QString exportDepartments(const DataContext& ctx, const QString& stockNo) {
            " and len(compno) = 3 " + " order by compno ";
 }
 
-QString exportDeleteCopies(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                           const QString& dateE, const QString& mark) {
-    return "delete from supp_po " + QString(" where ") + codecase::compare(ctx, "deptno", "<>", stockDept) +
-           " and podateb = " + dateB + " and podateE = " + dateE + " and " +
-           codecase::equals(ctx, "userid", mark);
+QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s) {
+    return "delete from supp_po " + QString(" where ") + codecase::compare(ctx, "deptno", "<>", s.stockDept) +
+           " and" + periodOf(s) + " and " + codecase::equals(ctx, "userid", s.mark);
+}
+
+QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QString& dept) {
+    // The copies are the department's only rows with the mark: the earlier ones were deleted first.
+    const QString inDept = codecase::equals(ctx, "deptno", dept) + " and" + periodOf(s);
+    const QString stk = codecase::column(ctx, "STKNo");
+    return "update supp_po set BestBuy = '' where " + inDept + " and " + decidedFlag() +
+           " = 1 and ( userid is null or not ( " + codecase::equals(ctx, "userid", s.mark) + " ) ) and " +
+           stk + " in ( select " + stk + " from supp_po where " + inDept + " and " +
+           codecase::equals(ctx, "userid", s.mark) + " )";
 }
 
 }  // namespace quotationsql

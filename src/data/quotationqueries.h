@@ -44,16 +44,6 @@ QString previousQuotations(const DataContext& ctx, const CriteriaValue& c, const
 QString priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo);
 
 // ---- the save ----
-// Which rows a decision is written to: by row number when the grid was built for one department,
-// else by item, period and supplier.
-struct SaveTarget {
-    bool byRNo = false;
-    QString dateB, dateE;  // SQL literals
-};
-SaveTarget saveTarget(const DataContext& ctx, const CriteriaValue& c);
-// The statement that writes one quotation's flag.
-QString saveOne(const DataContext& ctx, const SaveTarget& t, const QString& flag, double rno,
-                const QString& stkNo, const QString& suppNo);
 // One decision written by row number.
 struct FlagByRNo {
     double rno;
@@ -63,18 +53,33 @@ struct FlagByRNo {
 // every row gets exactly the flag given.
 std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& rows);
 
+// The decided quotations of the period and department of suppliers other than these: winners that a
+// grid of entered suppliers does not show.
+QString outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers);
+// Every quotation of the grid's period and department for these items (all of them when `codes` is
+// empty), by row number: what a save must find as the grid read it before it writes.
+QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes);
+
 // ---- the export by warehouse ----
-// Every quotation of the warehouse's department in the period ("select *").
-QString exportSourceRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                         const QString& dateE);
-// The decided ones of those.
-QString exportDecidedRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                          const QString& dateE);
+// What one export reads and writes: the warehouse's own department, the period (SQL literals) and
+// the mark its copies carry in USERID.
+struct ExportScope {
+    QString stockDept, dateB, dateE, mark;
+};
+// The source rows as a condition on SUPP_PO: the decided quotations of the warehouse's department in
+// the period, one per item (codes compared by the code-case rule): the latest, the greatest RNo.
+QString exportSources(const DataContext& ctx, const ExportScope& s);
+// How many source rows (items) that is.
+QString exportSourceCount(const DataContext& ctx, const ExportScope& s);
+// The source rows themselves ("select *"), by row number.
+QString exportSourceRows(const DataContext& ctx, const ExportScope& s);
 // The warehouse's departments, by code.
 QString exportDepartments(const DataContext& ctx, const QString& stockNo);
 // Removes the copies an earlier export of the warehouse made for the period.
-QString exportDeleteCopies(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                           const QString& dateE, const QString& mark);
+QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s);
+// After the copies to `dept` are in: the department's other decided quotations of the copied items
+// in the period lose their flag (BestBuy '' as the save writes it), so each item keeps one winner.
+QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QString& dept);
 
 }  // namespace quotationsql
 
@@ -109,6 +114,12 @@ struct EarlierQuotation {
 struct PreviousPrices {
     QVariant begin, end;  // invalid when there is no previous period
     std::vector<EarlierQuotation> rows;
+};
+
+// A quotation as a save finds it: its item, supplier and department, and its flag (upper case, NULL as "").
+struct DecisionRow {
+    qint64 rno = 0;
+    QString stkNo, suppNo, deptNo, flag;
 };
 
 // The grid's reads. Each answers false when the query gave no row.

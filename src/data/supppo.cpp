@@ -57,6 +57,39 @@ QString suppPoInsertSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
     return sql;
 }
 
+namespace {
+// A text column as QuotStrClean writes its value: line breaks dropped, commas as blanks, blanks at
+// either end trimmed.
+QString cleanText(const DataContext& ctx, const QString& expr) {
+    const bool pg = ctx.isPg();
+    const QString cr = pg ? "chr(13)" : "char(13)", lf = pg ? "chr(10)" : "char(10)";
+    const QString replaced =
+        "replace(replace(replace(coalesce(" + expr + ", ''), " + cr + ", ''), " + lf + ", ''), ',', ' ')";
+    return (pg ? "btrim(" : "trim(") + replaced + ", ' ')";
+}
+
+// A number column as numericValue reads it: SQLite's cast takes the leading number of a text.
+QString numberOf(const DataContext& ctx, const QString& column) {
+    return ctx.isPg() ? "coalesce(" + column + ", 0)" : "coalesce(cast(" + column + " as numeric), 0)";
+}
+}  // namespace
+
+QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const SuppPoCopy& to) {
+    if (!ctx.isPg() && ctx.gvDBType != QLatin1String("SQLITE")) return {};
+    QString sql =
+        "INSERT INTO SUPP_PO ( PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, "
+        "BestBuy, POFlag, Remark, USERID, FileDate ) SELECT ";
+    sql += cleanText(ctx, "coalesce(PONo, '') || " + QuotStr(to.poNoSuffix)) + ", ";
+    sql += "PODateB, PODateE, ";
+    for (const char* col : {"SuppNo", "STKNo"}) sql += cleanText(ctx, col) + ", ";
+    sql += QuotStrClean(to.deptNo) + ", ";
+    sql += numberOf(ctx, "POPrice") + ", " + numberOf(ctx, "PONum") + ", ";
+    for (const char* col : {"BestBuy", "POFlag", "Remark"}) sql += cleanText(ctx, col) + ", ";
+    sql += QuotStrClean(to.userId) + ", ";
+    sql += ctx.gvDBNow;
+    return sql + " FROM SUPP_PO WHERE " + sourceRows;
+}
+
 QString suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
     QString sql = "UPDATE SUPP_PO SET ";
     sql += " PONo = " + QuotStrClean(r.PONo) + ", ";

@@ -93,7 +93,7 @@ TEST_P(MultiUser, SecondSaveOfTheSameItemsIsRefusedWhole) {
     ASSERT_FALSE(two.build(criteria(*b), true));
     one.chooseColumn(columnOf(one, "甲"), [](int row) { return row <= 10; });
     two.chooseColumn(columnOf(two, "乙"), [](int row) { return row <= 20; });
-    EXPECT_EQ(one.save(t->conn()), 10);
+    EXPECT_EQ(one.save(t->conn()).rows, 10);
     try {
         two.save(*b->gvConn);
         ADD_FAILURE() << "the second save went through";
@@ -107,12 +107,12 @@ TEST_P(MultiUser, SecondSaveOfTheSameItemsIsRefusedWhole) {
         "0");
     // The first buyer's own second save is no conflict with itself.
     one.chooseColumn(columnOf(one, "乙"), [](int row) { return row <= 5; });
-    EXPECT_EQ(one.save(t->conn()), 10);
+    EXPECT_EQ(one.save(t->conn()).rows, 10);
     EXPECT_EQ(itemsWithTwoWinners(), "0");
     // Looking again gives the second buyer the current decisions, and the save goes through.
     ASSERT_FALSE(two.build(criteria(*b), true));
     two.chooseColumn(columnOf(two, "乙"), [](int row) { return row <= 20; });
-    EXPECT_EQ(two.save(*b->gvConn), 20);
+    EXPECT_EQ(two.save(*b->gvConn).rows, 20);
     EXPECT_EQ(winners(), "20");
 }
 
@@ -182,9 +182,9 @@ TEST_P(MultiUser, TwoExportsAtOnceLeaveOneSetOfCopies) {
             while (!firstHoldsLock) std::this_thread::yield();
         const ExportByStockResult r = ExportByStock(ctx).run(
             criteria(ctx),
-            [&](int n, int) {
-                // The first export holds its lock a while after its first copy.
-                if (first && n == 1) {
+            [&](int, int) {
+                // The first export holds its lock a while after its first department.
+                if (first && !firstHoldsLock) {
                     firstHoldsLock = true;
                     std::this_thread::sleep_for(std::chrono::milliseconds(800));
                 }
@@ -203,6 +203,66 @@ TEST_P(MultiUser, TwoExportsAtOnceLeaveOneSetOfCopies) {
         t->scalar("select count(*) from (select DeptNo, STKNo, SuppNo from SUPP_PO where USERID = 'STK-1' "
                   "group by DeptNo, STKNo, SuppNo having count(*) > 1) x"),
         "0");
+}
+
+// An export that had to wait copies what is decided when it gets its turn: export 2 waits for
+// export 1, and a buyer saves new decisions of the warehouse's department in between; export 2's
+// copies carry them, not what was decided when it started.
+TEST_P(MultiUser, WaitingExportCopiesTheDecisionsOfItsTurn) {
+    const QString cs = t->db->connectionString();
+    std::atomic<bool> firstHolds{false}, secondWaits{false}, firstDone{false};
+    std::atomic<int> saved{0};
+    std::string failure;
+    const auto until = [](const std::atomic<bool>& flag) {
+        for (int i = 0; i < 2000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return flag.load();
+    };
+    const auto connect = [&] {
+        auto ctx = std::make_unique<DataContext>();
+        ctx->gvErrFile = t->ctx.gvErrFile;
+        ctx->gvConn = std::make_unique<DbConnection>();
+        ctx->gvConn->open(cs);
+        SetDBType(*ctx);
+        return ctx;
+    };
+    ExportByStockResult one, two;
+    std::thread first([&] {
+        auto ctx = connect();
+        one = ExportByStock(*ctx).run(criteria(*ctx), [&](int, int) {
+            if (firstHolds) return;
+            firstHolds = true;
+            until(secondWaits);
+        });
+        firstDone = true;
+    });
+    std::thread second([&] {
+        auto ctx = connect();
+        until(firstHolds);
+        two = ExportByStock(*ctx).run(criteria(*ctx), {}, [&](int) {
+            if (secondWaits) return;
+            secondWaits = true;
+            if (!until(firstDone)) return;
+            // While export 2 waits, a buyer takes 乙 for the warehouse's department and saves.
+            auto buyer = connect();
+            Comparison cmp(*buyer);
+            if (cmp.build(criteria(*buyer, "S1"), true)) return;
+            cmp.chooseColumn(columnOf(cmp, "乙"), [](int) { return true; });
+            try {
+                saved = cmp.save(*buyer->gvConn).rows;
+            } catch (const AppError& e) {
+                failure = e.description().toStdString();
+            }
+        });
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(one.outcome, ExportByStockResult::Outcome::Done) << one.reason.toStdString();
+    EXPECT_EQ(two.outcome, ExportByStockResult::Outcome::Done) << two.reason.toStdString();
+    EXPECT_TRUE(secondWaits.load());
+    ASSERT_EQ(saved.load(), 2 * kItems) << failure;
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where USERID = 'STK-1'"), QString::number(2 * kItems));
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where USERID = 'STK-1' and SuppNo = 'B01'"),
+              QString::number(2 * kItems));
 }
 
 // Another user's lock is waited for with the screen told, up to a limit, then a clear failure.
