@@ -104,7 +104,7 @@ double buyers(BenchEnv& env, int buyers) {
                 }
                 BenchTimer t;
                 try {
-                    written += cmp.save(*ctx->gvConn);
+                    written += cmp.save(*ctx->gvConn).rows;
                     const std::lock_guard<std::mutex> lock(m);
                     saveSeconds.push_back(t.seconds());
                     ++n;

@@ -46,10 +46,7 @@ void report(const char* name, const ShownGrid& g) {
 }
 
 int changes(const Comparison& cmp) {
-    int n = 0;
-    for (int i = 0; i < int(cmp.quotations().size()); ++i)
-        if (!cmp.saveSql(i).isEmpty()) ++n;
-    return n;
+    return cmp.changedQuotations();
 }
 }  // namespace
 
@@ -131,9 +128,9 @@ SPC_BENCH_CASE("save") {
     g.cmp.autoSelect();
     const int n = changes(g.cmp);
     BenchTimer t;
-    const int sent = g.cmp.save(db);
+    const Comparison::SaveResult sent = g.cmp.save(db);
     const double s = t.seconds();
-    std::fprintf(stderr, "save: department %s, %d changed decisions, %d statements\n", qPrintable(c.deptNo),
-                 n, sent);
+    std::fprintf(stderr, "save: department %s, %d changed decisions, %d items, %d rows written\n",
+                 qPrintable(c.deptNo), n, sent.items, sent.rows);
     return s;
 }

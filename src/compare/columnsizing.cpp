@@ -18,7 +18,7 @@ void Comparison::sizeColumns() {
         w[ColSpec] = std::max(w[ColSpec], measure_(it.spec));
         if (hasWinner && !it.winner.isEmpty()) w[winnerCol_] = std::max(w[winnerCol_], measure_(it.winner));
         for (const Cell& c : it.cells)
-            if (c.col < nc) w[c.col] = std::max(w[c.col], measure_(quotes_[c.lastQuote].price));
+            if (c.col < nc) w[c.col] = std::max(w[c.col], measure_(quotes_[c.quote].price));
     }
     for (size_t c = 0; c < cols_.size(); ++c) cols_[c].widthTwips = w[c];
 }

@@ -84,7 +84,13 @@ QString Comparison::text(int row, int col) const {
     }
     if (col == winnerCol_ && winnerCol_ > 0) return it.winner;
     const Cell* c = cell(row, col);
-    return c ? quotes_[c->lastQuote].price : QString();
+    return c ? quotes_[c->quote].price : QString();
+}
+
+bool Comparison::winnerOutside(int row) const {
+    if (row < 1 || row > int(items_.size())) return false;
+    const Item& it = items_[row - 1];
+    return it.outside >= 0 && !it.outsideCleared;
 }
 
 void Comparison::placePrice(int row, int col, int quote) {
@@ -92,14 +98,14 @@ void Comparison::placePrice(int row, int col, int quote) {
     auto it =
         std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int v) { return c.col < v; });
     if (it == cells.end() || it->col != col) {
-        it = cells.insert(it, Cell{col, quote, quote, true, 0});
+        it = cells.insert(it, Cell{col, quote, true, 0});
     } else {
-        // By row number, not by arrival: a server whose collation keeps case variants of a code
-        // apart sends one cell's quotations in two runs.
-        const double rno = quotes_[quote].rno;
-        if (rno < quotes_[it->firstQuote].rno) it->firstQuote = quote;
-        if (rno < quotes_[it->lastQuote].rno) return;
-        it->lastQuote = quote;
+        // By flag and row number, not by arrival: a server whose collation keeps case variants of a
+        // code apart sends one cell's quotations in two runs.
+        const Quotation &q = quotes_[quote], &shown = quotes_[it->quote];
+        const bool decided = q.bestBuyStored == kY, shownDecided = shown.bestBuyStored == kY;
+        if (decided != shownDecided ? !decided : q.rno < shown.rno) return;
+        it->quote = quote;
     }
     // The automatic decision reads the cell's text as a number; read it once here.
     const QString t = quotes_[quote].price.trimmed();
@@ -130,6 +136,7 @@ void Comparison::noteFailure(const QString& proc, std::exception_ptr e) {
 bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     criteria_ = c;
     failures_.clear();
+    built_ = false;
     addSupplierColumns(c);
     if (enteredSuppliers_ > 0 && c.stkNoB.isEmpty() && c.stkNoE.isEmpty() && c.lType.isEmpty()) {
         if (!readSupplierLed(c)) {
@@ -146,6 +153,15 @@ bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
             case ItemLed::Read:
                 break;
         }
+    }
+    // Items that nobody quoted and no supplier entered: nothing to compare, and nothing of the last
+    // build may stay under its heads.
+    if (std::none_of(supp_.begin(), supp_.end(), [](const SupplierColumn& s) { return !s.code.isEmpty(); })) {
+        say(QStringLiteral("沒有報價資料"));
+        clearRowsToHead();
+        cols_.resize(FirstSuppCol);
+        lastSupplierCol_ = winnerCol_ = 0;
+        return false;
     }
     // The cells' fill sizes the columns.
     if (!setColumns(false)) return false;
@@ -165,6 +181,9 @@ void Comparison::forgetSuppliers() {
 void Comparison::clearQuotations() {
     quotes_.clear();
     unplacedSupp_.clear();
+    rowStart_.clear();
+    rowQuotes_.clear();
+    outside_.clear();
 }
 
 void Comparison::clearWorkingTables() {
@@ -227,10 +246,42 @@ bool Comparison::readSupplierLed(const CriteriaValue& c) {
         });
         if (!any) return false;
         fillItemFields(newRows);
-        return true;
     } catch (...) {
         noteFailure("GetData");
         return false;
+    }
+    readOutsideWinners(c);
+    return true;
+}
+
+// The grid shows only the entered suppliers: a winner among the others must be seen, and taken off
+// when this grid decides the item.
+void Comparison::readOutsideWinners(const CriteriaValue& c) {
+    try {
+        QStringList codes;
+        for (int i = 0; i < enteredSuppliers_; ++i) codes << supp_[size_t(i)].code;
+        QHash<QString, QString> names;
+        for (Recordset rs = ctx_.conn().query(quotationsql::outsideWinners(ctx_, c, codes)); !rs.eof();
+             rs.moveNext()) {
+            const int row = itemRow_.value(codecase::key(ctx_, rs.text(1)), 0);
+            if (row == 0) continue;
+            outside_.push_back({row, qint64(numericValue(rs.value(0))), rs.text(2), {}});
+        }
+        for (OutsideWinner& w : outside_) {
+            const QString key = codecase::key(ctx_, w.suppNo);
+            auto it = names.constFind(key);
+            if (it == names.constEnd()) {
+                QString name = quotationreads::supplierShortName(ctx_, w.suppNo);
+                it = names.insert(key, name.isEmpty() ? w.suppNo : name);
+            }
+            w.name = *it;
+        }
+        std::stable_sort(outside_.begin(), outside_.end(),
+                         [](const OutsideWinner& a, const OutsideWinner& b) { return a.row < b.row; });
+    } catch (...) {
+        // The save still finds such a winner and refuses rather than leave two.
+        outside_.clear();
+        noteFailure("GetData");
     }
 }
 
@@ -424,21 +475,33 @@ void Comparison::fill() {
         for (auto& it : items_) {
             it.hidden = true;
             it.cells.clear();
+            it.outside = -1;
+            it.outsideCleared = false;
         }
         const int nq = int(quotes_.size());
+        const int nRows = int(items_.size());
+        rowStart_.assign(size_t(nRows) + 2, 0);
         for (int i = 0; i < nq; ++i) {
             const Quotation& q = quotes_[i];
-            if (q.row < 1 || q.row > int(items_.size()) || q.col < 0 || q.col >= cols())
+            if (q.row < 1 || q.row > nRows || q.col < 0 || q.col >= cols())
                 throw AppError(381, "Subscript out of range");
             Item& it = items_[q.row - 1];
             if (q.col >= FirstSuppCol && q.col != winnerCol_) placePrice(q.row, q.col, i);
             it.hidden = false;
             cols_[q.col].hidden = false;
             cols_[q.col].quoted = true;
-            if (q.bestBuyStored == kY) it.winner = suppNameOf(q);
+            ++rowStart_[size_t(q.row) + 1];
             pulse(i + 1, nq);
         }
+        // Each row's quotations in one list: a decision touches all of them.
+        for (size_t r = 1; r < rowStart_.size(); ++r) rowStart_[r] += rowStart_[r - 1];
+        rowQuotes_.assign(size_t(nq), 0);
+        std::vector<int> next(rowStart_.begin(), rowStart_.end() - 1);
+        for (int i = 0; i < nq; ++i) rowQuotes_[size_t(next[size_t(quotes_[i].row)]++)] = i;
+        for (int i = int(outside_.size()) - 1; i >= 0; --i) items_[outside_[size_t(i)].row - 1].outside = i;
+        for (int row = 1; row <= nRows; ++row) items_[row - 1].winner = winnerText(row);
         sizeColumns();
+        built_ = nq > 0;
     } catch (...) {
         noteFailure("DataFill");
     }
@@ -453,15 +516,37 @@ void Comparison::showOtherSuppliers(bool show) {
 
 double Comparison::rowNumber(int row, int col) const {
     const Cell* c = cell(row, col);
-    return c ? quotes_[c->firstQuote].rno : -1;
+    return c ? quotes_[c->quote].rno : -1;
+}
+
+int Comparison::chosenCol(int row) const {
+    if (row < 1 || row > int(items_.size())) return 0;
+    for (const Cell& c : items_[row - 1].cells)
+        if (c.col >= FirstSuppCol && c.col <= lastSupplierCol_ && quotes_[c.quote].bestBuyEdit == kY)
+            return c.col;
+    return 0;
+}
+
+QString Comparison::winnerText(int row) const {
+    const int col = chosenCol(row);
+    if (col > 0) return head(col);
+    if (winnerOutside(row)) return outside_[size_t(items_[row - 1].outside)].name + outsideMark();
+    return {};
 }
 
 void Comparison::setBestBuy(int row, int chosenCol) {
     if (row < 1 || row > int(items_.size())) return;
-    for (const Cell& c : items_[row - 1].cells) {
-        if (c.col < FirstSuppCol || c.col > lastSupplierCol_) continue;
-        quotes_[c.firstQuote].bestBuyEdit = c.col == chosenCol ? kY : QString();
+    const Cell* chosen = cell(row, chosenCol);
+    if (chosenCol < FirstSuppCol || chosenCol > lastSupplierCol_) chosen = nullptr;
+    // With a department the save goes by row number: only the quotation the buyer sees is chosen.
+    const bool byRow = !criteria_.deptNo.isEmpty();
+    const auto [from, to] = quotesOf(row);
+    for (const int* i = from; i != to; ++i) {
+        Quotation& q = quotes_[*i];
+        const bool y = chosen && q.col == chosenCol && (!byRow || *i == chosen->quote);
+        q.bestBuyEdit = y ? kY : QString();
     }
+    items_[row - 1].outsideCleared = true;
 }
 
 bool Comparison::chooseColumn(int col, const std::function<bool(int row)>& selected) {
@@ -506,7 +591,7 @@ int Comparison::decisionsAutoWouldReplace() const {
         const Item& it = items_[row - 1];
         if (it.hidden || it.winner.isEmpty()) continue;
         const int bestCol = lowestCol(row);
-        if (bestCol != 0 && it.winner != head(bestCol)) ++n;
+        if (bestCol != 0 && bestCol != chosenCol(row)) ++n;
     }
     return n;
 }
@@ -517,111 +602,151 @@ void Comparison::clearRows(const std::function<bool(int row)>& selected) {
         Item& it = items_[row - 1];
         if (!selected(row) || it.hidden) continue;
         it.winner.clear();
-        for (const Cell& c : it.cells)
-            if (c.col >= FirstSuppCol && c.col <= lastSupplierCol_)
-                quotes_[c.firstQuote].bestBuyEdit = QString();
+        setBestBuy(row, 0);
     }
 }
 
-bool Comparison::hasUnsavedDecisions() const {
-    return std::any_of(quotes_.begin(), quotes_.end(), [](const Quotation& q) {
-        return q.bestBuyEdit.toUpper() != q.bestBuyStored.toUpper();
-    });
+bool Comparison::rowChanged(int row) const {
+    const Item& it = items_[row - 1];
+    if (it.outside >= 0 && it.outsideCleared) return true;
+    const auto [from, to] = quotesOf(row);
+    return std::any_of(from, to,
+                       [this](int i) { return quotes_[i].bestBuyEdit != quotes_[i].bestBuyStored; });
+}
+
+int Comparison::changedQuotations() const {
+    int n = 0;
+    for (const Quotation& q : quotes_)
+        if (q.bestBuyEdit != q.bestBuyStored) ++n;
+    for (const OutsideWinner& w : outside_) {
+        const Item& it = items_[w.row - 1];
+        if (it.outside >= 0 && it.outsideCleared) ++n;
+    }
+    return n;
 }
 
 void Comparison::discardDecisions() {
-    for (Item& it : items_) it.winner.clear();
-    for (Quotation& q : quotes_) {
-        q.bestBuyEdit = q.bestBuyStored;
-        // As the build fills the winner cells: the last chosen quotation of the row names it.
-        if (q.row >= 1 && q.row <= int(items_.size()) && flagOf(q.bestBuyStored) == kY)
-            items_[q.row - 1].winner = suppNameOf(q);
+    for (Quotation& q : quotes_) q.bestBuyEdit = q.bestBuyStored;
+    for (int row = 1; row < rows(); ++row) {
+        items_[row - 1].outsideCleared = false;
+        items_[row - 1].winner = winnerText(row);
     }
 }
 
 // ---- the save ----
 
-QString Comparison::saveStatement(const Quotation& q, const quotationsql::SaveTarget& t) const {
-    const QString was = q.bestBuyStored.toUpper();
-    const QString now = q.bestBuyEdit.toUpper();
-    if (was == now) return {};
-    return quotationsql::saveOne(ctx_, t, now, q.rno, stkNoOf(q), suppNoOf(q));
-}
-
 SaveConflict::SaveConflict(int items)
     : AppError(kNumber, QStringLiteral("其他使用者已變更 %1 項決標資料,請重新查詢").arg(items)),
       items_(items) {}
 
-QString Comparison::saveSql(int i) const {
-    return saveStatement(quotes_.at(i), quotationsql::saveTarget(ctx_, criteria_));
-}
+Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
+    SaveResult result;
+    std::vector<int> changedRows;
+    for (int row = 1; row < rows(); ++row)
+        if (rowChanged(row)) changedRows.push_back(row);
+    if (changedRows.empty()) return result;
+    const bool byRow = !criteria_.deptNo.isEmpty();
 
-int Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
-    const quotationsql::SaveTarget form = quotationsql::saveTarget(ctx_, criteria_);
-    // The quotations to write, and every quotation of their rows: those must still hold what the
-    // grid read, or another user's decision would be overwritten unseen.
-    std::vector<int> changed;
-    std::vector<char> rowTouched(items_.size() + 1, 0);
-    for (int i = 0; i < int(quotes_.size()); ++i) {
-        const Quotation& q = quotes_[size_t(i)];
-        if (q.bestBuyStored.toUpper() == q.bestBuyEdit.toUpper()) continue;
-        changed.push_back(i);
-        if (q.row >= 1 && q.row <= int(items_.size())) rowTouched[size_t(q.row)] = 1;
+    // What this grid believes the database holds for the quotations of those items: its own
+    // quotations as read, and the winners outside it. Any other row that holds "Y" was decided by
+    // someone else since the build.
+    std::vector<char> isChanged(items_.size() + 1, 0);
+    QHash<qint64, int> gridRow;  // row number -> quotes_ index
+    QStringList codes;
+    for (int row : changedRows) {
+        isChanged[size_t(row)] = 1;
+        codes << items_[row - 1].code;
+        const auto [from, to] = quotesOf(row);
+        for (const int* i = from; i != to; ++i) gridRow.insert(qint64(quotes_[*i].rno), *i);
     }
-    if (changed.empty()) return 0;
-    std::vector<int> checked;
-    std::vector<qint64> checkedRNos;
-    for (int i = 0; i < int(quotes_.size()); ++i)
-        if (rowTouched[size_t(quotes_[size_t(i)].row)]) {
-            checked.push_back(i);
-            checkedRNos.push_back(qint64(quotes_[size_t(i)].rno));
-        }
-    // One fixed order for every buyer, so two saves never wait on each other in a circle.
-    if (form.byRNo) {
-        std::sort(changed.begin(), changed.end(),
-                  [this](int a, int b) { return quotes_[size_t(a)].rno < quotes_[size_t(b)].rno; });
-    } else {
-        std::sort(changed.begin(), changed.end(), [this](int a, int b) {
-            const Quotation &x = quotes_[size_t(a)], &y = quotes_[size_t(b)];
-            const QString kx = codecase::key(ctx_, stkNoOf(x)), ky = codecase::key(ctx_, stkNoOf(y));
-            if (kx != ky) return kx < ky;
-            const QString sx = codecase::key(ctx_, suppNoOf(x)), sy = codecase::key(ctx_, suppNoOf(y));
-            if (sx != sy) return sx < sy;
-            return x.rno < y.rno;
-        });
-    }
+    QSet<qint64> outsideKnown;
+    for (const OutsideWinner& w : outside_)
+        if (isChanged[size_t(w.row)]) outsideKnown.insert(w.rno);
+    // Many items: one read of the period is cheaper than lists of codes.
+    constexpr qsizetype kCodesPerRead = 500, kReadWholePeriod = 2000;
+    if (codes.size() > kReadWholePeriod) codes.clear();
 
-    const qint64 total = qint64(changed.size());
+    QHash<qint64, QString> after;  // row number -> the flag the database holds after the save
     const auto attempt = [&] {
         DbTransaction tx(db);
-        locking::takeWriteLock(ctx_, db, waiting);
-        const QHash<qint64, QString> now = locking::lockQuotations(ctx_, db, checkedRNos, waiting);
-        QSet<int> movedRows;
-        for (int i : checked) {
-            const Quotation& q = quotes_[size_t(i)];
-            const auto it = now.constFind(qint64(q.rno));
-            if (it == now.constEnd() || *it != q.bestBuyStored) movedRows.insert(q.row);
-        }
-        if (!movedRows.isEmpty()) throw SaveConflict(int(movedRows.size()));
+        locking::lockPeriod(ctx_, db, criteria_.storedB(), criteria_.storedE(), false, waiting);
+        std::vector<DecisionRow> found;
+        const auto readSome = [&](const QStringList& some) {
+            const size_t keep = found.size();
+            locking::readLocked(
+                ctx_, db, quotationsql::decisionRows(ctx_, criteria_, some),
+                [&](const Recordset& rs) {
+                    found.push_back({qint64(numericValue(rs.value(0))), rs.text(1), rs.text(2), rs.text(3),
+                                     fieldText(rs.value(4)).toUpper()});
+                },
+                waiting, locking::kWaitLimitSeconds, [&] { found.resize(keep); });
+        };
+        if (codes.isEmpty()) readSome({});
+        for (qsizetype from = 0; from < codes.size(); from += kCodesPerRead)
+            readSome(codes.mid(from, kCodesPerRead));
 
+        // The rows of each changed item, and the check that they stand as this grid read them.
+        std::vector<std::vector<const DecisionRow*>> ofRow(items_.size() + 1);
+        QSet<int> moved;
+        QSet<qint64> seen;
+        for (const DecisionRow& d : found) {
+            const int row = itemRow_.value(codecase::key(ctx_, d.stkNo), 0);
+            if (row == 0 || !isChanged[size_t(row)]) continue;
+            ofRow[size_t(row)].push_back(&d);
+            seen.insert(d.rno);
+            const auto g = gridRow.constFind(d.rno);
+            if (g != gridRow.constEnd()) {
+                if (d.flag != quotes_[*g].bestBuyStored) moved.insert(row);
+            } else if (outsideKnown.contains(d.rno) ? d.flag != kY : d.flag == kY) {
+                moved.insert(row);
+            }
+        }
+        for (auto g = gridRow.constBegin(); g != gridRow.constEnd(); ++g)
+            if (!seen.contains(g.key())) moved.insert(quotes_[*g].row);
+        for (const OutsideWinner& w : outside_)
+            if (isChanged[size_t(w.row)] && !seen.contains(w.rno)) moved.insert(w.row);
+        if (!moved.isEmpty()) throw SaveConflict(int(moved.size()));
+
+        // One winner per item and department: the chosen quotation, or without a department the
+        // chosen supplier's quotation that counts in each department; every other flag is taken off.
+        std::vector<quotationsql::FlagByRNo> writes;
+        after.clear();
+        int items = 0;
+        for (int row : changedRows) {
+            const int col = chosenCol(row);
+            QSet<qint64> winners;
+            if (col > 0 && byRow) {
+                winners.insert(qint64(rowNumber(row, col)));
+            } else if (col > 0) {
+                const QString supp = codecase::key(ctx_, suppNoOf(quotes_[size_t(cell(row, col)->quote)]));
+                QHash<QString, const DecisionRow*> best;  // department key -> its quotation that counts
+                for (const DecisionRow* d : ofRow[size_t(row)]) {
+                    if (codecase::key(ctx_, d->suppNo) != supp) continue;
+                    const DecisionRow*& b = best[codecase::key(ctx_, d->deptNo)];
+                    const bool dy = d->flag == kY;
+                    if (!b || (dy != (b->flag == kY) ? dy : d->rno > b->rno)) b = d;
+                }
+                for (const DecisionRow* d : best) winners.insert(d->rno);
+            }
+            if (!winners.isEmpty()) ++items;
+            for (const DecisionRow* d : ofRow[size_t(row)]) {
+                const QString flag = winners.contains(d->rno) ? kY : QString();
+                after.insert(d->rno, flag);
+                if (flag != d->flag) writes.push_back({double(d->rno), flag});
+            }
+        }
+        std::sort(
+            writes.begin(), writes.end(),
+            [](const quotationsql::FlagByRNo& a, const quotationsql::FlagByRNo& b) { return a.rno < b.rno; });
+        const qint64 total = qint64(writes.size());
         qint64 done = 0;
-        if (form.byRNo) {
-            std::vector<quotationsql::FlagByRNo> flags;
-            flags.reserve(changed.size());
-            for (int i : changed)
-                flags.push_back({quotes_[size_t(i)].rno, quotes_[size_t(i)].bestBuyEdit.toUpper()});
-            for (const auto& [sql, rowsCovered] : quotationsql::saveByRNo(flags)) {
-                db.execute(sql);
-                done += rowsCovered;
-                if (progress_) progress_(done, total);
-            }
-        } else {
-            for (int i : changed) {
-                db.execute(saveStatement(quotes_[size_t(i)], form));
-                pulse(++done, total);
-            }
+        for (const auto& [sql, rowsCovered] : quotationsql::saveByRNo(writes)) {
+            db.execute(sql);
+            done += rowsCovered;
+            if (progress_) progress_(done, total);
         }
         tx.commit();
+        result = {items, int(writes.size())};
     };
     try {
         attempt();
@@ -632,6 +757,16 @@ int Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
         if (!locking::isRetryable(e)) throw;
         attempt();
     }
-    for (int i : changed) quotes_[size_t(i)].bestBuyStored = flagOf(quotes_[size_t(i)].bestBuyEdit);
-    return int(changed.size());
+    for (int row : changedRows) {
+        const auto [from, to] = quotesOf(row);
+        for (const int* i = from; i != to; ++i) {
+            Quotation& q = quotes_[*i];
+            q.bestBuyStored = q.bestBuyEdit = after.value(qint64(q.rno));
+        }
+        Item& it = items_[row - 1];
+        it.outside = -1;
+        it.outsideCleared = false;
+        it.winner = winnerText(row);
+    }
+    return result;
 }

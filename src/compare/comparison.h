@@ -27,7 +27,10 @@ struct Quotation {
     int col = 0;
     double rno = 0;
     QString price;
-    QString bestBuyEdit;  // the current decision
+    // The current decision: "Y" on the quotation whose price its cell shows (with a department given)
+    // or on every quotation of the chosen cell (without one: the save picks one per department), ""
+    // on the rest of the row.
+    QString bestBuyEdit;
     // The flag the database holds as far as this grid knows: as read (upper case), then as this grid
     // saved it.
     QString bestBuyStored;
@@ -36,10 +39,6 @@ struct Quotation {
 };
 
 // The save refused: another user changed the decisions of `items` rows since the grid was read.
-namespace quotationsql {
-struct SaveTarget;
-}
-
 class SaveConflict : public AppError {
   public:
     static constexpr long kNumber = 3219;
@@ -92,6 +91,10 @@ class Comparison {
     int colWidthTwips(int col) const { return cols_.at(col).widthTwips; }
     bool rightAligned(int col) const { return col >= FirstSuppCol && col <= lastSupplierCol_; }
     bool isWinnerCol(int col) const { return col == winnerCol_ && winnerCol_ > 0; }
+    // The winner cell names a supplier that is not in the grid (a grid of entered suppliers).
+    bool winnerOutside(int row) const;
+    // What marks such a winner after its name.
+    static QString outsideMark() { return QStringLiteral("(表外)"); }
 
     // The suppliers entered in the criteria; the last supplier column; the winner column (0 before a build).
     int enteredSuppliers() const { return enteredSuppliers_; }
@@ -138,9 +141,14 @@ class Comparison {
     QString dataSql(const CriteriaValue& c) const;
     QString poDataSql(const CriteriaValue& c) const;
 
+    // The last build placed quotations in the grid: there is something to decide and to save.
+    bool built() const { return built_; }
+
     // ---- the decision ----
-    // The row number (RNo) of the quotation behind a cell, -1 for a cell without one.
+    // The row number (RNo) of the quotation a cell shows and a decision marks, -1 for a cell without one.
     double rowNumber(int row, int col) const;
+    // The supplier column the decision of a row names, 0 for none (or a supplier outside the grid).
+    int chosenCol(int row) const;
     void setBestBuy(int row, int chosenCol);
     // Head click on column `col` for the rows `selected` answers true for. False: not a supplier column.
     bool chooseColumn(int col, const std::function<bool(int row)>& selected);
@@ -152,27 +160,35 @@ class Comparison {
     // Takes the decision off the selected shown rows.
     void clearRows(const std::function<bool(int row)>& selected);
     // Some decision differs from what the database holds (read at the build or written by a save).
-    bool hasUnsavedDecisions() const;
+    bool hasUnsavedDecisions() const { return changedQuotations() > 0; }
+    // The quotations (and winners outside the grid) a save would write.
+    int changedQuotations() const;
     // Puts every decision and winner cell back to what the database holds.
     void discardDecisions();
 
     // ---- the save ----
-    // The statement that writes quotation `i`'s decision, or "" when the database already holds it.
-    QString saveSql(int i) const;
-    // Writes every changed decision in one transaction, for the period and department the grid was
-    // built from, and returns the number of quotations written. Refuses with SaveConflict (writing
-    // nothing) when another user changed a decision of the rows it would write since the grid was
-    // read; a deadlock is tried once more; any other failure throws and changes nothing.
-    // `waiting` is told while another user's lock is waited for.
-    int save(DbConnection& db, const locking::Waiting& waiting = {});
+    struct SaveResult {
+        int items = 0;  // rows whose decision was written
+        int rows = 0;   // quotation rows whose flag changed
+    };
+    // Writes the decision of every changed row in one transaction, for the period and department the
+    // grid was built from, leaving one winner per item and department there: the chosen supplier's
+    // quotation (without a department, its latest in each department) is "Y", every other quotation
+    // of the item that holds a flag becomes "". Refuses with SaveConflict (writing nothing) when
+    // another user changed a decision of those items since the grid was read; a deadlock is tried
+    // once more; any other failure throws and changes nothing. Afterwards the grid holds what the
+    // database holds for every quotation of those items. `waiting` is told while another user's lock
+    // is waited for.
+    SaveResult save(DbConnection& db, const locking::Waiting& waiting = {});
 
     // A cell that holds a price.
+    // Of several quotations of one supplier and item the cell shows the one that counts, as the
+    // reports do: a decided one over an undecided one, then the greater row number.
     struct Cell {
         int col;
-        int firstQuote;  // the quotation the cell key finds
-        int lastQuote;   // the quotation whose price the cell shows
-        bool blank;      // no price to compare: the shown text is blank or the price is missing
-        double value;    // the numeric value of the shown text
+        int quote;     // the quotation the cell shows and a decision marks
+        bool blank;    // no price to compare: the shown text is blank or the price is missing
+        double value;  // the numeric value of the shown text
     };
     // The priced cells of grid row `row` (1 and on), in column order.
     const std::vector<Cell>& cellsOf(int row) const { return items_.at(row - 1).cells; }
@@ -181,8 +197,16 @@ class Comparison {
     struct Item {
         QString code, name, unit, spec;
         QString winner;
-        std::vector<Cell> cells;  // ordered by column
-        bool hidden = false;      // no quotation placed in the row
+        std::vector<Cell> cells;      // ordered by column
+        bool hidden = false;          // no quotation placed in the row
+        int outside = -1;             // the first of the row's winners outside the grid (outside_), or -1
+        bool outsideCleared = false;  // the decision takes those winners off
+    };
+    // A decided quotation of a supplier the grid does not show.
+    struct OutsideWinner {
+        int row;
+        qint64 rno;
+        QString suppNo, name;
     };
     struct Column {
         QString head;
@@ -197,8 +221,15 @@ class Comparison {
     void placePrice(int row, int col, int quote);
     void clearRowsToHead();
     void clearQuotations();
-    // The statement that writes a quotation's changed flag; "" when it did not change.
-    QString saveStatement(const Quotation& q, const quotationsql::SaveTarget& t) const;
+    // The quotations of grid row `row` (1 and on), as indexes into quotes_.
+    std::pair<const int*, const int*> quotesOf(int row) const {
+        if (size_t(row) + 1 >= rowStart_.size()) return {nullptr, nullptr};  // not filled
+        return {rowQuotes_.data() + rowStart_[size_t(row)], rowQuotes_.data() + rowStart_[size_t(row) + 1]};
+    }
+    bool rowChanged(int row) const;
+    // The winner cell's text as the decision stands.
+    QString winnerText(int row) const;
+    void readOutsideWinners(const CriteriaValue& c);
     void forgetSuppliers();
     void pulse(qint64 done, qint64 total = 0);
     void say(const QString& msg) const;
@@ -233,6 +264,9 @@ class Comparison {
     // Supplier code key -> short name of every supplier, read ahead of an item-led build's quotations.
     std::optional<QHash<QString, QString>> suppNamesRead_;
     BigArray<Quotation> quotes_;
+    std::vector<int> rowStart_, rowQuotes_;  // the quotations of each row, by row (built by fill)
+    std::vector<OutsideWinner> outside_;     // by row
+    bool built_ = false;
     QHash<int, QString> unplacedSupp_;  // quotes_ index -> supplier code, for those in no column
     std::vector<StepFailure> failures_;
     int enteredSuppliers_ = 0;

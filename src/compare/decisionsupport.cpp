@@ -105,7 +105,6 @@ void DecisionSupport::load(const Comparison& cmp, const PreviousPrices& prev) {
             if (g.col < Comparison::FirstSuppCol || g.col > lastSupp) continue;
             Cell c;
             c.col = g.col;
-            c.firstQuote = g.firstQuote;
             c.blank = g.blank;
             c.value = g.value;
             cells_.push_back(c);
@@ -175,7 +174,6 @@ void DecisionSupport::refresh(const Comparison& cmp) {
     summary_ = {};
     if (!loaded_) return;
     const int wc = cmp.winnerCol();
-    const auto& quotes = cmp.quotations();
     double ofMeanSum = 0, changeSum = 0;
     for (int r = 1; r <= int(rows_.size()); ++r) {
         Row& row = rows_[size_t(r - 1)];
@@ -185,16 +183,11 @@ void DecisionSupport::refresh(const Comparison& cmp) {
         const QString winner = wc > 0 && wc < cmp.cols() ? cmp.text(r, wc) : QString();
         if (winner.isEmpty()) continue;
         ++summary_.decided;
-        // The winner cell names the column head; of equal heads the one the decision marked.
+        const int chosen = cmp.chosenCol(r);
         const Cell* pick = nullptr;
         for (int i = row.firstCell; i < row.firstCell + row.cellCount; ++i) {
             const Cell& c = cells_[size_t(i)];
-            if (c.blank || cmp.head(c.col) != winner) continue;
-            if (!pick) pick = &c;
-            if (quotes[size_t(c.firstQuote)].bestBuyEdit.toUpper() == QLatin1String("Y")) {
-                pick = &c;
-                break;
-            }
+            if (c.col == chosen && !c.blank) pick = &c;
         }
         if (!pick) continue;
         row.chosenCol = pick->col;

@@ -111,7 +111,6 @@ class DecisionSupport {
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     struct Cell {
         int col = 0;
-        int firstQuote = 0;  // the quotation a decision marks
         bool blank = true;
         bool earlierDecided = false;  // the earlier price: whether decided, and its row number
         double value = 0;

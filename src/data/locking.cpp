@@ -71,41 +71,47 @@ void takeWriteLock(DataContext& ctx, DbConnection& db, const Waiting& waiting, i
     db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
 }
 
+void readLocked(DataContext& ctx, DbConnection& db, const QString& sql,
+                const std::function<void(const Recordset&)>& row, const Waiting& waiting, int limitSeconds,
+                const std::function<void()>& restart) {
+    if (isSqlite(ctx)) {
+        for (Recordset rs = db.query(sql); !rs.eof(); rs.moveNext()) row(rs);
+        return;
+    }
+    // A refused lock would end the transaction; the savepoint keeps it for the next try.
+    const QString locked = sql + QStringLiteral(" for update nowait");
+    waitFor(
+        [&] {
+            if (restart) restart();
+            db.execute(QStringLiteral("SAVEPOINT spc_lock"));
+            try {
+                for (Recordset rs = db.query(locked); !rs.eof(); rs.moveNext()) row(rs);
+                db.execute(QStringLiteral("RELEASE SAVEPOINT spc_lock"));
+                return true;
+            } catch (const AppError& e) {
+                if (!isBusy(e)) throw;
+                db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT spc_lock"));
+                return false;
+            }
+        },
+        waiting, limitSeconds);
+}
+
 QHash<qint64, QString> lockQuotations(DataContext& ctx, DbConnection& db, std::vector<qint64> rnos,
                                       const Waiting& waiting, int limitSeconds) {
     std::sort(rnos.begin(), rnos.end());
     rnos.erase(std::unique(rnos.begin(), rnos.end()), rnos.end());
     QHash<qint64, QString> flags;
     flags.reserve(qsizetype(rnos.size()));
-    const bool rowLocks = !isSqlite(ctx);
     constexpr size_t kBatch = 1000;
     for (size_t from = 0; from < rnos.size(); from += kBatch) {
         const size_t to = std::min(rnos.size(), from + kBatch);
         QStringList list;
         for (size_t i = from; i < to; ++i) list << QString::number(rnos[i]);
-        const QString sql = "select RNo , BestBuy from supp_po where RNo in ( " + list.join(',') +
-                            " ) order by RNo" + (rowLocks ? QStringLiteral(" for update nowait") : QString());
-        const auto read = [&] {
-            for (Recordset rs = db.query(sql); !rs.eof(); rs.moveNext())
+        readLocked(
+            ctx, db, "select RNo , BestBuy from supp_po where RNo in ( " + list.join(',') + " ) order by RNo",
+            [&](const Recordset& rs) {
                 flags.insert(qint64(numericValue(rs.value(0))), fieldText(rs.value(1)).toUpper());
-        };
-        if (!rowLocks) {
-            read();
-            continue;
-        }
-        // A refused lock would end the transaction; the savepoint keeps it for the next try.
-        waitFor(
-            [&] {
-                db.execute(QStringLiteral("SAVEPOINT spc_lock"));
-                try {
-                    read();
-                    db.execute(QStringLiteral("RELEASE SAVEPOINT spc_lock"));
-                    return true;
-                } catch (const AppError& e) {
-                    if (!isBusy(e)) throw;
-                    db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT spc_lock"));
-                    return false;
-                }
             },
             waiting, limitSeconds);
     }

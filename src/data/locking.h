@@ -38,6 +38,14 @@ QHash<qint64, QString> lockQuotations(DataContext& ctx, DbConnection& db, std::v
 void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, const QString& storedE,
                 bool exclusive, const Waiting& waiting, int limitSeconds = kWaitLimitSeconds);
 
+// Runs `sql` (a select ending in its order by) and hands each row to `row`, with the rows locked for the
+// rest of the transaction where the database locks rows (PostgreSQL: "for update", waited for while
+// another user holds them). On SQLite the write lock taken before does the work. A try that was refused
+// may have handed over some rows: `restart` is told before each try.
+void readLocked(DataContext& ctx, DbConnection& db, const QString& sql,
+                const std::function<void(const Recordset&)>& row, const Waiting& waiting,
+                int limitSeconds = kWaitLimitSeconds, const std::function<void()>& restart = {});
+
 // One export of a warehouse and period at a time: a second one waits for the first to commit.
 void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Waiting& waiting,
                 int limitSeconds = kWaitLimitSeconds);

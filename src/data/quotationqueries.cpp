@@ -122,20 +122,6 @@ QString priceHistory(const DataContext& ctx, const CriteriaValue& c, const QStri
     return sql + " order by SUPP_PO.PODateB , SUPP_PO.PODateE , " + quotationOrder("SUPP_PO.");
 }
 
-// The save writes the period and department the grid was built from.
-SaveTarget saveTarget(const DataContext& ctx, const CriteriaValue& c) {
-    return {!c.deptNo.isEmpty(), QuotDate(ctx, c.storedB()), QuotDate(ctx, c.storedE())};
-}
-
-QString saveOne(const DataContext& ctx, const SaveTarget& t, const QString& flag, double rno,
-                const QString& stkNo, const QString& suppNo) {
-    if (t.byRNo)
-        return "Update supp_po set BestBuy = " + QuotStrClean(flag) + " Where RNo = " + plainNumber(rno);
-    return "Update supp_po set BestBuy = " + QuotStrClean(flag) + " Where " +
-           codecase::equals(ctx, "STKNO", stkNo) + " AND PODATEB = " + t.dateB + " AND PODATEE = " + t.dateE +
-           " AND " + codecase::equals(ctx, "SUPPNO", suppNo);
-}
-
 std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& rows) {
     std::vector<std::pair<QString, int>> out;
     // Row numbers of one new flag go together, a few hundred to a statement, flags in order. On
@@ -161,6 +147,17 @@ std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& row
         if (!batch.isEmpty()) flush();
     }
     return out;
+}
+
+QString outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers) {
+    return "select RNo , STKNo , SuppNo from supp_po " + periodWhere(ctx, c) +
+           "   And upper(BestBuy) = 'Y' And not " + codecase::in(ctx, "SuppNo", suppliers) + " order by RNo ";
+}
+
+QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes) {
+    QString sql = "select RNo , STKNo , SuppNo , DeptNo , BestBuy from supp_po " + periodWhere(ctx, c);
+    if (!codes.isEmpty()) sql += "   And " + codecase::in(ctx, "STKNo", codes);
+    return sql + " order by RNo ";
 }
 
 namespace {

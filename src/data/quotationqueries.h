@@ -44,16 +44,6 @@ QString previousQuotations(const DataContext& ctx, const CriteriaValue& c, const
 QString priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo);
 
 // ---- the save ----
-// Which rows a decision is written to: by row number when the grid was built for one department,
-// else by item, period and supplier.
-struct SaveTarget {
-    bool byRNo = false;
-    QString dateB, dateE;  // SQL literals
-};
-SaveTarget saveTarget(const DataContext& ctx, const CriteriaValue& c);
-// The statement that writes one quotation's flag.
-QString saveOne(const DataContext& ctx, const SaveTarget& t, const QString& flag, double rno,
-                const QString& stkNo, const QString& suppNo);
 // One decision written by row number.
 struct FlagByRNo {
     double rno;
@@ -62,6 +52,13 @@ struct FlagByRNo {
 // The statements that write these flags by row number, each with the number of rows it covers;
 // every row gets exactly the flag given.
 std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& rows);
+
+// The decided quotations of the period and department of suppliers other than these: winners that a
+// grid of entered suppliers does not show.
+QString outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers);
+// Every quotation of the grid's period and department for these items (all of them when `codes` is
+// empty), by row number: what a save must find as the grid read it before it writes.
+QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes);
 
 // ---- the export by warehouse ----
 // What one export reads and writes: the warehouse's own department, the period (SQL literals) and
@@ -117,6 +114,12 @@ struct EarlierQuotation {
 struct PreviousPrices {
     QVariant begin, end;  // invalid when there is no previous period
     std::vector<EarlierQuotation> rows;
+};
+
+// A quotation as a save finds it: its item, supplier and department, and its flag (upper case, NULL as "").
+struct DecisionRow {
+    qint64 rno = 0;
+    QString stkNo, suppNo, deptNo, flag;
 };
 
 // The grid's reads. Each answers false when the query gave no row.

@@ -90,6 +90,21 @@ QVariant ComparisonGridModel::data(const QModelIndex& index, int role) const {
             if (col < Comparison::FirstSuppCol) return bgr(0x00E0E0E0);
             if (cmp_.isWinnerCol(col)) return bgr(0x00C0FFFF);
             return {};
+        case Qt::ForegroundRole:
+            // A winner among suppliers the grid does not show: greyed, explained in its tooltip.
+            if (cmp_.isWinnerCol(col) && cmp_.winnerOutside(rows_[index.row()])) return QColor(96, 96, 96);
+            return {};
+        case Qt::FontRole:
+            if (cmp_.isWinnerCol(col) && cmp_.winnerOutside(rows_[index.row()])) {
+                QFont f;
+                f.setItalic(true);
+                return f;
+            }
+            return {};
+        case Qt::ToolTipRole:
+            if (cmp_.isWinnerCol(col) && cmp_.winnerOutside(rows_[index.row()]))
+                return QStringLiteral("決標廠商不在本比價表中;選擇其他廠商或清除設定並存檔時,將一併取消其決標");
+            return {};
         default:
             return {};
     }

@@ -230,6 +230,11 @@ void fmSPCQ31::cmdClear_Click() {
 void fmSPCQ31::cmdSave_Click() {
     GridBusy busy(*this, *grid_);
     if (!connectionReady()) return;
+    // A build that placed nothing leaves nothing that could have been saved.
+    if (!grid_->cmp.built()) {
+        showStatus(QStringLiteral("沒有比價資料可供存檔"));
+        return;
+    }
     try {
         grid_->cmp.save(g_.conn(), lockWaiting());
         elaMsg->setFloodPercent(0);

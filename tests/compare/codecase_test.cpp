@@ -135,13 +135,14 @@ TEST_P(CodeCase, LowerAndUpperCaseSelectTheSameRows) {
     }
 }
 
-// One supplier typed in lower case is one column, with its prices.
+// One supplier typed in lower case is one column, with its prices; the winner of A00001 is a
+// supplier the grid does not show.
 TEST_P(CodeCase, LowerCaseSupplierIsOneColumnWithItsPrices) {
     CriteriaFields f = period();
     f.suppNo[0] = "v0001";
     f.suppName[0] = "甲";
     f.deptNo = "D01";
-    EXPECT_EQ(grid(f), (QStringList{"代號|物料名稱|單位|規格|甲|決標廠商", "A00001|螺絲|PCS|M3|10|",
+    EXPECT_EQ(grid(f), (QStringList{"代號|物料名稱|單位|規格|甲|決標廠商", "A00001|螺絲|PCS|M3|10|乙(表外)",
                                     "A00002|螺帽|PCS|M4|7|甲"}));
 }
 
@@ -180,7 +181,7 @@ TEST_P(CodeCase, SaveWithoutDepartmentWritesLowerCaseRows) {
         if (cmp.head(c) == "甲") v1 = c;
     ASSERT_GT(v1, 0);
     cmp.chooseColumn(v1, [](int) { return true; });
-    EXPECT_EQ(cmp.save(t->conn()), 2);
+    EXPECT_EQ(cmp.save(t->conn()).rows, 2);
     EXPECT_EQ(t->scalar("select BestBuy from SUPP_PO where PONo = 'P5'"), "Y");
     EXPECT_EQ(t->scalar("select BestBuy from SUPP_PO where PONo = 'P4'"), "");
 }
@@ -212,8 +213,9 @@ TEST(CodeCaseSql, PostgreSqlComparesUpperCaseForms) {
 SPC_INSTANTIATE_BACKENDS(CodeCase);
 
 // Two quotations of one supplier and item, one with its codes in lower case, share the cell; the
-// later row shows its price whichever case the database sorts first, with suppliers named or not.
-TEST_P(CodeCase, TwoQuotationsInACellShowTheLaterWhicheverItsCase) {
+// decided one shows its price, else the later row, whichever case the database sorts first, with
+// suppliers named or not.
+TEST_P(CodeCase, TwoQuotationsInACellShowTheOneThatCountsWhicheverItsCase) {
     t->exec(
         "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
         "('P6', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'v0001', 'a00001', 'd01', 2500000.3, '');\n"
@@ -221,15 +223,19 @@ TEST_P(CodeCase, TwoQuotationsInACellShowTheLaterWhicheverItsCase) {
         "('P7', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'v0001', 'a00002', 'd01', 3, '');\n"
         "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
         "('P8', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'V0001', 'A00002', 'D01', 1200000, '')");
-    const QStringList expected{"代號|物料名稱|單位|規格|甲|乙|丙|決標廠商",
-                               "A00001|螺絲|PCS|M3|2500000.3|9||乙", "A00002|螺帽|PCS|M4|1200000|||甲",
-                               "x001|墊片|PCS|M5|6||5|丙"};
-    EXPECT_EQ(grid(period()), expected);
+    QStringList expected{"代號|物料名稱|單位|規格|甲|乙|丙|決標廠商", "A00001|螺絲|PCS|M3|2500000.3|9||乙",
+                         "A00002|螺帽|PCS|M4|7|||甲", "x001|墊片|PCS|M5|6||5|丙"};
     CriteriaFields named = period();
     const char* codes[][2] = {{"V0001", "甲"}, {"V0002", "乙"}, {"w01", "丙"}};
     for (int i = 0; i < 3; ++i) {
         named.suppNo[i] = codes[i][0];
         named.suppName[i] = codes[i][1];
     }
+    EXPECT_EQ(grid(period()), expected);
+    EXPECT_EQ(grid(named), expected);
+    // Undecided, the later row of the three shows.
+    t->exec("UPDATE SUPP_PO SET BestBuy = '' WHERE PONo = 'P3'");
+    expected[2] = "A00002|螺帽|PCS|M4|1200000|||";
+    EXPECT_EQ(grid(period()), expected);
     EXPECT_EQ(grid(named), expected);
 }

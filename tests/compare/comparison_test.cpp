@@ -193,7 +193,8 @@ TEST_P(ComparisonTest, SupplierFieldsOneAndThreeTakeTheFirstColumnsInFieldOrder)
     EXPECT_EQ(cmp.text(1, 5), "10");
 }
 
-TEST_P(ComparisonTest, TwoQuotationsInOneCellShowTheLaterAndFindTheFirst) {
+// The cell shows the later quotation, and the decision marks the quotation the cell shows.
+TEST_P(ComparisonTest, TwoQuotationsInOneCellShowAndFindTheLater) {
     quotes({{"B01", "I01", "10", "", "D01"}, {"B01", "I01", "11", "", "D02"}, {"B01", "I02", "NULL", ""}});
     Comparison cmp(t->ctx);
     EXPECT_FALSE(build(cmp, suppliers({{0, "B01"}})));
@@ -201,14 +202,15 @@ TEST_P(ComparisonTest, TwoQuotationsInOneCellShowTheLaterAndFindTheFirst) {
     ASSERT_EQ(po.size(), 3u);
     EXPECT_EQ(po[0].position(), po[1].position());
     EXPECT_EQ(cmp.text(1, 4), po[1].price);
-    EXPECT_EQ(cmp.rowNumber(1, 4), po[0].rno);
+    EXPECT_EQ(cmp.rowNumber(1, 4), po[1].rno);
     EXPECT_EQ(cmp.text(2, 4), "0");  // a missing price reads as 0
     EXPECT_EQ(cmp.rowNumber(2, 5), -1);
 }
 
 // Two quotations in one cell (two departments) come in row-number order on every database, so the
 // cell, the quotation a decision marks and the automatic winner are the same everywhere. The first
-// row is rewritten after the second, which puts it behind it in PostgreSQL's table.
+// row is rewritten after the second, which puts it behind it in PostgreSQL's table. Without a
+// department both are marked: the save keeps one per department.
 TEST_P(ComparisonTest, TwoQuotationsInOneCellComeInRowNumberOrder) {
     quotes({{"B01", "I01", "21.32", "", "D02"}, {"B01", "I01", "3", "", "D01"}, {"C01", "I01", "10", ""}});
     t->conn().execute("UPDATE SUPP_PO SET PONo = 'P2' WHERE RNo = 1");
@@ -227,12 +229,12 @@ TEST_P(ComparisonTest, TwoQuotationsInOneCellComeInRowNumberOrder) {
             if (cmp.suppNoOf(q) == "B01") rnos.push_back(q.rno);
         EXPECT_EQ(rnos, (std::vector<double>{1, 2}));
         EXPECT_EQ(cmp.text(1, 4), "3");  // the later row's price
-        EXPECT_EQ(cmp.rowNumber(1, 4), 1);
+        EXPECT_EQ(cmp.rowNumber(1, 4), 2);
         cmp.autoSelect();
         EXPECT_EQ(cmp.text(1, 6), "B01");
         QStringList flags;
         for (const Quotation& q : cmp.quotations()) flags << cmp.suppNoOf(q) + ":" + q.bestBuyEdit;
-        EXPECT_EQ(flags, QStringList({"B01:Y", "B01:", "C01:"}));
+        EXPECT_EQ(flags, QStringList({"B01:Y", "B01:Y", "C01:"}));
     }
 }
 
@@ -267,6 +269,24 @@ TEST_P(ComparisonTest, BuildMessagesAndTheCancelFlag) {
         EXPECT_EQ(messages, QStringList({k.message}));
         EXPECT_EQ(cmp.rows(), k.rows);
     }
+}
+
+// Items that nobody quoted, after a build that had suppliers: nothing of the old grid stays.
+TEST_P(ComparisonTest, AnEmptyResultAfterABuildLeavesNoOldColumns) {
+    quotes({{"A01", "I01", "10", "Y"}, {"B01", "I01", "9", ""}});
+    Comparison cmp(t->ctx);
+    ASSERT_FALSE(build(cmp, period()));
+    ASSERT_EQ(cmp.lastSupplierCol(), 5);
+    CriteriaFields unquoted = period();
+    unquoted.stkNoB = "K01";
+    unquoted.stkNoE = "K01";
+    messages.clear();
+    EXPECT_FALSE(build(cmp, unquoted));
+    EXPECT_EQ(messages, QStringList({"沒有報價資料"}));
+    EXPECT_EQ(heads(cmp), QStringList({"代號", "物料名稱", "單位", "規格"}));
+    EXPECT_EQ(cmp.rows(), 1);
+    EXPECT_EQ(cmp.lastSupplierCol(), 0);
+    EXPECT_FALSE(cmp.built());
 }
 
 TEST_P(ComparisonTest, AutomaticDecisionTakesTheLowestPriceLeftmostOnTies) {
@@ -360,12 +380,13 @@ TEST_P(ComparisonTest, SavingChoosingBOverASavedA) {
         QString dept;
         QString calendar;
         QStringList afterByRNo;  // BestBuy of RNo 1..5 after the save
+        int written;
     };
     // RNo: 1 A01/D01 Y, 2 B01/D01, 3 A01/D02 Y, 4 B01/D02, 5 C01 I02 N
     const Case cases[] = {
-        {"by record number", "D01", "YYYY/MM/DD", {"", "Y", "Y", "", "N"}},
-        {"by item, period and supplier", "", "YYYY/MM/DD", {"", "Y", "", "Y", "N"}},
-        {"with two-digit years shown", "", "YY/MM/DD", {"", "Y", "", "Y", "N"}},
+        {"by record number", "D01", "YYYY/MM/DD", {"", "Y", "Y", "", "N"}, 2},
+        {"by item, period and supplier", "", "YYYY/MM/DD", {"", "Y", "", "Y", "N"}, 4},
+        {"with two-digit years shown", "", "YY/MM/DD", {"", "Y", "", "Y", "N"}, 4},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -387,16 +408,13 @@ TEST_P(ComparisonTest, SavingChoosingBOverASavedA) {
         ASSERT_FALSE(build(cmp, c));
         ASSERT_EQ(rowOf(cmp, "I01"), 1);
         cmp.chooseColumn(5, rowsWhere({1}));
-        if (!k.dept.isEmpty()) {
-            EXPECT_EQ(cmp.saveSql(0), QString("Update supp_po set BestBuy = '' Where RNo = %1").arg(base));
-        }
-        EXPECT_EQ(cmp.save(t->conn()), 2);
+        EXPECT_EQ(cmp.save(t->conn()).rows, k.written);
         QStringList after;
         for (int i = 0; i < 5; ++i) after << bestBuy(base + i);
         EXPECT_EQ(after, k.afterByRNo);
         // The database now holds the decision: saving again has nothing to write.
-        EXPECT_EQ(cmp.save(t->conn()), 0);
-        EXPECT_EQ(cmp.saveSql(0), "");
+        EXPECT_EQ(cmp.save(t->conn()).rows, 0);
+        EXPECT_FALSE(cmp.hasUnsavedDecisions());
     }
     t->ctx.gvCalendar = "YYYY/MM/DD";
 }
@@ -410,7 +428,7 @@ TEST_P(ComparisonTest, ClearingThenSavingEmptiesTheChosenQuotationsOfTheSelected
     ASSERT_FALSE(build(cmp, c));
     cmp.clearRows(rowsWhere({1}));
     EXPECT_EQ(column(cmp, 6), QStringList({"", "B01"}));
-    EXPECT_EQ(cmp.save(t->conn()), 2);
+    EXPECT_EQ(cmp.save(t->conn()).rows, 2);
     EXPECT_EQ(QStringList({bestBuy(base), bestBuy(base + 1), bestBuy(base + 2)}), QStringList({"", "Y", ""}));
 }
 
@@ -438,7 +456,7 @@ TEST_P(ComparisonTest, ASaveThatFailsPartWayChangesNothingAndCanBeRepeated) {
     EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "0");
     EXPECT_TRUE(cmp.hasUnsavedDecisions());
     t->conn().execute("DROP TRIGGER refuse" + QString(GetParam() == Backend::Pg ? " ON SUPP_PO" : ""));
-    EXPECT_EQ(cmp.save(t->conn()), 3);
+    EXPECT_EQ(cmp.save(t->conn()).rows, 3);
     EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "3");
     EXPECT_FALSE(cmp.hasUnsavedDecisions());
 }
@@ -475,7 +493,7 @@ TEST_P(ComparisonTest, UnsavedDecisionsAreThoseTheDatabaseDoesNotHoldYet) {
 
     // After a save the saved decisions are what discarding goes back to.
     cmp.autoSelect();
-    EXPECT_EQ(cmp.save(t->conn()), 3);
+    EXPECT_EQ(cmp.save(t->conn()).rows, 3);
     EXPECT_FALSE(cmp.hasUnsavedDecisions());
     cmp.clearRows(rowsWhere({1, 2}));
     EXPECT_TRUE(cmp.hasUnsavedDecisions());

@@ -93,7 +93,7 @@ TEST_P(MultiUser, SecondSaveOfTheSameItemsIsRefusedWhole) {
     ASSERT_FALSE(two.build(criteria(*b), true));
     one.chooseColumn(columnOf(one, "甲"), [](int row) { return row <= 10; });
     two.chooseColumn(columnOf(two, "乙"), [](int row) { return row <= 20; });
-    EXPECT_EQ(one.save(t->conn()), 10);
+    EXPECT_EQ(one.save(t->conn()).rows, 10);
     try {
         two.save(*b->gvConn);
         ADD_FAILURE() << "the second save went through";
@@ -107,12 +107,12 @@ TEST_P(MultiUser, SecondSaveOfTheSameItemsIsRefusedWhole) {
         "0");
     // The first buyer's own second save is no conflict with itself.
     one.chooseColumn(columnOf(one, "乙"), [](int row) { return row <= 5; });
-    EXPECT_EQ(one.save(t->conn()), 10);
+    EXPECT_EQ(one.save(t->conn()).rows, 10);
     EXPECT_EQ(itemsWithTwoWinners(), "0");
     // Looking again gives the second buyer the current decisions, and the save goes through.
     ASSERT_FALSE(two.build(criteria(*b), true));
     two.chooseColumn(columnOf(two, "乙"), [](int row) { return row <= 20; });
-    EXPECT_EQ(two.save(*b->gvConn), 20);
+    EXPECT_EQ(two.save(*b->gvConn).rows, 20);
     EXPECT_EQ(winners(), "20");
 }
 
@@ -248,7 +248,7 @@ TEST_P(MultiUser, WaitingExportCopiesTheDecisionsOfItsTurn) {
             if (cmp.build(criteria(*buyer, "S1"), true)) return;
             cmp.chooseColumn(columnOf(cmp, "乙"), [](int) { return true; });
             try {
-                saved = cmp.save(*buyer->gvConn);
+                saved = cmp.save(*buyer->gvConn).rows;
             } catch (const AppError& e) {
                 failure = e.description().toStdString();
             }

@@ -3,7 +3,6 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QTextStream>
 #include <cstdio>
 
 #include "compare/comparison.h"
@@ -12,34 +11,16 @@
 #include "data/connection.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/reportspreview.h"
-#include "platform/msgbox.h"
 #include "platform/twips.h"
 #include "report/reportrender.h"
 #include "startup/connectdb.h"
 #include "startup/globals.h"
+#include "support/commandline.h"
 #include "support/installation.h"
 
 namespace {
 void say(const QString& text) {
     std::fprintf(stderr, "spcq31-report: %s\n", qPrintable(text));
-}
-
-// The connection string with the password from standard input or SPC_DB_PASSWORD added, unless
-// it names one itself.
-QString withPassword(const QString& cs, bool fromStdin) {
-    if (parseOleDb(cs).contains(QStringLiteral("password"))) return cs;
-    QString pw;
-    if (fromStdin) {
-        QTextStream in(stdin);
-        pw = in.readLine();
-    } else if (qEnvironmentVariableIsSet("SPC_DB_PASSWORD")) {
-        pw = qEnvironmentVariable("SPC_DB_PASSWORD");
-    } else {
-        return cs;
-    }
-    QString out = cs.trimmed();
-    if (!out.isEmpty() && !out.endsWith(';')) out += ';';
-    return out + "Password=" + quoteOleDbValue(pw) + ";";
 }
 
 // Report A prints the grid the window would show for these criteria, with the saved decisions.
@@ -69,10 +50,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("spcq31-report");
     installFontSubstitutions();
     // Boxes of the program's routines (connection failures, error log) go to standard error.
-    msgbox::setHandler([](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons b) {
-        say(text);
-        return b == msgbox::Buttons::YesNo ? msgbox::Answer::No : msgbox::Answer::Ok;
-    });
+    commandline::sayBoxes(say);
 
     QCommandLineParser p;
     p.setApplicationDescription(
@@ -89,35 +67,14 @@ int main(int argc, char** argv) {
         "program's own message and exit status 1; other failures exit with 2.");
     p.addHelpOption();
     p.addPositionalArgument("report", "A, B, C, D, E, F or G");
-    const QCommandLineOption root("root",
-                                  "Installation folder (BIN, DAT, LOG): use the connection stored for the "
-                                  "program, deciphered with PwdKey of DAT/VXPARAM.INI, as the program does.",
-                                  "dir");
-    const QCommandLineOption cnt("cnt",
-                                 "Connection string of the business database (OLE DB form). A password "
-                                 "written here is visible to other local users (ps): leave it out and give "
-                                 "it in SPC_DB_PASSWORD or with --password-stdin.",
-                                 "string");
-    const QCommandLineOption pwStdin("password-stdin",
-                                     "Read the database password for --cnt from the first line of standard "
-                                     "input.");
-    const QCommandLineOption from("from", "Quotation validity date, from (txtPODateB).", "date");
-    const QCommandLineOption to("to", "Quotation validity date, to (txtPODateE).", "date");
-    const QCommandLineOption dept("dept", "Department code (txtDeptNo).", "code");
-    const QCommandLineOption itemFrom("item-from", "Item code range, from (txtSTKNoB).", "code");
-    const QCommandLineOption itemTo("item-to", "Item code range, to (txtSTKNoE).", "code");
-    const QCommandLineOption lType("class", "Item class description (txtLType).", "text");
-    const QCommandLineOption supp("supp",
-                                  "Supplier code, up to five times, in field order; an empty value leaves "
-                                  "that field blank.",
-                                  "code");
+    const commandline::CriteriaOptions criteria;
     const QCommandLineOption winner("include-winner", "Report A: print the column 決標廠商 (含決標廠商).");
     const QCommandLineOption pdf("pdf", "Write the report as a PDF file.", "file");
     const QCommandLineOption csv("csv", "Write the report's lines as CSV, as the preview's 存檔 does.",
                                  "file");
     const QCommandLineOption print("print", "Print the report on the default printer.");
-    p.addOptions(
-        {root, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp, winner, pdf, csv, print});
+    criteria.addTo(p);
+    p.addOptions({winner, pdf, csv, print});
     p.process(app);
 
     const QString letter = p.positionalArguments().value(0).trimmed().toUpper();
@@ -125,17 +82,9 @@ int main(int argc, char** argv) {
         say("name one report: A, B, C, D, E, F or G (see --help)");
         return 2;
     }
-    if (p.isSet(root) == p.isSet(cnt)) {
-        say("give either --root or --cnt");
-        return 2;
-    }
+    if (const int status = commandline::checkUsage(p, criteria, say)) return status;
     if (!p.isSet(pdf) && !p.isSet(csv) && !p.isSet(print)) {
         say("give --pdf, --csv or --print");
-        return 2;
-    }
-    const QStringList supps = p.values(supp);
-    if (supps.size() > 5) {
-        say("at most five suppliers");
         return 2;
     }
     // Output paths before the program folder becomes the working folder.
@@ -148,53 +97,11 @@ int main(int argc, char** argv) {
         Globals& g;
         ~CloseConnection() { closeConnections(g); }
     } closeConnection{g};
-    try {
-        if (p.isSet(root)) {
-            setProgramLocation(g, QFileInfo(p.value(root) + "/BIN/SPCQ31").absoluteFilePath());
-            InitGlobal(g);
-            InitGCNT(g);
-        } else {
-            g.gvCntStr = withPassword(p.value(cnt), p.isSet(pwStdin));
-            g.gvConn = std::make_unique<DbConnection>();
-            g.gvConn->open(g.gvCntStr);
-            SetDBType(g);
-        }
-    } catch (const StopProgram&) {
-        return 2;
-    } catch (const AppError& e) {
-        say(maskPassword(e.description()));
-        return 2;
-    }
-
-    // The fields as the window would hold them once each was left: checked, names filled in.
-    CriteriaFields t;
-    t.poDateB = p.value(from);
-    t.poDateE = p.value(to);
-    t.deptNo = p.value(dept);
-    t.stkNoB = p.value(itemFrom);
-    t.stkNoE = p.value(itemTo);
-    t.lType = p.value(lType);
-    for (int i = 0; i < supps.size(); ++i) t.suppNo[i] = supps[i];
+    if (const int status = commandline::openDatabase(g, p, criteria, say)) return status;
+    CriteriaValue c;
+    if (const int status = commandline::checkedCriteria(g, p, criteria, c, say)) return status;
+    c.includeWinner = p.isSet(winner);
     CriteriaChecks checks(g);
-    struct Check {
-        CriteriaField field;
-        int index;
-    };
-    std::vector<Check> fields{{CriteriaField::PODateB, 0},
-                              {CriteriaField::PODateE, 0},
-                              {CriteriaField::DeptNo, 0},
-                              {CriteriaField::STKNoB, 0},
-                              {CriteriaField::STKNoE, 0}};
-    for (int i = 0; i < 5; ++i) fields.push_back({CriteriaField::SuppNo, i});
-    for (const Check& f : fields) {
-        const CheckOutcome r = checks.checkField(f.field, f.index, t);
-        if (!r.pass) {
-            say(r.message);
-            return 1;
-        }
-    }
-    t.includeWinner = p.isSet(winner);
-    const CriteriaValue c = parseCriteria(g, t);
 
     try {
         GridSnapshot grid;

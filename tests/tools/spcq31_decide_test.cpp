@@ -1,0 +1,142 @@
+// spcq31-decide run as a scheduled job would run it, on both databases.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "data/connection.h"
+#include "startup/globals.h"
+#include "testenv.h"
+
+namespace {
+const char* kData =
+    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
+    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B01', '乙', '乙公司');\n"
+    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('C01', '丙', '丙公司');\n"
+    "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('D01', '一課', '1');\n"
+    "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('D02', '二課', '1');\n"
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I01', '螺絲', 'M3', 'PCS', '五金');\n"
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I02', '螺帽', 'M4', 'PCS', '五金');\n"
+    "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
+    "('P1', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'A01', 'I01', 'S1', 12.5, 'Y');\n"
+    "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
+    "('P2', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'b01', 'i01', 's1', 11, '');\n"
+    "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
+    "('P3', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'B01', 'I02', 'S1', 0.75, 'Y');\n"
+    "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
+    "('P4', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'C01', 'I02', 'S1', 0.5, '');\n"
+    "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
+    "('P5', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'A01', 'I02', 'S1', 0.9, '')";
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class DecideTool : public testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override {
+        SPC_REQUIRE_BACKEND(GetParam());
+        ASSERT_TRUE(QFile::exists(tool())) << "build the target spcq31-decide";
+        db = std::make_unique<TestDatabase>(GetParam());
+        g.programFolder = dir.path();
+        g.gvErrFile = dir.filePath("SPCQ31.ERR");
+        g.gvConn = std::make_unique<DbConnection>();
+        g.gvConn->open(db->connectionString());
+        SetDBType(g);
+        for (const QString& s : QString(kData).split(";\n")) g.conn().execute(s);
+    }
+    static QString tool() { return QCoreApplication::applicationDirPath() + "/../tools/spcq31-decide"; }
+    ToolRun run(QStringList args) const {
+        QProcess p;
+        p.setProgram(tool());
+        // The password reaches the tool the way a scheduled job gives it, not on its command line.
+        QString cs = db->connectionString();
+        QString pw;
+        for (const QString& part : cs.split(';'))
+            if (part.trimmed().startsWith("Password=", Qt::CaseInsensitive)) pw = part.trimmed().mid(9);
+        cs.replace("Password=" + pw + ";", "");
+        p.setArguments(QStringList{"--cnt", cs, "--from", "2024/02/01", "--to", "2024/02/29"} + args);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SPC_DB_PASSWORD", pw);
+        p.setProcessEnvironment(env);
+        p.start();
+        p.waitForFinished(120000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    // The winners of the period as "department/item:supplier", codes in upper case.
+    QStringList winners() const {
+        QStringList w;
+        for (Recordset rs =
+                 g.conn().query("select upper(DeptNo) , upper(STKNo) , upper(SuppNo) from SUPP_PO where "
+                                "upper(BestBuy) = 'Y' order by upper(DeptNo) , upper(STKNo)");
+             !rs.eof(); rs.moveNext())
+            w << rs.text(0) + "/" + rs.text(1) + ":" + rs.text(2);
+        return w;
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    QTemporaryDir dir;
+    Globals g;
+};
+
+TEST_P(DecideTool, DecidesSavesAndCopiesWithOneWinnerPerItem) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        const char* says;  // on standard output, or standard error when the run is refused
+        QStringList winners;
+    };
+    const Case cases[] = {
+        {"the lowest prices",
+         {"--dept", "s1", "--auto"},
+         0,
+         "2 項已決標, 4 筆已寫入",
+         {"S1/I01:B01", "S1/I02:C01"}},
+        {"a choice in lower case",
+         {"--dept", "S1", "--choose", "i01=a01"},
+         0,
+         "1 項已決標, 2 筆已寫入",
+         {"S1/I01:A01", "S1/I02:C01"}},
+        {"entered suppliers, another one holding the decision",
+         {"--dept", "S1", "--supp", "A01", "--choose", "I02=A01"},
+         0,
+         "1 項已決標, 2 筆已寫入",
+         {"S1/I01:A01", "S1/I02:A01"}},
+        {"then copied to the warehouse's departments",
+         {"--export-stock", "1"},
+         0,
+         "展開完成",
+         {"D01/I01:A01", "D01/I02:A01", "D02/I01:A01", "D02/I02:A01", "S1/I01:A01", "S1/I02:A01"}},
+        {"a clear in one department",
+         {"--dept", "D01", "--clear", "i02"},
+         0,
+         "0 項已決標, 1 筆已寫入",
+         {"D01/I01:A01", "D02/I01:A01", "D02/I02:A01", "S1/I01:A01", "S1/I02:A01"}},
+        {"an item the grid does not have",
+         {"--dept", "S1", "--choose", "I09=A01"},
+         1,
+         "比價資料中沒有此物料: I09",
+         {"D01/I01:A01", "D02/I01:A01", "D02/I02:A01", "S1/I01:A01", "S1/I02:A01"}},
+        {"a supplier unknown to the checks",
+         {"--dept", "S1", "--supp", "Z99", "--auto"},
+         1,
+         "廠商代號錯誤",
+         {"D01/I01:A01", "D02/I01:A01", "D02/I02:A01", "S1/I01:A01", "S1/I02:A01"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ToolRun r = run(k.args);
+        EXPECT_EQ(r.exitCode, k.exitCode) << r.err.toStdString();
+        EXPECT_TRUE((k.exitCode == 0 ? r.out : r.err).contains(QString::fromUtf8(k.says)))
+            << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(winners(), k.winners);
+    }
+}
+}  // namespace
+
+SPC_INSTANTIATE_BACKENDS(DecideTool);

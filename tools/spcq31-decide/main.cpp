@@ -1,0 +1,157 @@
+// spcq31-decide: decides a period's quotations without a window, for scheduled lowest-price awards:
+// the grid of the criteria is built as the program builds it, decided, saved under the same locks
+// and checks, and a warehouse's decisions copied to its departments.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "compare/comparison.h"
+#include "compare/criteria.h"
+#include "compare/exportbystock.h"
+#include "data/codecase.h"
+#include "platform/errorlog.h"
+#include "startup/connectdb.h"
+#include "startup/globals.h"
+#include "support/commandline.h"
+
+namespace {
+void say(const QString& text) {
+    std::fprintf(stderr, "spcq31-decide: %s\n", qPrintable(text));
+}
+
+// Exit statuses: a refused input and a refused save are the program's own answers.
+constexpr int kRefused = 1, kFailed = 2, kConflict = 3;
+
+// The grid column of a supplier code, 0 when the grid has none.
+int columnOf(const DataContext& ctx, const Comparison& cmp, const QString& code) {
+    const QString key = codecase::key(ctx, code);
+    for (const SupplierColumn& s : cmp.supplierColumns())
+        if (codecase::key(ctx, s.code) == key) return s.listNo.toInt();
+    return 0;
+}
+
+// `--choose ITEM=SUPPLIER`, `--clear ITEM` and `--auto` on the built grid; false after saying why.
+bool decide(const DataContext& ctx, Comparison& cmp, bool autoSelect, const QStringList& choices,
+            const QStringList& clears) {
+    if (autoSelect) cmp.autoSelect();
+    for (const QString& choice : choices) {
+        const qsizetype eq = choice.indexOf('=');
+        const QString item = choice.left(eq).trimmed(),
+                      supp = eq < 0 ? QString() : choice.mid(eq + 1).trimmed();
+        if (eq < 0 || item.isEmpty() || supp.isEmpty()) {
+            say("--choose takes ITEM=SUPPLIER: " + choice);
+            return false;
+        }
+        const int row = cmp.rowOfCode(item);
+        if (row == 0) {
+            say(QStringLiteral("比價資料中沒有此物料: ") + item);
+            return false;
+        }
+        const int col = columnOf(ctx, cmp, supp);
+        if (col == 0 || cmp.rowNumber(row, col) <= 0) {
+            say(QStringLiteral("此廠商沒有該物料的報價: ") + item + "=" + supp);
+            return false;
+        }
+        cmp.chooseColumn(col, [row](int r) { return r == row; });
+    }
+    for (const QString& item : clears) {
+        const int row = cmp.rowOfCode(item.trimmed());
+        if (row == 0) {
+            say(QStringLiteral("比價資料中沒有此物料: ") + item);
+            return false;
+        }
+        cmp.clearRows([row](int r) { return r == row; });
+    }
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("spcq31-decide");
+    commandline::sayBoxes(say);
+
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Decides quotations of SPCQ31 (供應商比價作業) without a window. The grid of the criteria is built "
+        "as\n"
+        "the program builds it (page 設定報價), then --auto, --choose and --clear decide it, the decisions "
+        "are\n"
+        "saved as 存檔 saves them, and --export-stock copies a warehouse's decisions to its departments.\n"
+        "Each item keeps one winner per department. Exit status: 0 done; 1 refused input (the program's own\n"
+        "message); 2 other failures; 3 another user changed the same decisions (nothing was written).");
+    p.addHelpOption();
+    const commandline::CriteriaOptions criteria;
+    const QCommandLineOption autoOpt("auto",
+                                     "自動決價: the lowest price of every item wins (leftmost on ties).");
+    const QCommandLineOption choose("choose", "Choose SUPPLIER for ITEM; repeatable.", "ITEM=SUPPLIER");
+    const QCommandLineOption clear("clear", "清除設定: take the decision off ITEM; repeatable.", "ITEM");
+    const QCommandLineOption exportStock(
+        "export-stock",
+        "展開倉庫別報價單: copy warehouse N's decisions of the period to its "
+        "departments, after the decisions above are saved.",
+        "N");
+    criteria.addTo(p);
+    p.addOptions({autoOpt, choose, clear, exportStock});
+    p.process(app);
+
+    if (const int status = commandline::checkUsage(p, criteria, say)) return status;
+    const bool deciding = p.isSet(autoOpt) || p.isSet(choose) || p.isSet(clear);
+    if (!deciding && !p.isSet(exportStock)) {
+        say("give --auto, --choose, --clear or --export-stock");
+        return kFailed;
+    }
+
+    Globals& g = gv();
+    struct CloseConnection {
+        Globals& g;
+        ~CloseConnection() { closeConnections(g); }
+    } closeConnection{g};
+    if (const int status = commandline::openDatabase(g, p, criteria, say)) return status;
+    CriteriaValue c;
+    if (const int status = commandline::checkedCriteria(g, p, criteria, c, say)) return status;
+    const CheckOutcome dates = CriteriaChecks(g).DataCheck(c.dateBText, c.dateEText);
+    if (!dates.pass) {
+        say(dates.message);
+        return kRefused;
+    }
+
+    try {
+        if (deciding) {
+            Comparison cmp(g);
+            QString status;
+            cmp.setStatus([&status](const QString& m) { status = m; });
+            const bool cancel = cmp.build(c, true);
+            for (const StepFailure& f : cmp.failures()) ShowErrLog(g, f.proc, f.error);
+            if (cancel || !cmp.built()) {
+                say(!status.isEmpty() ? status : QStringLiteral("沒有報價資料"));
+                return cancel ? kRefused : kFailed;
+            }
+            if (!decide(g, cmp, p.isSet(autoOpt), p.values(choose), p.values(clear))) return kRefused;
+            const Comparison::SaveResult r = cmp.save(g.conn());
+            std::printf("%s\n",
+                        qPrintable(QStringLiteral("%1 項已決標, %2 筆已寫入").arg(r.items).arg(r.rows)));
+        }
+        if (p.isSet(exportStock)) {
+            c.stockNo = p.value(exportStock).trimmed();
+            const ExportByStockResult r = ExportByStock(g).run(c, {}, {}, QStringLiteral("spcq31-decide"));
+            const QString text = r.message();
+            if (r.outcome == ExportByStockResult::Outcome::Failed ||
+                r.outcome == ExportByStockResult::Outcome::NoDepartments ||
+                r.outcome == ExportByStockResult::Outcome::NoWarehouse) {
+                say(text);
+                return r.outcome == ExportByStockResult::Outcome::Failed ? kFailed : kRefused;
+            }
+            std::printf("%s\n", qPrintable(text.isEmpty() ? QStringLiteral("沒有可展開的決標資料") : text));
+        }
+    } catch (const SaveConflict& e) {
+        say(e.description());
+        return kConflict;
+    } catch (...) {
+        const AppError e = errorlog::fromException(std::current_exception());
+        WriteErrLog(QStringLiteral("spcq31-decide"));
+        say(e.description());
+        return e.number() == QString::number(locking::kLockTimeout) ? kConflict : kFailed;
+    }
+    return 0;
+}

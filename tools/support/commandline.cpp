@@ -1,0 +1,132 @@
+#include "support/commandline.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+#include <vector>
+
+#include "compare/criteria.h"
+#include "data/connection.h"
+#include "platform/msgbox.h"
+#include "platform/oledb.h"
+#include "startup/connectdb.h"
+
+namespace commandline {
+namespace {
+// The connection string with the password from standard input or SPC_DB_PASSWORD added, unless
+// it names one itself.
+QString withPassword(const QString& cs, bool fromStdin) {
+    if (parseOleDb(cs).contains(QStringLiteral("password"))) return cs;
+    QString pw;
+    if (fromStdin) {
+        QTextStream in(stdin);
+        pw = in.readLine();
+    } else if (qEnvironmentVariableIsSet("SPC_DB_PASSWORD")) {
+        pw = qEnvironmentVariable("SPC_DB_PASSWORD");
+    } else {
+        return cs;
+    }
+    QString out = cs.trimmed();
+    if (!out.isEmpty() && !out.endsWith(';')) out += ';';
+    return out + "Password=" + quoteOleDbValue(pw) + ";";
+}
+}  // namespace
+
+CriteriaOptions::CriteriaOptions()
+    : root("root",
+           "Installation folder (BIN, DAT, LOG): use the connection stored for the program, deciphered with "
+           "PwdKey of DAT/VXPARAM.INI, as the program does.",
+           "dir"),
+      cnt("cnt",
+          "Connection string of the business database (OLE DB form). A password written here is visible to "
+          "other local users (ps): leave it out and give it in SPC_DB_PASSWORD or with --password-stdin.",
+          "string"),
+      pwStdin("password-stdin",
+              "Read the database password for --cnt from the first line of standard input."),
+      from("from", "Quotation validity date, from (txtPODateB).", "date"),
+      to("to", "Quotation validity date, to (txtPODateE).", "date"),
+      dept("dept", "Department code (txtDeptNo).", "code"),
+      itemFrom("item-from", "Item code range, from (txtSTKNoB).", "code"),
+      itemTo("item-to", "Item code range, to (txtSTKNoE).", "code"),
+      lType("class", "Item class description (txtLType).", "text"),
+      supp("supp", "Supplier code, up to five times, in field order; an empty value leaves that field blank.",
+           "code") {}
+
+void CriteriaOptions::addTo(QCommandLineParser& p) const {
+    p.addOptions({root, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp});
+}
+
+void sayBoxes(const Say& say) {
+    msgbox::setHandler([say](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons b) {
+        say(text);
+        return b == msgbox::Buttons::YesNo ? msgbox::Answer::No : msgbox::Answer::Ok;
+    });
+}
+
+int checkUsage(const QCommandLineParser& p, const CriteriaOptions& o, const Say& say) {
+    if (p.isSet(o.root) == p.isSet(o.cnt)) {
+        say("give either --root or --cnt");
+        return 2;
+    }
+    if (p.values(o.supp).size() > 5) {
+        say("at most five suppliers");
+        return 2;
+    }
+    return 0;
+}
+
+int openDatabase(Globals& g, const QCommandLineParser& p, const CriteriaOptions& o, const Say& say) {
+    try {
+        if (p.isSet(o.root)) {
+            setProgramLocation(g, QFileInfo(p.value(o.root) + "/BIN/SPCQ31").absoluteFilePath());
+            InitGlobal(g);
+            InitGCNT(g);
+        } else {
+            g.gvCntStr = withPassword(p.value(o.cnt), p.isSet(o.pwStdin));
+            g.gvConn = std::make_unique<DbConnection>();
+            g.gvConn->open(g.gvCntStr);
+            SetDBType(g);
+        }
+    } catch (const StopProgram&) {
+        return 2;
+    } catch (const AppError& e) {
+        say(maskPassword(e.description()));
+        return 2;
+    }
+    return 0;
+}
+
+int checkedCriteria(Globals& g, const QCommandLineParser& p, const CriteriaOptions& o, CriteriaValue& out,
+                    const Say& say) {
+    CriteriaFields t;
+    t.poDateB = p.value(o.from);
+    t.poDateE = p.value(o.to);
+    t.deptNo = p.value(o.dept);
+    t.stkNoB = p.value(o.itemFrom);
+    t.stkNoE = p.value(o.itemTo);
+    t.lType = p.value(o.lType);
+    const QStringList supps = p.values(o.supp);
+    for (int i = 0; i < supps.size() && i < 5; ++i) t.suppNo[i] = supps[i];
+    CriteriaChecks checks(g);
+    struct Check {
+        CriteriaField field;
+        int index;
+    };
+    std::vector<Check> fields{{CriteriaField::PODateB, 0},
+                              {CriteriaField::PODateE, 0},
+                              {CriteriaField::DeptNo, 0},
+                              {CriteriaField::STKNoB, 0},
+                              {CriteriaField::STKNoE, 0}};
+    for (int i = 0; i < 5; ++i) fields.push_back({CriteriaField::SuppNo, i});
+    for (const Check& f : fields) {
+        const CheckOutcome r = checks.checkField(f.field, f.index, t);
+        if (!r.pass) {
+            say(r.message);
+            return 1;
+        }
+    }
+    out = parseCriteria(g, t);
+    return 0;
+}
+
+}  // namespace commandline

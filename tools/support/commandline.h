@@ -1,0 +1,40 @@
+#pragma once
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <functional>
+
+#include "data/criteriavalue.h"
+#include "startup/globals.h"
+
+// What spcq31-report and spcq31-decide share: the database to use and the criteria fields, given
+// as options and checked as the window checks them.
+namespace commandline {
+
+using Say = std::function<void(const QString& text)>;
+
+struct CriteriaOptions {
+    CriteriaOptions();
+    void addTo(QCommandLineParser& p) const;
+    QCommandLineOption root, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp;
+};
+
+// Boxes of the program's routines (connection failures, error log) go to `say`; a question is
+// answered No.
+void sayBoxes(const Say& say);
+
+// Checks what the options say of the database: exactly one of --root and --cnt, at most five
+// suppliers. 0, or the exit status after telling `say` why.
+int checkUsage(const QCommandLineParser& p, const CriteriaOptions& o, const Say& say);
+
+// Opens the business database: the connection stored for the program in the installation (--root,
+// deciphered with its PwdKey, the user's right checked as the program checks it), or --cnt with the
+// password from standard input or SPC_DB_PASSWORD. 0, or the exit status after telling `say` why.
+int openDatabase(Globals& g, const QCommandLineParser& p, const CriteriaOptions& o, const Say& say);
+
+// The criteria fields as the window would hold them once each was left: checked, names filled in.
+// 0 with the parsed value, or 1 after telling `say` the check's message.
+int checkedCriteria(Globals& g, const QCommandLineParser& p, const CriteriaOptions& o, CriteriaValue& out,
+                    const Say& say);
+
+}  // namespace commandline
