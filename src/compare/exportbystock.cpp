@@ -208,38 +208,51 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
             }
         };
 
-        for (int k = 0; k < result.departments.size(); ++k) {
-            const QString& dept = result.departments[k];
-            int copied = 0;
-            AppError refused(0L, QString());
-            const QString copyAll = suppPoCopySql(ctx_, sources, {dept, suffixOf(k), scope.mark});
-            if (!copyAll.isEmpty() && undoable([&] { copied = db.execute(copyAll); }, refused)) {
-                done += result.items;
-                if (progress) progress(done, total);
-            } else {
-                // One by one, to skip just the copies the database refuses.
-                if (!rows) {
-                    rows.emplace();
-                    for (Recordset rs = db.query(quotationsql::exportSourceRows(ctx_, scope)); !rs.eof();
-                         rs.moveNext())
-                        rows->push_back(suppPoRowFrom(rs));
+        std::vector<SuppPoCopy> targets;
+        for (int k = 0; k < result.departments.size(); ++k)
+            targets.push_back({result.departments[k], suffixOf(k)});
+        QStringList written;  // departments that received copies
+        AppError refused(0L, QString());
+        // Every department in one statement; when the database refuses it, department by department.
+        const QString copyAll = suppPoCopySql(ctx_, sources, targets, scope.mark);
+        int copiedAll = 0;
+        if (!copyAll.isEmpty() && undoable([&] { copiedAll = db.execute(copyAll); }, refused)) {
+            result.inserted = copiedAll;
+            written = result.departments;
+            if (progress) progress(total, total);
+        } else {
+            for (const SuppPoCopy& target : targets) {
+                int copied = 0;
+                const QString copyOne = suppPoCopySql(ctx_, sources, {target}, scope.mark);
+                if (!copyOne.isEmpty() && undoable([&] { copied = db.execute(copyOne); }, refused)) {
+                    done += result.items;
+                    if (progress) progress(done, total);
+                } else {
+                    // One by one, to skip just the copies the database refuses.
+                    if (!rows) {
+                        rows.emplace();
+                        for (Recordset rs = db.query(quotationsql::exportSourceRows(ctx_, scope)); !rs.eof();
+                             rs.moveNext())
+                            rows->push_back(suppPoRowFrom(rs));
+                    }
+                    for (const SUPP_PO_ROW& src : *rows) {
+                        SUPP_PO_ROW row = copyOf(src, scope.mark);
+                        row.DeptNo = target.deptNo;
+                        row.PONo = row.PONo.toString() + target.poNoSuffix;
+                        if (undoable([&] { insertSuppPo(ctx_, row, db); }, refused))
+                            ++copied;
+                        else
+                            refusals.add(refused, row.PONo.toString() + " " + target.deptNo);
+                        if (progress) progress(++done, total);
+                    }
                 }
-                for (const SUPP_PO_ROW& src : *rows) {
-                    SUPP_PO_ROW row = copyOf(src, scope.mark);
-                    row.DeptNo = dept;
-                    row.PONo = row.PONo.toString() + suffixOf(k);
-                    if (undoable([&] { insertSuppPo(ctx_, row, db); }, refused))
-                        ++copied;
-                    else
-                        refusals.add(refused, row.PONo.toString() + " " + dept);
-                    if (progress) progress(++done, total);
-                }
+                result.inserted += copied;
+                if (copied > 0) written << target.deptNo;
             }
-            if (copied == 0) continue;
-            result.inserted += copied;
-            ++result.departmentsWritten;
-            result.cleared += db.execute(quotationsql::exportClearOtherWinners(ctx_, scope, dept));
         }
+        result.departmentsWritten = int(written.size());
+        if (!written.isEmpty())
+            result.cleared = db.execute(quotationsql::exportClearOtherWinners(ctx_, scope, written));
 
         if (result.inserted == 0 && refusals.causes.size() == 1) throw AllRefused{refusals.causes.front()};
         for (const Refusals::Cause& cause : refusals.causes)

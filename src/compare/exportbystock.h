@@ -38,8 +38,8 @@ struct ExportByStockResult {
 
 class ExportByStock {
   public:
-    // progress(done, total) is called between the departments, and between the copies of a
-    // department copied one by one, so the window can repaint.
+    // progress(done, total) is called after the copies are written, and between departments and
+    // copies when they are written one by one, so the window can repaint.
     using Progress = std::function<void(int done, int total)>;
 
     explicit ExportByStock(DataContext& ctx) : ctx_(ctx) {}
@@ -50,9 +50,9 @@ class ExportByStock {
 
     // The warehouse and the period of the criteria. Everything runs in one transaction, which first
     // takes the period for itself (saves of the period wait) and the lock of the warehouse and
-    // period, and only then reads what it copies. Each department's copies are written by one
-    // statement; when the database refuses it, that department is copied row by row and a refused
-    // copy is undone alone (a savepoint) and skipped. When every copy is refused for one cause the
+    // period, and only then reads what it copies. The copies are written by one statement; when the
+    // database refuses it, department by department, and a department refused is copied row by row,
+    // a refused copy undone alone (a savepoint) and skipped. When every copy is refused for one cause the
     // run fails whole. Failures are logged under `procName` (silently), a refused copy's cause under
     // ADD_SUPP_PO, once per cause. `waiting` is told while another user's lock is waited for.
     ExportByStockResult run(const CriteriaValue& c, const Progress& progress = {},

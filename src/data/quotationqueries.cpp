@@ -190,13 +190,13 @@ QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s) {
            " and" + periodOf(s) + " and " + codecase::equals(ctx, "userid", s.mark);
 }
 
-QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QString& dept) {
-    // The copies are the department's only rows with the mark: the earlier ones were deleted first.
-    const QString inDept = codecase::equals(ctx, "deptno", dept) + " and" + periodOf(s);
-    const QString stk = codecase::column(ctx, "STKNo");
-    return "update supp_po set BestBuy = '' where " + inDept + " and " + decidedFlag() +
-           " = 1 and ( userid is null or not ( " + codecase::equals(ctx, "userid", s.mark) + " ) ) and " +
-           stk + " in ( select " + stk + " from supp_po where " + inDept + " and " +
+QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts) {
+    // The copies are the departments' only rows with the mark: the earlier ones were deleted first.
+    const QString inDepts = codecase::in(ctx, "deptno", depts) + " and" + periodOf(s);
+    const QString item = codecase::column(ctx, "deptno") + " , " + codecase::column(ctx, "STKNo");
+    return "update supp_po set BestBuy = '' where " + inDepts + " and " + decidedFlag() +
+           " = 1 and ( userid is null or not ( " + codecase::equals(ctx, "userid", s.mark) + " ) ) and ( " +
+           item + " ) in ( select " + item + " from supp_po where " + inDepts + " and " +
            codecase::equals(ctx, "userid", s.mark) + " )";
 }
 

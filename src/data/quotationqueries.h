@@ -77,9 +77,9 @@ QString exportSourceRows(const DataContext& ctx, const ExportScope& s);
 QString exportDepartments(const DataContext& ctx, const QString& stockNo);
 // Removes the copies an earlier export of the warehouse made for the period.
 QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s);
-// After the copies to `dept` are in: the department's other decided quotations of the copied items
-// in the period lose their flag (BestBuy '' as the save writes it), so each item keeps one winner.
-QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QString& dept);
+// After the copies are in: the departments' other decided quotations of the items copied to them in
+// the period lose their flag (BestBuy '' as the save writes it), so each item keeps one winner.
+QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts);
 
 }  // namespace quotationsql
 

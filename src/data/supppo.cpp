@@ -74,20 +74,27 @@ QString numberOf(const DataContext& ctx, const QString& column) {
 }
 }  // namespace
 
-QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const SuppPoCopy& to) {
-    if (!ctx.isPg() && ctx.gvDBType != QLatin1String("SQLITE")) return {};
+QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const std::vector<SuppPoCopy>& to,
+                      const QString& userId) {
+    if ((!ctx.isPg() && ctx.gvDBType != QLatin1String("SQLITE")) || to.empty()) return {};
+    // The targets as a derived table both databases read: one row per department.
+    QStringList targets;
+    for (const SuppPoCopy& t : to)
+        targets << "select " + QuotStrClean(ctx, t.deptNo) + " as spc_dept , " + QuotStr(ctx, t.poNoSuffix) +
+                       " as spc_suffix";
     QString sql =
         "INSERT INTO SUPP_PO ( PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, "
         "BestBuy, POFlag, Remark, USERID, FileDate ) SELECT ";
-    sql += cleanText(ctx, "coalesce(PONo, '') || " + QuotStr(ctx, to.poNoSuffix)) + ", ";
-    sql += "PODateB, PODateE, ";
-    for (const char* col : {"SuppNo", "STKNo"}) sql += cleanText(ctx, col) + ", ";
-    sql += QuotStrClean(ctx, to.deptNo) + ", ";
-    sql += numberOf(ctx, "POPrice") + ", " + numberOf(ctx, "PONum") + ", ";
-    for (const char* col : {"BestBuy", "POFlag", "Remark"}) sql += cleanText(ctx, col) + ", ";
-    sql += QuotStrClean(ctx, to.userId) + ", ";
+    sql += cleanText(ctx, "coalesce(s.PONo, '') || t.spc_suffix") + ", ";
+    sql += "s.PODateB, s.PODateE, ";
+    for (const char* col : {"s.SuppNo", "s.STKNo"}) sql += cleanText(ctx, col) + ", ";
+    sql += "t.spc_dept, ";
+    sql += numberOf(ctx, "s.POPrice") + ", " + numberOf(ctx, "s.PONum") + ", ";
+    for (const char* col : {"s.BestBuy", "s.POFlag", "s.Remark"}) sql += cleanText(ctx, col) + ", ";
+    sql += QuotStrClean(ctx, userId) + ", ";
     sql += ctx.gvDBNow;
-    return sql + " FROM SUPP_PO WHERE " + sourceRows;
+    return sql + " FROM ( select * from SUPP_PO where " + sourceRows + " ) s , ( " +
+           targets.join(" union all ") + " ) t";
 }
 
 QString suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& r) {

@@ -267,6 +267,41 @@ TEST_P(MultiUser, WaitingExportCopiesTheDecisionsOfItsTurn) {
               QString::number(2 * kItems));
 }
 
+// Saves that follow one another without a gap do not keep an export out of their period: the export
+// queues for the period, and the saves that come after it wait behind it.
+TEST_P(MultiUser, StreamOfSavesDoesNotKeepTheExportOut) {
+    if (GetParam() != Backend::Pg) GTEST_SKIP() << "SQLite has one writer at a time";
+    std::atomic<bool> holding{false}, stop{false};
+    std::thread saves([&] {
+        std::unique_ptr<DataContext> conns[2] = {other(), other()};
+        std::unique_ptr<DbTransaction> held[2];
+        for (int k = 0; !stop; ++k) {
+            DataContext& c = *conns[k % 2];
+            auto tx = std::make_unique<DbTransaction>(*c.gvConn);
+            try {
+                locking::lockPeriod(c, *c.gvConn, "2024/03/01", "2024/03/31", false, {}, 1);
+                held[k % 2] = std::move(tx);
+            } catch (const AppError&) {
+                held[k % 2].reset();
+            }
+            // The other save ends only once this one holds the period.
+            held[(k + 1) % 2].reset();
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    while (!holding) std::this_thread::yield();
+    int told = 0;
+    {
+        DbTransaction tx(t->conn());
+        EXPECT_NO_THROW(locking::lockPeriod(
+            t->ctx, t->conn(), "2024/03/01", "2024/03/31", true, [&](int) { ++told; }, 10));
+    }
+    stop = true;
+    saves.join();
+    EXPECT_GT(told, 0);
+}
+
 // Another user's lock is waited for with the screen told, up to a limit, then a clear failure.
 TEST_P(MultiUser, LockWaitIsToldAndEnds) {
     auto b = other();

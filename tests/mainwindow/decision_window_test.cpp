@@ -131,6 +131,19 @@ class DecisionWindow : public testing::TestWithParam<Backend> {
 };
 }  // namespace
 
+// With the server gone, entering the grid page again tells the lost connection once: the cues of the
+// grid still shown add no box of their own.
+TEST_P(DecisionWindow, LostServerIsToldOnceOnTheGridPage) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    ASSERT_EQ(grid()->rowCount(), 3);
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(0));
+    g.gvCntStr.clear();  // nothing to open the connection again from
+    g.gvConn->close();
+    w->tabPage->setCurrentIndex(1);
+    EXPECT_EQ(boxes, QStringList{connectionLostText()});
+    boxes.clear();
+}
+
 TEST_P(DecisionWindow, TheGridShowsItsCuesAndTheSummaryFollowsEveryDecision) {
     ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
     ASSERT_EQ(grid()->rowCount(), 3);

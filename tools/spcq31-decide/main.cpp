@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
             const ExportByStockResult r = ExportByStock(g).run(c, {}, {}, QStringLiteral("spcq31-decide"));
             const QString text = r.message();
             if (r.outcome == ExportByStockResult::Outcome::Failed ||
-                r.outcome == ExportByStockResult::Outcome::NoDepartments) {
+                r.outcome == ExportByStockResult::Outcome::NoDepartments ||
+                r.outcome == ExportByStockResult::Outcome::NoWarehouse) {
                 say(text);
                 return r.outcome == ExportByStockResult::Outcome::Failed ? kFailed : kRefused;
             }
