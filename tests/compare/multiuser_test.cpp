@@ -343,7 +343,7 @@ TEST_P(MultiUser, CommitHeldUpByAReaderIsWaitedForAndTold) {
             b->gvConn->rollback();
             reading = false;
         }
-    });
+    }).rows;
     EXPECT_EQ(saved, 10);
     EXPECT_EQ(winners(), "10");
     if (GetParam() == Backend::Sqlite) {
