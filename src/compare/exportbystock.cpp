@@ -260,7 +260,7 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
             errorlog::write(ctx_.gvErrFile, QStringLiteral("ADD_SUPP_PO"), Refusals::logged(cause));
         result.skipped = refusals.total;
         if (!refusals.causes.empty()) result.reason = refusals.causes.front().first.description();
-        tx.commit();
+        locking::commit(ctx_, tx, waiting);
         result.outcome = Outcome::Done;
     } catch (const RunBroken& b) {
         errorlog::write(ctx_.gvErrFile, procName, b.error);

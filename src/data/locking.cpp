@@ -8,6 +8,10 @@
 #include "data/conversions.h"
 
 namespace locking {
+// The server's own time-outs must leave the waiting to the program, which tells the user.
+static_assert(DbConnection::kPgLockTimeoutSeconds > kWaitLimitSeconds);
+static_assert(DbConnection::kPgStatementTimeoutSeconds > DbConnection::kPgLockTimeoutSeconds);
+
 namespace {
 constexpr int kPollMs = 200;
 constexpr int kQueueMs = 1000;        // one wait in the lock's queue
@@ -127,7 +131,8 @@ void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, cons
         takeWriteLock(ctx, db, waiting, limitSeconds);
         return;
     }
-    const QString key = "(hashtext('SPCQ31 period'), hashtext(" + QuotStr(storedB + '|' + storedE) + "))";
+    const QString key =
+        "(hashtext('SPCQ31 period'), hashtext(" + QuotStr(ctx, storedB + '|' + storedE) + "))";
     if (!exclusive) {
         const QString sql = "select pg_try_advisory_xact_lock_shared" + key;
         waitFor(
@@ -173,13 +178,40 @@ void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Wa
         return;
     }
     const QString sql =
-        "select pg_try_advisory_xact_lock(hashtext('SPCQ31 export'), hashtext(" + QuotStr(key) + "))";
+        "select pg_try_advisory_xact_lock(hashtext('SPCQ31 export'), hashtext(" + QuotStr(ctx, key) + "))";
     waitFor(
         [&] {
             const QString got = db.query(sql).text(0).toLower();
             return got == "true" || got == "t" || got == "1";
         },
         waiting, limitSeconds);
+}
+
+void commit(DataContext& ctx, DbTransaction& tx, const Waiting& waiting, int limitSeconds) {
+    if (!isSqlite(ctx)) {
+        tx.commit();
+        return;
+    }
+    DbConnection& db = tx.connection();
+    // A failed commit keeps the transaction and its write lock: it is simply tried again.
+    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kPollMs));
+    try {
+        waitFor(
+            [&] {
+                try {
+                    tx.commit();
+                    return true;
+                } catch (const AppError& e) {
+                    if (!isBusy(e)) throw;
+                    return false;
+                }
+            },
+            waiting, limitSeconds);
+    } catch (...) {
+        db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
+        throw;
+    }
+    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
 }
 
 bool isRetryable(const AppError& e) {

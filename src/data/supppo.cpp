@@ -41,18 +41,18 @@ QString suppPoInsertSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
     sql += " USERID, ";
     sql += " FileDate ";
     sql += " ) VALUES ( ";
-    sql += QuotStrClean(r.PONo) + ", ";
+    sql += QuotStrClean(ctx, r.PONo) + ", ";
     sql += QuotDate(ctx, r.PODateB) + ", ";
     sql += QuotDate(ctx, r.PODateE) + ", ";
-    sql += QuotStrClean(r.SuppNo) + ", ";
-    sql += QuotStrClean(r.STKNo) + ", ";
-    sql += QuotStrClean(r.DeptNo) + ", ";
+    sql += QuotStrClean(ctx, r.SuppNo) + ", ";
+    sql += QuotStrClean(ctx, r.STKNo) + ", ";
+    sql += QuotStrClean(ctx, r.DeptNo) + ", ";
     sql += plainNumber(numericValue(r.POPrice)) + ", ";
     sql += plainNumber(numericValue(r.PONum)) + ", ";
-    sql += QuotStrClean(r.BestBuy) + ", ";
-    sql += QuotStrClean(r.POFlag) + ", ";
-    sql += QuotStrClean(r.Remark) + ", ";
-    sql += QuotStrClean(r.USERID) + ", ";
+    sql += QuotStrClean(ctx, r.BestBuy) + ", ";
+    sql += QuotStrClean(ctx, r.POFlag) + ", ";
+    sql += QuotStrClean(ctx, r.Remark) + ", ";
+    sql += QuotStrClean(ctx, r.USERID) + ", ";
     sql += ctx.gvDBNow + ") ";
     return sql;
 }
@@ -80,7 +80,7 @@ QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const s
     // The targets as a derived table both databases read: one row per department.
     QStringList targets;
     for (const SuppPoCopy& t : to)
-        targets << "select " + QuotStrClean(t.deptNo) + " as spc_dept , " + QuotStr(t.poNoSuffix) +
+        targets << "select " + QuotStrClean(ctx, t.deptNo) + " as spc_dept , " + QuotStr(ctx, t.poNoSuffix) +
                        " as spc_suffix";
     QString sql =
         "INSERT INTO SUPP_PO ( PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, "
@@ -91,7 +91,7 @@ QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const s
     sql += "t.spc_dept, ";
     sql += numberOf(ctx, "s.POPrice") + ", " + numberOf(ctx, "s.PONum") + ", ";
     for (const char* col : {"s.BestBuy", "s.POFlag", "s.Remark"}) sql += cleanText(ctx, col) + ", ";
-    sql += QuotStrClean(userId) + ", ";
+    sql += QuotStrClean(ctx, userId) + ", ";
     sql += ctx.gvDBNow;
     return sql + " FROM ( select * from SUPP_PO where " + sourceRows + " ) s , ( " +
            targets.join(" union all ") + " ) t";
@@ -99,18 +99,18 @@ QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const s
 
 QString suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
     QString sql = "UPDATE SUPP_PO SET ";
-    sql += " PONo = " + QuotStrClean(r.PONo) + ", ";
+    sql += " PONo = " + QuotStrClean(ctx, r.PONo) + ", ";
     sql += " PODateB = " + QuotDate(ctx, r.PODateB) + ", ";
     sql += " PODateE = " + QuotDate(ctx, r.PODateE) + ", ";
-    sql += " SuppNo = " + QuotStrClean(r.SuppNo) + ", ";
-    sql += " STKNo = " + QuotStrClean(r.STKNo) + ", ";
-    sql += " DeptNo = " + QuotStrClean(r.DeptNo) + ", ";
+    sql += " SuppNo = " + QuotStrClean(ctx, r.SuppNo) + ", ";
+    sql += " STKNo = " + QuotStrClean(ctx, r.STKNo) + ", ";
+    sql += " DeptNo = " + QuotStrClean(ctx, r.DeptNo) + ", ";
     sql += " POPrice = " + plainNumber(numericValue(r.POPrice)) + ", ";
     sql += " PONum = " + plainNumber(numericValue(r.PONum)) + ", ";
-    sql += " BestBuy = " + QuotStrClean(r.BestBuy) + ", ";
-    sql += " POFlag = " + QuotStrClean(r.POFlag) + ", ";
-    sql += " Remark = " + QuotStrClean(r.Remark) + ", ";
-    sql += " USERID = " + QuotStrClean(r.USERID) + ", ";
+    sql += " BestBuy = " + QuotStrClean(ctx, r.BestBuy) + ", ";
+    sql += " POFlag = " + QuotStrClean(ctx, r.POFlag) + ", ";
+    sql += " Remark = " + QuotStrClean(ctx, r.Remark) + ", ";
+    sql += " USERID = " + QuotStrClean(ctx, r.USERID) + ", ";
     sql += QStringLiteral(" FileDate =  FileDate ") + ", ";
     sql += " UpdDate =  " + ctx.gvDBNow;
     sql += " WHERE RNo = " + plainNumber(numericValue(r.RNo));

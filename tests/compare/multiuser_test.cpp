@@ -2,6 +2,8 @@
 // the locks a save or an export waits for.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QStringList>
 #include <atomic>
 #include <thread>
@@ -322,6 +324,102 @@ TEST_P(MultiUser, LockWaitIsToldAndEnds) {
         EXPECT_EQ(e.description(), locking::lockTimeoutText());
     }
     EXPECT_GT(told, 0);
+}
+
+// Another process's reader holds up a save at its commit (SQLite): waited for as a lock is, the
+// screen told, and the save goes through once the reader is done. A server's readers hold up nothing.
+TEST_P(MultiUser, CommitHeldUpByAReaderIsWaitedForAndTold) {
+    auto b = other();
+    Comparison cmp(t->ctx);
+    ASSERT_FALSE(cmp.build(criteria(t->ctx), true));
+    cmp.chooseColumn(columnOf(cmp, "甲"), [](int row) { return row <= 10; });
+    b->gvConn->beginTransaction();
+    EXPECT_EQ(b->gvConn->query("select count(*) from SUPP_PO").text(0), QString::number(kItems * 4));
+    bool reading = true;
+    std::vector<int> told;
+    const int saved = cmp.save(t->conn(), [&](int seconds) {
+        told.push_back(seconds);
+        if (told.size() == 2) {
+            b->gvConn->rollback();
+            reading = false;
+        }
+    });
+    EXPECT_EQ(saved, 10);
+    EXPECT_EQ(winners(), "10");
+    if (GetParam() == Backend::Sqlite) {
+        EXPECT_EQ(told.size(), 2u);
+        EXPECT_FALSE(reading);
+    } else {
+        EXPECT_TRUE(told.empty());
+        b->gvConn->rollback();
+    }
+}
+
+// A reader that stays: the commit waits up to the limit, then the lock time-out; nothing is written.
+TEST_P(MultiUser, CommitHeldUpTooLongEndsAsALockTimeout) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "a server's readers hold up no commit";
+    auto b = other();
+    b->gvConn->beginTransaction();
+    b->gvConn->query("select count(*) from SUPP_PO");
+    int told = 0;
+    try {
+        DbTransaction tx(t->conn());
+        t->conn().execute("update SUPP_PO set BestBuy = 'Y' where DeptNo = 'D01'");
+        locking::commit(
+            t->ctx, tx, [&](int) { ++told; }, 1);
+        ADD_FAILURE() << "the commit went through";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), QString::number(locking::kLockTimeout));
+        EXPECT_EQ(e.description(), locking::lockTimeoutText());
+    }
+    EXPECT_GT(told, 0);
+    b->gvConn->rollback();
+    EXPECT_EQ(winners(), "0");
+    // The connection's own busy time-out is back for what follows.
+    EXPECT_EQ(t->scalar("PRAGMA busy_timeout"), "10000");
+}
+
+// The server stops answering in the middle of a save (its process paused; a broken network looks the
+// same): the save ends after the reply limit as a lost connection, nothing is written, and the next
+// action opens the connection again.
+TEST_P(MultiUser, SaveToASilentServerEndsAsALostConnection) {
+    if (GetParam() != Backend::Pg) GTEST_SKIP() << "a server to fall silent";
+    auto admin = other();
+    Comparison cmp(t->ctx);
+    ASSERT_FALSE(cmp.build(criteria(t->ctx), true));
+    cmp.chooseColumn(columnOf(cmp, "甲"), [](int row) { return row <= 10; });
+    t->conn().setReplyLimit(1);
+    const QString pid = t->scalar("select pg_backend_pid()");
+    bool paused = false;
+    struct Resume {
+        DataContext& admin;
+        const QString& pid;
+        bool& paused;
+        ~Resume() {
+            if (!paused) return;
+            ::kill(pid.toInt(), SIGCONT);
+            try {
+                admin.gvConn->query("select pg_terminate_backend(pid) from pg_stat_activity where pid = " +
+                                    pid);
+            } catch (...) {
+            }
+        }
+    } resume{*admin, pid, paused};
+    cmp.setProgress([&](qint64, qint64) {
+        if (!paused) paused = ::kill(pid.toInt(), SIGSTOP) == 0;
+    });
+    try {
+        cmp.save(t->conn());
+        ADD_FAILURE() << "the save went through";
+    } catch (const AppError& e) {
+        if (!paused) GTEST_SKIP() << "cannot pause the server's process (not root)";
+        EXPECT_EQ(e.number(), QString::number(errnum::NoReply));
+        EXPECT_TRUE(e.description().startsWith(noReplyText(1))) << e.description().toStdString();
+    }
+    EXPECT_TRUE(locking::isConnectionLost(t->ctx));
+    EXPECT_TRUE(reopenIfLost(t->ctx));
+    EXPECT_NE(t->scalar("select pg_backend_pid()"), pid);
+    EXPECT_EQ(winners(), "0");
 }
 
 TEST(MultiUserRetry, DeadlocksAndSerialisationFailuresAreTriedAgain) {
