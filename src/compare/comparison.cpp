@@ -158,9 +158,7 @@ bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     // build may stay under its heads.
     if (std::none_of(supp_.begin(), supp_.end(), [](const SupplierColumn& s) { return !s.code.isEmpty(); })) {
         say(QStringLiteral("沒有報價資料"));
-        clearRowsToHead();
-        cols_.resize(FirstSuppCol);
-        lastSupplierCol_ = winnerCol_ = 0;
+        clearGrid();
         return false;
     }
     // The cells' fill sizes the columns.
@@ -189,6 +187,14 @@ void Comparison::clearQuotations() {
 void Comparison::clearWorkingTables() {
     forgetSuppliers();
     clearQuotations();
+}
+
+void Comparison::clearGrid() {
+    clearRowsToHead();
+    clearWorkingTables();
+    cols_.resize(FirstSuppCol);
+    lastSupplierCol_ = winnerCol_ = 0;
+    built_ = false;
 }
 
 void Comparison::addSupplierColumns(const CriteriaValue& c) {

@@ -121,6 +121,8 @@ class Comparison {
 
     // Empties supplierColumns and quotations down to their heads.
     void clearWorkingTables();
+    // Back to the item heads alone: no rows, no supplier columns, nothing to decide or save.
+    void clearGrid();
     // The steps of the build: the entered suppliers' columns; the quotations of the entered suppliers
     // (supplier-led) or the items and every quotation of the period (item-led); the columns; the cells.
     void addSupplierColumns(const CriteriaValue& c);

@@ -167,8 +167,7 @@ bool fmSPCQ31::mayDropDecisions() {
 void fmSPCQ31::showEmptyResult() {
     GridParts& p = *grid_;
     // Nothing of an earlier grid stays under the new criteria: no rows, only the item heads.
-    p.cmp.clearWorkingTables();
-    p.cmp.readSupplierLed(p.cmp.criteria());
+    p.cmp.clearGrid();
     // A step that failed has been shown instead.
     const QString none = QStringLiteral("沒有報價資料");
     if (p.cmp.failures().empty() && elaMsg->caption() != none) showStatus(none);
