@@ -26,9 +26,10 @@ CriteriaValue benchCriteria(BenchEnv& env) {
 
 double timeReport(BenchEnv& env, const char* name, const QString& letter, const CriteriaValue& c) {
     BenchTimer t;
+    Report report;
     frmPrintSign frm(env.ctx);
-    PreviewTarget target(frm);
-    const ReportOutcome r = reports::print(letter, env.ctx, c, GridSnapshot{}, target);
+    frm.view(report);
+    const ReportOutcome r = reports::print(letter, env.ctx, c, GridSnapshot{}, report);
     const double seconds = t.seconds();
     std::fprintf(stderr, "%s: built=%d, %d page(s), %d buffer row(s)\n", name, int(r.built),
                  frm.vsp().pageCount(), frm.fgList().rows());

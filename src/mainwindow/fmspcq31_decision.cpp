@@ -178,9 +178,10 @@ void fmSPCQ31::cmdPrintG_Click() {
     try {
         const Comparison& cmp = comparison();
         if (cmp.rows() <= 1 || !decision_->cues.loaded()) return;
+        Report report;
         frmPrintSign frm(g_);
-        PreviewTarget target(frm);
-        if (reports::printG(g_, cmp.criteria(), cmp, decision_->cues, target).built) frm.exec();
+        frm.view(report);
+        if (reports::printG(g_, cmp.criteria(), cmp, decision_->cues, report).built) frm.exec();
     } catch (...) {
         ShowErrLog("cmdPrintG_Click");
     }

@@ -34,9 +34,10 @@ void fmSPCQ31::cmdPrintA_Click() {
             const bool shown = c < head->count() && !head->isSectionHidden(c) && head->sectionSize(c) > 0;
             grid.widthTwips[c] = shown ? toTwips(head->sectionSize(c)) : toTwips(tw(grid.widthTwips[c]));
         }
+        Report report;
         frmPrintSign frm(g_);
-        PreviewTarget target(frm);
-        if (reports::printA(g_, criteria(), grid, target).built) frm.exec();
+        frm.view(report);
+        if (reports::printA(g_, criteria(), grid, report).built) frm.exec();
     } catch (...) {
         ShowErrLog("cmdPrintA_Click");
     }
@@ -47,10 +48,11 @@ void fmSPCQ31::cmdPrintB_Click() {
     BusyWindow busy(*this, *elaMsg, BusyWindow::Start::Later);
     try {
         showStatus(reports::kWorking);
+        Report report;
         frmPrintSign frm(g_);
-        PreviewTarget target(frm);
+        frm.view(report);
         if (!DataCheck() || !connectionReady()) return;
-        const ReportOutcome r = reports::printB(g_, criteria(), target, reportHooks(busy, false));
+        const ReportOutcome r = reports::printB(g_, criteria(), report, reportHooks(busy, false));
         if (!r.built) {
             if (!r.status.isEmpty()) showStatus(r.status);
             return;
@@ -67,13 +69,14 @@ void fmSPCQ31::runListingReport(const QString& letter) {
     BusyWindow busy(*this, *elaMsg, BusyWindow::Start::Later);
     try {
         showStatus(reports::kWorking);
+        Report report;
         frmPrintSign frm(g_);
         // A long report shows its first page while the rest is still being written.
         frm.setLiveView(true);
-        PreviewTarget target(frm);
+        frm.view(report);
         if (DataCheck() && connectionReady()) {
             const ReportOutcome r =
-                reports::print(letter, g_, criteria(), GridSnapshot{}, target, reportHooks(busy, true));
+                reports::print(letter, g_, criteria(), GridSnapshot{}, report, reportHooks(busy, true));
             if (!r.message.isEmpty()) acknowledge(r.message);
             if (!r.status.isEmpty()) showStatus(r.status);
             if (r.built) {
