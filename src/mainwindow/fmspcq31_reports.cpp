@@ -1,13 +1,18 @@
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 
 #include "compare/comparison.h"
+#include "compare/gridsheet.h"
 #include "compare/reports.h"
 #include "mainwindow/busy.h"
 #include "mainwindow/fmspcq31.h"
 #include "mainwindow/reportspreview.h"
+#include "platform/settingsstore.h"
+#include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "startup/globals.h"
@@ -40,6 +45,36 @@ void fmSPCQ31::cmdPrintA_Click() {
         if (reports::printA(g_, criteria(), grid, report).built) frm.exec();
     } catch (...) {
         ShowErrLog("cmdPrintA_Click");
+    }
+}
+
+void fmSPCQ31::cmdExportXlsx_Click() {
+    try {
+        const Comparison& cmp = comparison();
+        if (cmp.rows() <= 1) return;
+        const QString name = gridsheet::kTitle + ".xlsx";
+        QString file;
+        if (chooseXlsxFile) {
+            file = chooseXlsxFile(name);
+        } else {
+            // Qt's own dialog, in the program's language, where the preview saves its files.
+            QFileDialog dlg(this, QString(),
+                            csvStartFolder(settings::get("LUMA", g_.programName, "CsvFolder")),
+                            QStringLiteral("Excel檔案(*.xlsx)"));
+            dlg.setOption(QFileDialog::DontUseNativeDialog);
+            dlg.setAcceptMode(QFileDialog::AcceptSave);
+            dlg.setDefaultSuffix("xlsx");
+            dlg.selectFile(name);
+            if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+                file = dlg.selectedFiles().constFirst();
+        }
+        if (file.isEmpty()) return;
+        if (QFileInfo(file).suffix().isEmpty()) file += ".xlsx";
+        WaitCursor wait;
+        gridsheet::write(cmp, &decisionSupport(), file);
+        settings::set("LUMA", g_.programName, "CsvFolder", QFileInfo(file).absolutePath());
+    } catch (...) {
+        ShowErrLog("cmdExportXlsx_Click");
     }
 }
 

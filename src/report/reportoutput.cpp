@@ -1,17 +1,14 @@
 #include "report/reportoutput.h"
 
-#include <xlsxwriter.h>
-
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QPrinter>
 #include <cmath>
-#include <map>
 
 #include "platform/apperror.h"
 #include "report/reportrender.h"
+#include "report/xlsxsheet.h"
 
 // ---- the paged document ----
 
@@ -101,150 +98,73 @@ void writeCsv(const Report& report, const QString& path) {
 // ---- spreadsheet ----
 
 namespace {
-constexpr lxw_row_t kSheetRows = 1048576;
-
-[[noreturn]] void xlsxFailed(const QString& path, lxw_error e) {
-    throw AppError(errnum::FileAccess, QString::fromUtf8(lxw_strerror(e)) + ": " + path);
-}
-
-// A sheet name: at most 31 characters, none of []:*?/\.
-QString sheetName(const QString& title) {
-    QString n;
-    for (const QChar ch : title)
-        if (!QStringLiteral("[]:*?/\\").contains(ch)) n += ch;
-    n = n.trimmed().left(31);
-    return n.isEmpty() ? QStringLiteral("Report") : n;
-}
-
 bool numberOf(QStringView text, double& v) {
     bool ok = false;
     v = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(v);
 }
 
-bool dateOf(QStringView text, lxw_datetime& d) {
+QDate dateOf(QStringView text) {
     const QString t = text.trimmed().toString();
-    QDate date = QDate::fromString(t, QStringLiteral("yyyy/MM/dd"));
-    if (!date.isValid()) date = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
-    if (!date.isValid()) return false;
-    d = {date.year(), date.month(), date.day(), 0, 0, 0};
-    return true;
-}
-
-// Formats live as long as the workbook.
-class Formats {
-  public:
-    explicit Formats(lxw_workbook* wb) : wb_(wb) {}
-    lxw_format* number(const QString& code) {
-        const QString key = code.isEmpty() ? QStringLiteral("General") : code;
-        auto it = numbers_.find(key);
-        if (it != numbers_.end()) return it->second;
-        lxw_format* f = workbook_add_format(wb_);
-        format_set_num_format(f, key.toUtf8().constData());
-        numbers_.emplace(key, f);
-        return f;
-    }
-    lxw_format* head(const std::optional<QColor>& shade) {
-        const QRgb key = shade ? shade->rgb() : 0;
-        auto it = heads_.find(key);
-        if (it != heads_.end()) return it->second;
-        lxw_format* f = workbook_add_format(wb_);
-        format_set_bold(f);
-        format_set_border(f, LXW_BORDER_THIN);
-        format_set_text_wrap(f);
-        if (shade) format_set_bg_color(f, lxw_color_t(shade->rgb() & 0xFFFFFF));
-        heads_.emplace(key, f);
-        return f;
-    }
-
-  private:
-    lxw_workbook* wb_;
-    std::map<QString, lxw_format*> numbers_;
-    std::map<QRgb, lxw_format*> heads_;
-};
-
-// The page head: "&" is the head's own escape character.
-QString headText(const QString& title) {
-    QString t = title;
-    t.replace('&', QStringLiteral("&&"));
-    return QStringLiteral("&C") + t.left(200);
+    const QDate date = QDate::fromString(t, QStringLiteral("yyyy/MM/dd"));
+    return date.isValid() ? date : QDate::fromString(t, QStringLiteral("yyyyMMdd"));
 }
 }  // namespace
 
 void writeXlsx(const Report& report, const QString& path) {
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.use_zip64 = LXW_TRUE;
-    const QByteArray partName = QFile::encodeName(part);
-    lxw_workbook* wb = workbook_new_opt(partName.constData(), &options);
-    if (!wb) throw AppError(errnum::FileAccess, "cannot write: " + path);
-    lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName(report.title()).toUtf8().constData());
-    Formats formats(wb);
-    lxw_format* dateFormat = formats.number(QStringLiteral("yyyy/mm/dd"));
+    XlsxSheet sheet(path, report.title());
     const int limit = report.csvColumns() > 0 ? report.csvColumns() : 16384;
+    XlsxStyle dateStyle;
+    dateStyle.numberFormat = QStringLiteral("yyyy/mm/dd");
 
-    lxw_row_t row = 0;
+    int row = 0;
     const ReportTable* table = nullptr;
-    std::vector<lxw_format*> columnFormats;
+    std::vector<XlsxStyle> columnStyles;
     // The first table: its title row is frozen, filtered and repeated on printed pages.
-    lxw_row_t headRow = 0, lastRow = 0;
-    int headColumns = 0;
+    int headRow = 0, lastRow = 0, headColumns = 0;
     bool haveHead = false, filtered = false;
     std::vector<double> widths;  // twips per column, the widest of the tables
-    const auto put = [&](lxw_error e) {
-        if (e != LXW_NO_ERROR) {
-            workbook_close(wb);
-            QFile::remove(part);
-            xlsxFailed(path, e);
-        }
-    };
-    const auto nextRow = [&] {
-        if (row + 1 >= kSheetRows) {
-            workbook_close(wb);
-            QFile::remove(part);
-            throw AppError(errnum::FileAccess,
-                           QStringLiteral("報表超過試算表的列數上限 %1: %2").arg(kSheetRows).arg(path));
-        }
-        ++row;
-    };
     // Set when the first table ends: rows already written are gone in constant memory, and the
     // filter's last row must not be one of them.
     const auto filterFirstTable = [&] {
         if (!haveHead || filtered || headColumns <= 0) return;
         filtered = true;
-        put(worksheet_autofilter(ws, headRow, 0, lastRow, lxw_col_t(headColumns - 1)));
+        sheet.filter(headRow, 0, lastRow, headColumns - 1);
     };
     for (std::size_t i = 0; i < report.size(); ++i) {
         const Report::Element& e = report.at(i);
-        if (e.op == Report::Op::CsvLine || e.op == Report::Op::Table) filterFirstTable();
         switch (e.op) {
             case Report::Op::CsvLine:
-                put(worksheet_write_string(ws, row, 0, report.text(std::uint32_t(e.ref)).toUtf8().constData(),
-                                           nullptr));
-                nextRow();
+                filterFirstTable();
+                sheet.text(row++, 0, report.text(std::uint32_t(e.ref)));
                 break;
             case Report::Op::Table: {
+                filterFirstTable();
                 table = &report.table(std::size_t(e.ref));
-                columnFormats.clear();
-                lxw_format* head = formats.head(table->titleShade);
+                columnStyles.clear();
+                XlsxStyle head;
+                head.bold = head.border = head.wrap = true;
+                if (table->titleShade) head.fill = table->titleShade->rgb();
                 const int n = std::min<int>(int(table->columns.size()), limit);
                 for (int c = 0; c < n; ++c) {
-                    const ReportColumn& col = table->columns[c];
-                    put(worksheet_write_string(ws, row, lxw_col_t(c), col.title.toUtf8().constData(), head));
-                    if (c >= int(widths.size())) widths.resize(c + 1, 0);
-                    widths[c] = std::max(widths[c], col.spec.width);
-                    columnFormats.push_back(col.kind == CellKind::Number ? formats.number(col.numberFormat)
-                                            : col.kind == CellKind::Date ? dateFormat
-                                                                         : nullptr);
+                    const ReportColumn& col = table->columns[size_t(c)];
+                    sheet.text(row, c, col.title, &head);
+                    if (c >= int(widths.size())) widths.resize(size_t(c) + 1, 0);
+                    widths[size_t(c)] = std::max(widths[size_t(c)], col.spec.width);
+                    XlsxStyle style;
+                    if (col.kind == CellKind::Number)
+                        style.numberFormat =
+                            col.numberFormat.isEmpty() ? QStringLiteral("General") : col.numberFormat;
+                    else if (col.kind == CellKind::Date)
+                        style = dateStyle;
+                    columnStyles.push_back(style);
                 }
                 if (!haveHead) {
                     haveHead = true;
                     headRow = lastRow = row;
                     headColumns = n;
                 }
-                nextRow();
+                ++row;
                 break;
             }
             case Report::Op::Row: {
@@ -253,57 +173,34 @@ void writeXlsx(const Report& report, const QString& path) {
                 for (int c = 0; c < n; ++c) {
                     const QStringView text = report.text(cells[c]);
                     if (text.isEmpty()) continue;
-                    const CellKind kind =
-                        table && c < int(table->columns.size()) ? table->columns[c].kind : CellKind::Text;
+                    const CellKind kind = table && c < int(table->columns.size())
+                                              ? table->columns[size_t(c)].kind
+                                              : CellKind::Text;
                     double v = 0;
-                    lxw_datetime d{};
-                    if (kind == CellKind::Number && numberOf(text, v)) {
-                        put(worksheet_write_number(ws, row, lxw_col_t(c), v, columnFormats[c]));
-                    } else if (kind == CellKind::Date && dateOf(text, d)) {
-                        put(worksheet_write_datetime(ws, row, lxw_col_t(c), &d, columnFormats[c]));
-                    } else {
-                        put(worksheet_write_string(ws, row, lxw_col_t(c), text.toUtf8().constData(),
-                                                   nullptr));
-                    }
+                    QDate d;
+                    if (kind == CellKind::Number && numberOf(text, v))
+                        sheet.number(row, c, v, columnStyles[size_t(c)]);
+                    else if (kind == CellKind::Date && (d = dateOf(text)).isValid())
+                        sheet.date(row, c, d, columnStyles[size_t(c)]);
+                    else
+                        sheet.text(row, c, text);
                 }
-                if (haveHead && table == &report.table(0)) lastRow = row;
-                nextRow();
+                if (haveHead && !filtered) lastRow = row;
+                ++row;
                 break;
             }
             default:
                 break;
         }
     }
-    for (int c = 0; c < int(widths.size()); ++c)
-        // Excel's width unit is about 7 screen pixels of 15 twips.
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(2.0, widths[c] / 15.0 / 7.0), nullptr);
     filterFirstTable();
+    for (int c = 0; c < int(widths.size()); ++c) sheet.column(c, widths[size_t(c)]);
     if (haveHead && headColumns > 0) {
-        worksheet_freeze_panes(ws, headRow + 1, 0);
-        worksheet_repeat_rows(ws, headRow, headRow);
+        sheet.freezeBelow(headRow);
+        sheet.repeatOnPrintedPages(headRow);
     }
-    if (report.orientation() == Orientation::Landscape)
-        worksheet_set_landscape(ws);
-    else
-        worksheet_set_portrait(ws);
-    // Letter paper when the report's is letter, else A4.
-    worksheet_set_paper(ws, std::abs(report.paperSize().width() - 12240) < 100 ? 1 : 9);
-    worksheet_fit_to_pages(ws, 1, 0);
-    worksheet_set_header(ws, headText(report.title()).toUtf8().constData());
-
-    lxw_doc_properties props{};
-    const QByteArray title = report.title().toUtf8();
-    props.title = const_cast<char*>(title.constData());
-    workbook_set_properties(wb, &props);
-    if (const lxw_error e = workbook_close(wb); e != LXW_NO_ERROR) {
-        QFile::remove(part);
-        xlsxFailed(path, e);
-    }
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) {
-        QFile::remove(part);
-        throw AppError(errnum::FileAccess, "cannot write: " + path);
-    }
+    sheet.setUpPage(report.orientation(), report.paperSize(), report.title());
+    sheet.finish();
 }
 
 // ---- PDF ----

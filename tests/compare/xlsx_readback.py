@@ -55,7 +55,8 @@ def check(xlsx, failures, counts):
         for c, cell in enumerate(ws[r]):
             if c >= len(fields) and cell.value is not None:
                 fail(f"row {r} column {c + 1}: {cell.value!r} beyond the CSV's fields")
-        is_head = any(cell.font is not None and cell.font.b for cell in cells if cell.value is not None)
+        filled = [cell for cell in cells if cell.value is not None]
+        is_head = bool(filled) and all(cell.font is not None and cell.font.b for cell in filled)
         if is_head:
             head_titles = {c: f for c, f in enumerate(fields)}
         for c, (field, cell) in enumerate(zip(fields, cells)):
@@ -90,7 +91,8 @@ def check(xlsx, failures, counts):
                     fail(f"{where}: number {v!r} written as text")
                 if cell.data_type == "f":
                     fail(f"{where}: a formula {v!r}")
-    has_table = any(c.value is not None and c.font is not None and c.font.b for row in ws.iter_rows() for c in row)
+    has_table = bool(ws.freeze_panes) or any(
+        c.value is not None and c.font is not None and c.font.b for row in ws.iter_rows() for c in row)
     if has_table:
         counts["tables"] += 1
         if not ws.freeze_panes:
@@ -110,6 +112,35 @@ def check(xlsx, failures, counts):
                 fail(f"column {c + 1} without a width")
 
 
+def rgb(color):
+    return (color.rgb or "")[-6:].upper() if color is not None and isinstance(color.rgb, str) else ""
+
+
+def check_grid_cues(xlsx, failures):
+    """The comparison grid of tests/mainwindow/decision_window_test.cpp: row I01 has 甲 10 chosen and
+    not the lowest, up on the previous period; 乙 8 and 丙 8 the lowest; 丙 down."""
+    name = os.path.basename(xlsx)
+    ws = openpyxl.load_workbook(xlsx).worksheets[0]
+    row = next((r for r in ws.iter_rows() if r[0].value == "I01"), None)
+    if row is None:
+        failures.append(f"{name}: no row I01")
+        return
+    a, b, c = row[4], row[5], row[6]
+    want = [
+        (a.value == 10, "甲 10 as a number"),
+        (rgb(a.fill.fgColor) == "FFC080" and a.fill.fill_type == "solid", "甲 shaded orange (chosen, not the lowest)"),
+        (not a.font.b, "甲 not bold"),
+        ("▲" in a.number_format, "甲 marked ▲"),
+        (b.font.b and rgb(b.font.color) == "008000", "乙 bold green"),
+        (c.font.b and rgb(c.font.color) == "008000", "丙 bold green"),
+        ("▼" in c.number_format, "丙 marked ▼"),
+        ("▲" not in b.number_format and "▼" not in b.number_format, "乙 unmarked"),
+    ]
+    for ok, what in want:
+        if not ok:
+            failures.append(f"{name}: {what}")
+
+
 def main():
     folder = sys.argv[1]
     files = sorted(glob.glob(os.path.join(folder, "*.xlsx")))
@@ -123,6 +154,8 @@ def main():
             failures.append(f"{os.path.basename(f)}: no CSV beside it")
             continue
         check(f, failures, counts)
+        if os.path.basename(f).startswith("grid-"):
+            check_grid_cues(f, failures)
     for line in failures[:50]:
         print(line)
     # A read-back that saw no number, date or table checked nothing of what matters.
