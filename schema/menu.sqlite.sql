@@ -1,6 +1,7 @@
--- Menu database of the suite: users and their groups' rights per program.
+-- Menu database of the suite: users and their groups' rights per program. User ids follow the
+-- letter-case rule of codes: u01 is U01.
 CREATE TABLE VX_User (
-    UserID   TEXT NOT NULL PRIMARY KEY,
+    UserID   TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
     UserName TEXT,
     GrpID    TEXT
 );

@@ -745,7 +745,7 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
             done += rowsCovered;
             if (progress_) progress_(done, total);
         }
-        tx.commit();
+        locking::commit(ctx_, tx, waiting);
         result = {items, int(writes.size())};
     };
     try {

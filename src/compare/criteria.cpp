@@ -15,6 +15,14 @@ void CriteriaChecks::log(const QString& proc) {
     logError(ctx_, proc);
 }
 
+QString warehouseName(const QString& stockNo) {
+    return "倉庫別:" + stockNo;
+}
+
+bool periodReversed(const CriteriaValue& c) {
+    return c.dateB.isValid() && c.dateE.isValid() && c.dateB > c.dateE;
+}
+
 CheckOutcome CriteriaChecks::checkField(CriteriaField field, int index, CriteriaFields& t) {
     switch (field) {
         case CriteriaField::PODateB:
@@ -29,6 +37,8 @@ CheckOutcome CriteriaChecks::checkField(CriteriaField field, int index, Criteria
             return checkStk(field, t.stkNoE, t.stkNameE);
         case CriteriaField::SuppNo:
             return checkSupp(index, t);
+        case CriteriaField::StockNo:
+            return checkStock(t);
     }
     return {};
 }
@@ -48,18 +58,32 @@ CheckOutcome CriteriaChecks::checkDate(QString& text, const QString& proc) {
     }
 }
 
+bool CriteriaChecks::findWarehouse(const QString& code, QString& stored) {
+    QString none;
+    return lookupreads::codeAndName(ctx_, criteriasql::warehouse(ctx_, code), "StockNo", QString(), stored,
+                                    none);
+}
+
 CheckOutcome CriteriaChecks::checkDept(QString& deptNo, QString& deptName) {
+    // Whatever the check finds, the old name no longer belongs to the field.
+    deptName.clear();
     try {
         if (deptNo.trimmed().isEmpty()) return {};
         deptNo = deptNo.toUpper();
         const QString d = deptNo.trimmed();
         if (d.size() == 2 && d.at(0) == 'S') {
-            deptName = "倉庫別:" + d.mid(1, 1);
+            QString stock;
+            if (!findWarehouse(d.mid(1), stock)) return {false, "無此倉庫別"};
+            deptNo = "S" + stock;
+            deptName = warehouseName(stock);
             return {};
         }
         if (deptNo.size() != 3) return {false, "部門別代碼一定要三碼"};
-        if (!lookupreads::firstText(ctx_, criteriasql::dept(ctx_, d), "CompSName", deptName))
+        QString code, name;
+        if (!lookupreads::codeAndName(ctx_, criteriasql::dept(ctx_, d), "CompNo", "CompSName", code, name))
             return {false, "無此部門代號"};
+        deptNo = code;
+        deptName = name;
         return {};
     } catch (...) {
         log("txtDeptNo_Validate");
@@ -67,12 +91,16 @@ CheckOutcome CriteriaChecks::checkDept(QString& deptNo, QString& deptName) {
     }
 }
 
-CheckOutcome CriteriaChecks::checkStk(CriteriaField field, const QString& stkNo, QString& stkName) {
+CheckOutcome CriteriaChecks::checkStk(CriteriaField field, QString& stkNo, QString& stkName) {
     const bool from = field == CriteriaField::STKNoB;
+    stkName.clear();
     try {
         if (stkNo.trimmed().isEmpty()) return {};
-        if (!lookupreads::firstText(ctx_, criteriasql::stk(ctx_, stkNo), "STKName", stkName))
+        QString code, name;
+        if (!lookupreads::codeAndName(ctx_, criteriasql::stk(ctx_, stkNo), "STKNo", "STKName", code, name))
             return {false, from ? "無此無此物料代號" : "無此物料代號"};
+        stkNo = code;
+        stkName = name;
         return {};
     } catch (...) {
         log(from ? "txtSTKNoB_Validate" : "txtSTKNoE_Validate");
@@ -81,23 +109,56 @@ CheckOutcome CriteriaChecks::checkStk(CriteriaField field, const QString& stkNo,
 }
 
 CheckOutcome CriteriaChecks::checkSupp(int index, CriteriaFields& t) {
+    QString& code = t.suppNo.at(index);
+    QString& name = t.suppName.at(index);
+    name.clear();
     try {
-        const QString& code = t.suppNo.at(index);
-        if (code.trimmed().isEmpty()) {
-            t.suppName.at(index).clear();
-            return {};
-        }
+        if (code.trimmed().isEmpty()) return {};
         const CheckOutcome unique = CheckSupp(index, code, t.suppNo);
         if (!unique.pass) return unique;
-        if (!lookupreads::firstText(ctx_, criteriasql::supp(ctx_, code), "SuppName", t.suppName.at(index))) {
-            t.suppName.at(index).clear();
+        QString stored, found;
+        if (!lookupreads::codeAndName(ctx_, criteriasql::supp(ctx_, code), "SuppNo", "SuppName", stored,
+                                      found))
             return {false, "廠商代號錯誤"};
-        }
+        code = stored;
+        name = found;
         return {};
     } catch (...) {
         log("txtSuppNo_Validate");
         return {};
     }
+}
+
+CheckOutcome CriteriaChecks::checkStock(CriteriaFields& t) {
+    try {
+        const QString w = t.stockNo.trimmed();
+        if (w.isEmpty()) return {};
+        QString stock;
+        if (!findWarehouse(w, stock)) {
+            t.deptName.clear();
+            return {false, "無此倉庫別"};
+        }
+        t.stockNo = stock;
+        t.deptNo = "S" + stock;
+        t.deptName = warehouseName(stock);
+        return {};
+    } catch (...) {
+        log("txtStockNo_Validate");
+        return {};
+    }
+}
+
+RangeOutcome CriteriaChecks::checkRanges(const CriteriaValue& c) {
+    if (periodReversed(c)) return {false, "報價有效日期迄日不可以早於起日", CriteriaField::PODateE};
+    if (c.stkNoB.isEmpty() || c.stkNoE.isEmpty()) return {};
+    try {
+        const QString reversed =
+            ctx_.conn().query(criteriasql::codesReversed(ctx_, c.stkNoB, c.stkNoE)).text("Reversed");
+        if (reversed.toInt() == 1) return {false, "物料代號迄號不可以小於起號", CriteriaField::STKNoE};
+    } catch (...) {
+        log("CheckRanges");
+    }
+    return {};
 }
 
 CheckOutcome CriteriaChecks::CheckSupp(int index, const QString& code, const std::array<QString, 5>& suppNo) {

@@ -3,11 +3,13 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "compare/comparison.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/locking.h"
 #include "data/quotationqueries.h"
 
 QString percentText(double percent) {
@@ -67,8 +69,22 @@ DecisionSupport::Cell* DecisionSupport::cell(int row, int col) {
     return const_cast<Cell*>(std::as_const(*this).cell(row, col));
 }
 
+namespace {
+// The previous period's prices, or none when the connection is gone: the cues are an addition to the
+// grid, and the loss is told once, by the step that found it, not again in the error log's words.
+PreviousPrices previousOrNone(DataContext& ctx, const std::function<PreviousPrices()>& read) {
+    try {
+        return read();
+    } catch (...) {
+        if (!locking::isConnectionLost(ctx)) throw;
+        return {};
+    }
+}
+}  // namespace
+
 void DecisionSupport::load(const Comparison& cmp) {
-    load(cmp, quotationreads::previousPrices(ctx_.conn(), ctx_, cmp.criteria()));
+    load(cmp, previousOrNone(
+                  ctx_, [&] { return quotationreads::previousPrices(ctx_.conn(), ctx_, cmp.criteria()); }));
 }
 
 void DecisionSupport::load(const Comparison& cmp, const PreviousPrices& prev) {
@@ -295,6 +311,10 @@ std::vector<DecisionLine> DecisionSupport::lines(const Comparison& cmp) const {
 }
 
 PreviousPricesReader::PreviousPricesReader(DataContext& ctx, const CriteriaValue& c)
-    : criteria_(c), read_(ctx, [&ctx = std::as_const(ctx), c](DbConnection& db) {
+    : ctx_(ctx), criteria_(c), read_(ctx, [&ctx = std::as_const(ctx), c](DbConnection& db) {
           return quotationreads::previousPrices(db, ctx, c);
       }) {}
+
+PreviousPrices PreviousPricesReader::take() {
+    return previousOrNone(ctx_, [this] { return read_.take(); });
+}

@@ -72,7 +72,8 @@ class DecisionSupport {
     explicit DecisionSupport(DataContext& ctx);
 
     // After a build: the grid's cells and the previous period's prices. Throws AppError when the
-    // query fails (the cues then stay empty).
+    // query fails (the cues then stay empty); with the connection gone the cues go without the
+    // previous period, since whatever found the connection gone has told the user.
     void load(const Comparison& cmp);
     // The same with the previous period's prices read beforehand for the grid's criteria.
     void load(const Comparison& cmp, const PreviousPrices& prev);
@@ -148,12 +149,14 @@ class PreviousPricesReader {
 
     // Whether these are the prices of a grid built from `c`.
     bool serves(const CriteriaValue& c) const { return c == criteria_; }
-    // The prices; throws AppError when the program's connection fails to read them.
-    PreviousPrices take() { return read_.take(); }
+    // The prices; throws AppError when the program's connection fails to read them, and answers
+    // none when that connection is gone (the user is told of that elsewhere).
+    PreviousPrices take();
     // Whether take() had them from the second connection.
     bool readBeside() const { return read_.readBeside(); }
 
   private:
+    DataContext& ctx_;
     CriteriaValue criteria_;
     BesideRead<PreviousPrices> read_;
 };

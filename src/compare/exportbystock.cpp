@@ -1,5 +1,6 @@
 #include "compare/exportbystock.h"
 
+#include <optional>
 #include <vector>
 
 #include "data/codecase.h"
@@ -9,26 +10,128 @@
 #include "platform/errorlog.h"
 
 namespace {
+using Outcome = ExportByStockResult::Outcome;
+
 // The transaction cannot go on: the connection is gone or the server refused to undo one copy.
 struct RunBroken {
     AppError error;
 };
 
-void logError(const DataContext& ctx, const QString& proc, const AppError& e) {
-    errorlog::write(ctx.gvErrFile, proc, e);
+// Copies the database refused, by cause (the error's text).
+struct Refusals {
+    struct Cause {
+        AppError first;
+        QString firstCopy;  // PONo and department of the first copy refused for it
+        int count = 0;
+    };
+    std::vector<Cause> causes;
+    int total = 0;
+
+    void add(const AppError& e, const QString& copy) {
+        ++total;
+        for (Cause& c : causes)
+            if (c.first.number() == e.number() && c.first.description() == e.description()) {
+                ++c.count;
+                return;
+            }
+        causes.push_back({e, copy, 1});
+    }
+    // One record per cause, with how many copies it refused.
+    static AppError logged(const Cause& c) {
+        return AppError(
+            c.first.number(),
+            c.first.description() + QStringLiteral("(共 %1 筆,第一筆 %2)").arg(c.count).arg(c.firstCopy));
+    }
+};
+
+// Every copy was refused, all for one cause: the run is undone.
+struct AllRefused {
+    Refusals::Cause cause;
+};
+
+quotationsql::ExportScope scopeOf(const DataContext& ctx, const CriteriaValue& c) {
+    return {"S" + c.stockNo, QuotDate(ctx, c.storedB()), QuotDate(ctx, c.storedE()),
+            ExportByStock::exportMark(c.stockNo)};
 }
 
+// The chosen items of the warehouse's department, and its departments but its own.
+void readPlan(DataContext& ctx, DbConnection& db, const CriteriaValue& c, const quotationsql::ExportScope& s,
+              ExportByStockResult& r) {
+    r.items = int(quotationreads::count(db, quotationsql::exportSourceCount(ctx, s)));
+    if (r.items == 0) return;
+    for (Recordset corp = db.query(quotationsql::exportDepartments(ctx, c.stockNo)); !corp.eof();
+         corp.moveNext()) {
+        const QString code = corp.text("CompNo");
+        // The warehouse's own department is the source, never a target: its copies would
+        // become source rows of the next run.
+        if (code.isEmpty() || codecase::key(ctx, code) == codecase::key(ctx, s.stockDept)) continue;
+        r.departments << code;
+        r.departmentNames << corp.text("CompSName");
+    }
+    r.outcome = r.departments.isEmpty() ? Outcome::NoDepartments : Outcome::Ready;
+}
+
+void failed(DataContext& ctx, ExportByStockResult& r, const AppError& e) {
+    r.outcome = Outcome::Failed;
+    r.reason = e.description();
+    r.inserted = r.skipped = r.cleared = r.departmentsWritten = 0;
+    r.connectionLost = locking::isConnectionLost(ctx);
+}
+
+// The copy of a source row as ADD_SUPP_PO writes it: texts as text (NULL as ""), numbers as the
+// leading number of their text; the department and PONo are set per department.
+SUPP_PO_ROW copyOf(const SUPP_PO_ROW& src, const QString& mark) {
+    SUPP_PO_ROW row;
+    row.PONo = fieldText(src.PONo);
+    row.PODateB = src.PODateB;
+    row.PODateE = src.PODateE;
+    for (auto [to, from] : {std::pair{&row.SuppNo, &src.SuppNo},
+                            {&row.STKNo, &src.STKNo},
+                            {&row.BestBuy, &src.BestBuy},
+                            {&row.POFlag, &src.POFlag},
+                            {&row.Remark, &src.Remark}})
+        *to = fieldText(*from);
+    row.POPrice = numericValue(src.POPrice);
+    row.PONum = numericValue(src.PONum);
+    row.USERID = mark;
+    return row;
+}
+
+QString suffixOf(int position) {
+    return QString::number(position + 1).rightJustified(2, '0');
+}
 }  // namespace
+
+QString ExportByStockResult::question() const {
+    QStringList list;
+    for (int i = 0; i < departments.size(); ++i)
+        list << (departmentNames.value(i).isEmpty() ? departments[i]
+                                                    : departments[i] + " " + departmentNames[i]);
+    return QStringLiteral(
+               "倉庫別 %1 的 %2 項決標資料將複製到以下 %3 "
+               "個部門,並取代各部門本期相同物料的決標:\n%4\n確定要展開嗎?")
+        .arg(warehouse)
+        .arg(items)
+        .arg(departments.size())
+        .arg(list.join(QStringLiteral("、")));
+}
 
 QString ExportByStockResult::message() const {
     switch (outcome) {
+        case Outcome::NoWarehouse:
+            return QStringLiteral("請指定倉庫別");
         case Outcome::Nothing:
+        case Outcome::Ready:
             return {};
         case Outcome::NoDepartments:
             return QStringLiteral("沒有符合指定倉庫別的部門");
-        case Outcome::Done:
-            if (skipped == 0) return QStringLiteral("展開完成");
-            return QStringLiteral("展開完成,但有 %1 筆複製失敗已略過(%2)").arg(skipped).arg(reason);
+        case Outcome::Done: {
+            QString text =
+                QStringLiteral("展開完成,共 %1 筆複製到 %2 個部門").arg(inserted).arg(departmentsWritten);
+            if (cleared > 0) text += QStringLiteral(",取代原有決標 %1 筆").arg(cleared);
+            if (skipped > 0) text += QStringLiteral(",但有 %1 筆複製失敗已略過(%2)").arg(skipped).arg(reason);
+            return text;
+        }
         case Outcome::Failed:
             if (connectionLost) return QStringLiteral("與資料庫的連線中斷,展開未完成,資料庫未作任何變更");
             return QStringLiteral("展開未完成,資料已還原為展開前的狀態") +
@@ -37,101 +140,137 @@ QString ExportByStockResult::message() const {
     return {};
 }
 
+QString ExportByStock::nothingLeftText() {
+    return QStringLiteral("倉庫別部門本期已沒有決標資料,未展開");
+}
+
+ExportByStockResult ExportByStock::plan(const CriteriaValue& c, const QString& procName) {
+    ExportByStockResult result;
+    result.warehouse = c.stockNo;
+    if (c.stockNo.isEmpty()) {
+        result.outcome = Outcome::NoWarehouse;
+        return result;
+    }
+    try {
+        readPlan(ctx_, ctx_.conn(), c, scopeOf(ctx_, c), result);
+    } catch (...) {
+        const AppError e = errorlog::fromException(std::current_exception());
+        errorlog::write(ctx_.gvErrFile, procName, e);
+        failed(ctx_, result, e);
+    }
+    return result;
+}
+
 ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& progress,
                                        const locking::Waiting& waiting, const QString& procName) {
     ExportByStockResult result;
+    result.warehouse = c.stockNo;
     const QString& W = c.stockNo;
-    if (W.isEmpty()) return result;
-    const QString B = QuotDate(ctx_, c.storedB());
-    const QString E = QuotDate(ctx_, c.storedE());
-    const QString stockDept = "S" + W;
+    if (W.isEmpty()) {
+        result.outcome = Outcome::NoWarehouse;
+        return result;
+    }
+    const quotationsql::ExportScope scope = scopeOf(ctx_, c);
     DbConnection& db = ctx_.conn();
 
     try {
-        const QString periodRows = quotationsql::exportSourceRows(ctx_, stockDept, B, E);
-        if (db.query(periodRows).eof()) return result;
-
-        std::vector<SUPP_PO_ROW> sources;
-        {
-            Recordset rs = db.query(quotationsql::exportDecidedRows(ctx_, stockDept, B, E));
-            for (; !rs.eof(); rs.moveNext()) sources.push_back(suppPoRowFrom(rs));
-        }
-        if (sources.empty()) return result;
-
-        Recordset corp = db.query(quotationsql::exportDepartments(ctx_, W));
-        if (corp.eof()) {
-            result.outcome = ExportByStockResult::Outcome::NoDepartments;
-            return result;
-        }
-        for (; !corp.eof(); corp.moveNext()) {
-            const QString code = corp.text("CompNo");
-            // The warehouse's own department is the source, never a target: its copies would
-            // become source rows of the next run.
-            if (code.isEmpty() || codecase::key(ctx_, code) == codecase::key(ctx_, stockDept)) continue;
-            result.departments << code;
-        }
-        corp.close();
-
-        const int total = int(sources.size() * result.departments.size());
         DbTransaction tx(db);
+        // Saves of the period wait until this commits, and so does another export of the warehouse;
+        // what is copied is read only now, so it is what they committed before.
+        locking::lockPeriod(ctx_, db, c.storedB(), c.storedE(), /*exclusive=*/true, waiting);
         locking::lockExport(ctx_, db, codecase::key(ctx_, W) + '|' + c.storedB() + '|' + c.storedE(),
                             waiting);
-        db.execute(quotationsql::exportDeleteCopies(ctx_, stockDept, B, E, exportMark(W)));
+        readPlan(ctx_, db, c, scope, result);
+        if (result.outcome != Outcome::Ready) return result;
+
+        db.execute(quotationsql::exportDeleteCopies(ctx_, scope));
+        const QString sources = quotationsql::exportSources(ctx_, scope);
+        std::optional<std::vector<SUPP_PO_ROW>> rows;  // read when a department is copied row by row
+        Refusals refusals;
+        const int total = result.items * int(result.departments.size());
         int done = 0;
-        for (const SUPP_PO_ROW& src : sources) {
-            SUPP_PO_ROW row;
-            // Texts are taken as text (NULL as ""), numbers as the leading number of their text.
-            row.PONo = fieldText(src.PONo);
-            row.PODateB = src.PODateB;
-            row.PODateE = src.PODateE;
-            for (auto [to, from] : {std::pair{&row.SuppNo, &src.SuppNo},
-                                    {&row.STKNo, &src.STKNo},
-                                    {&row.BestBuy, &src.BestBuy},
-                                    {&row.POFlag, &src.POFlag},
-                                    {&row.Remark, &src.Remark}})
-                *to = fieldText(*from);
-            row.POPrice = numericValue(src.POPrice);
-            row.PONum = numericValue(src.PONum);
-            row.USERID = exportMark(W);
-            const QString poNo = row.PONo.toString();
-            for (int k = 0; k < result.departments.size(); ++k) {
-                row.DeptNo = result.departments[k];
-                row.PONo = poNo + QString::number(k + 1).rightJustified(2, '0');
-                // A refused copy is undone alone and skipped; the rest of the run stands.
-                db.execute(QStringLiteral("SAVEPOINT spc_copy"));
+        // Runs `write` undone alone when the database refuses it; false then, with the refusal.
+        const auto undoable = [&](const std::function<void()>& write, AppError& refused) {
+            db.execute(QStringLiteral("SAVEPOINT spc_copy"));
+            try {
+                write();
+                db.execute(QStringLiteral("RELEASE SAVEPOINT spc_copy"));
+                return true;
+            } catch (...) {
+                refused = errorlog::fromException(std::current_exception());
                 try {
-                    insertSuppPo(ctx_, row, db);
+                    db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT spc_copy"));
                     db.execute(QStringLiteral("RELEASE SAVEPOINT spc_copy"));
-                    ++result.inserted;
                 } catch (...) {
-                    const AppError e = errorlog::fromException(std::current_exception());
-                    logError(ctx_, QStringLiteral("ADD_SUPP_PO"), e);
-                    try {
-                        db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT spc_copy"));
-                        db.execute(QStringLiteral("RELEASE SAVEPOINT spc_copy"));
-                    } catch (...) {
-                        throw RunBroken{e};
-                    }
-                    if (result.skipped++ == 0) result.reason = e.description();
+                    throw RunBroken{refused};
                 }
-                if (progress) progress(++done, total);
+                return false;
+            }
+        };
+
+        std::vector<SuppPoCopy> targets;
+        for (int k = 0; k < result.departments.size(); ++k)
+            targets.push_back({result.departments[k], suffixOf(k)});
+        QStringList written;  // departments that received copies
+        AppError refused(0L, QString());
+        // Every department in one statement; when the database refuses it, department by department.
+        const QString copyAll = suppPoCopySql(ctx_, sources, targets, scope.mark);
+        int copiedAll = 0;
+        if (!copyAll.isEmpty() && undoable([&] { copiedAll = db.execute(copyAll); }, refused)) {
+            result.inserted = copiedAll;
+            written = result.departments;
+            if (progress) progress(total, total);
+        } else {
+            for (const SuppPoCopy& target : targets) {
+                int copied = 0;
+                const QString copyOne = suppPoCopySql(ctx_, sources, {target}, scope.mark);
+                if (!copyOne.isEmpty() && undoable([&] { copied = db.execute(copyOne); }, refused)) {
+                    done += result.items;
+                    if (progress) progress(done, total);
+                } else {
+                    // One by one, to skip just the copies the database refuses.
+                    if (!rows) {
+                        rows.emplace();
+                        for (Recordset rs = db.query(quotationsql::exportSourceRows(ctx_, scope)); !rs.eof();
+                             rs.moveNext())
+                            rows->push_back(suppPoRowFrom(rs));
+                    }
+                    for (const SUPP_PO_ROW& src : *rows) {
+                        SUPP_PO_ROW row = copyOf(src, scope.mark);
+                        row.DeptNo = target.deptNo;
+                        row.PONo = row.PONo.toString() + target.poNoSuffix;
+                        if (undoable([&] { insertSuppPo(ctx_, row, db); }, refused))
+                            ++copied;
+                        else
+                            refusals.add(refused, row.PONo.toString() + " " + target.deptNo);
+                        if (progress) progress(++done, total);
+                    }
+                }
+                result.inserted += copied;
+                if (copied > 0) written << target.deptNo;
             }
         }
-        tx.commit();
-        result.outcome = ExportByStockResult::Outcome::Done;
+        result.departmentsWritten = int(written.size());
+        if (!written.isEmpty())
+            result.cleared = db.execute(quotationsql::exportClearOtherWinners(ctx_, scope, written));
+
+        if (result.inserted == 0 && refusals.causes.size() == 1) throw AllRefused{refusals.causes.front()};
+        for (const Refusals::Cause& cause : refusals.causes)
+            errorlog::write(ctx_.gvErrFile, QStringLiteral("ADD_SUPP_PO"), Refusals::logged(cause));
+        result.skipped = refusals.total;
+        if (!refusals.causes.empty()) result.reason = refusals.causes.front().first.description();
+        locking::commit(ctx_, tx, waiting);
+        result.outcome = Outcome::Done;
     } catch (const RunBroken& b) {
-        result.outcome = ExportByStockResult::Outcome::Failed;
-        result.reason = b.error.description();
+        errorlog::write(ctx_.gvErrFile, procName, b.error);
+        failed(ctx_, result, b.error);
+    } catch (const AllRefused& a) {
+        errorlog::write(ctx_.gvErrFile, QStringLiteral("ADD_SUPP_PO"), Refusals::logged(a.cause));
+        failed(ctx_, result, a.cause.first);
     } catch (...) {
         const AppError e = errorlog::fromException(std::current_exception());
-        logError(ctx_, procName, e);
-        result.outcome = ExportByStockResult::Outcome::Failed;
-        result.reason = e.description();
-    }
-    if (result.outcome == ExportByStockResult::Outcome::Failed) {
-        result.inserted = 0;
-        result.skipped = 0;
-        result.connectionLost = locking::isConnectionLost(ctx_);
+        errorlog::write(ctx_.gvErrFile, procName, e);
+        failed(ctx_, result, e);
     }
     return result;
 }

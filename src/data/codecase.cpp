@@ -22,7 +22,7 @@ QString column(const DataContext& ctx, const QString& expr) {
 
 QString literal(const DataContext& ctx, const QString& code, bool clean) {
     const QString v = compareForm(ctx, code);
-    return clean ? QuotStrClean(v) : QuotStr(v);
+    return clean ? QuotStrClean(ctx, v) : QuotStr(ctx, v);
 }
 
 QString compare(const DataContext& ctx, const QString& expr, const QString& op, const QString& code) {
@@ -39,8 +39,8 @@ QString in(const DataContext& ctx, const QString& expr, const QStringList& codes
 QString startsWith(const DataContext& ctx, const QString& expr, const QString& start) {
     const QString s = compareForm(ctx, start);
     // A computed value has no column collation on SQLite: give it the columns' one.
-    return column(ctx, "left ( " + expr + " , " + QString::number(s.size()) + ")") + " = " + QuotStrClean(s) +
-           (isSqlite(ctx) ? QStringLiteral(" COLLATE NOCASE") : QString());
+    return column(ctx, "left ( " + expr + " , " + QString::number(s.size()) + ")") + " = " +
+           QuotStrClean(ctx, s) + (isSqlite(ctx) ? QStringLiteral(" COLLATE NOCASE") : QString());
 }
 
 QString join(const DataContext& ctx, const QString& a, const QString& b) {

@@ -28,7 +28,8 @@ QString providerCode(const QString& providerName, const QString& connectionStrin
     return providerName.left(7).toUpper();
 }
 
-bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::unique_ptr<DbConnection>& out) {
+bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::unique_ptr<DbConnection>& out,
+                AppError* failure) {
     out = std::make_unique<DbConnection>();
     try {
         OdbcDriverNames names;
@@ -46,6 +47,7 @@ bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::un
             if (!pw.isEmpty()) text.replace(pw, "****");
         }
         errorlog::write(ctx.gvErrFile, "ConnectADO", AppError(err.number(), text));
+        if (failure) *failure = AppError(err.number(), text);
         return false;
     }
 }
@@ -103,9 +105,12 @@ ConnectOutcome openProgramConnection(DataContext& ctx, const QString& keyArg) {
         else
             ctx.gvCntStr += ";Password=" + pwd + ";";
     }
-    // The password never shows in the box.
-    if (!ConnectADO(ctx, ctx.gvCntStr, ctx.gvConn))
-        return refused("連線失敗!\r\n" + maskPassword(ctx.gvCntStr) + "\r\n");
+    // The password never shows in the box. A server refused for its settings is told why.
+    AppError failure(0, QString());
+    if (!ConnectADO(ctx, ctx.gvCntStr, ctx.gvConn, &failure))
+        return refused("連線失敗!\r\n" + maskPassword(ctx.gvCntStr) + "\r\n" +
+                       (failure.number() == QString::number(errnum::UnsafeSettings) ? failure.description()
+                                                                                    : QString()));
     return {true, QString()};
 }
 

@@ -30,8 +30,10 @@ bool reopenIfLost(DataContext& ctx);
 // The text the user sees when the database cannot be reached.
 QString connectionLostText();
 
-// Opens a new connection into `out`; a failure is logged silently and answers false.
-bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::unique_ptr<DbConnection>& out);
+// Opens a new connection into `out`; a failure is logged silently and answers false (and is left in
+// `failure` when given, its text without the password).
+bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::unique_ptr<DbConnection>& out,
+                AppError* failure = nullptr);
 // Sets the five dialect fields from the connection (ctx.gvConn when none is given); throws AppError
 // when there is no connection.
 void SetDBType(DataContext& ctx, const DbConnection* conn = nullptr, const QString& overrideCode = QString());

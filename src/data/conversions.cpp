@@ -74,6 +74,24 @@ QString quoteText(QString s) {
     return "'" + trimBlanks(s) + "'";
 }
 
+// The text as PostgreSQL's escape literal when a backslash in it could be read as an escape.
+QString quoteText(const DataContext& ctx, const QString& s) {
+    if (!ctx.isPg() || !s.contains('\\')) return quoteText(s);
+    QString e = trimBlanks(s);
+    e.replace('\\', QLatin1String("\\\\"));
+    e.replace('\'', QLatin1String("''"));
+    return "E'" + e + "'";
+}
+
+QString cleanText(const QVariant& value) {
+    QString s = fieldText(value);
+    s.remove("\r\n");
+    s.remove('\r');
+    s.remove('\n');
+    s.replace(',', ' ');
+    return s;
+}
+
 QString asText(const QVariant& v) {
     return fieldText(v);
 }
@@ -159,12 +177,15 @@ QString QuotStr(const QVariant& value) {
 }
 
 QString QuotStrClean(const QVariant& value) {
-    QString s = asText(value);
-    s.remove("\r\n");
-    s.remove('\r');
-    s.remove('\n');
-    s.replace(',', ' ');
-    return quoteText(s);
+    return quoteText(cleanText(value));
+}
+
+QString QuotStr(const DataContext& ctx, const QVariant& value) {
+    return quoteText(ctx, asText(value));
+}
+
+QString QuotStrClean(const DataContext& ctx, const QVariant& value) {
+    return quoteText(ctx, cleanText(value));
 }
 
 double leadingNumber(const QString& text) {

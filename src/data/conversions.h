@@ -20,7 +20,13 @@ QString QuotDate(const DataContext& ctx, const QVariant& value, const QString& p
 QString trimBlanks(const QString& s);
 
 // Text literals: quotes doubled, blanks trimmed, single-quoted. The clean form also removes line
-// breaks and turns commas into blanks.
+// breaks and turns commas into blanks. With the context, a text holding a backslash becomes on
+// PostgreSQL an escape literal (E'...', backslashes doubled too), which the server reads the same
+// whatever its standard_conforming_strings says; every other literal is the same as without it.
+// Without the context the literal suits a connection where the backslash is no escape: SQLite, and
+// every PostgreSQL connection DbConnection opens (it sets and checks that).
+QString QuotStr(const DataContext& ctx, const QVariant& value);
+QString QuotStrClean(const DataContext& ctx, const QVariant& value);
 QString QuotStr(const QVariant& value);
 QString QuotStrClean(const QVariant& value);
 

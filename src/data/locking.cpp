@@ -3,12 +3,18 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 #include "data/conversions.h"
 
 namespace locking {
+// The server's own time-outs must leave the waiting to the program, which tells the user.
+static_assert(DbConnection::kPgLockTimeoutSeconds > kWaitLimitSeconds);
+static_assert(DbConnection::kPgStatementTimeoutSeconds > DbConnection::kPgLockTimeoutSeconds);
+
 namespace {
 constexpr int kPollMs = 200;
+constexpr int kQueueMs = 1000;        // one wait in the lock's queue
 constexpr int kSqliteBusyMs = 10000;  // the connection's own busy time-out
 
 bool isSqlite(const DataContext& ctx) {
@@ -19,12 +25,13 @@ bool isBusy(const AppError& e) {
     // SQLite: SQLITE_BUSY (5) and SQLITE_LOCKED (6); PostgreSQL: lock_not_available.
     const QString n = e.number();
     return n == "5" || n == "6" || n == "55P03" || e.description().contains("database is locked") ||
-           e.description().contains("could not obtain lock");
+           e.description().contains("could not obtain lock") || e.description().contains("lock timeout");
 }
 
 // Runs `attempt` until it answers true, telling `waiting` how long it has waited; throws the
 // time-out error once `limitSeconds` have passed.
-void waitFor(const std::function<bool()>& attempt, const Waiting& waiting, int limitSeconds) {
+void waitFor(const std::function<bool()>& attempt, const Waiting& waiting, int limitSeconds,
+             int pollMs = kPollMs) {
     QElapsedTimer t;
     t.start();
     int told = -1;
@@ -35,7 +42,7 @@ void waitFor(const std::function<bool()>& attempt, const Waiting& waiting, int l
             told = seconds;
             waiting(seconds);
         }
-        QThread::msleep(kPollMs);
+        if (pollMs > 0) QThread::msleep(pollMs);
     }
 }
 }  // namespace
@@ -124,14 +131,44 @@ void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, cons
         takeWriteLock(ctx, db, waiting, limitSeconds);
         return;
     }
-    const QString sql = QStringLiteral("select pg_try_advisory_xact_lock") + (exclusive ? "" : "_shared") +
-                        "(hashtext('SPCQ31 period'), hashtext(" + QuotStr(storedB + '|' + storedE) + "))";
+    const QString key =
+        "(hashtext('SPCQ31 period'), hashtext(" + QuotStr(ctx, storedB + '|' + storedE) + "))";
+    if (!exclusive) {
+        const QString sql = "select pg_try_advisory_xact_lock_shared" + key;
+        waitFor(
+            [&] {
+                const QString got = db.query(sql).text(0).toLower();
+                return got == "true" || got == "t" || got == "1";
+            },
+            waiting, limitSeconds);
+        return;
+    }
+    // The export queues for the lock: saves that come meanwhile find it waiting and wait behind it,
+    // where a mere try would let a stream of short saves pass it by until it gave up. It waits a
+    // second at a time so the screen is told; a savepoint keeps the transaction over a time-out.
+    const QString sql = "select pg_advisory_xact_lock" + key;
+    bool tried = false;
     waitFor(
         [&] {
-            const QString got = db.query(sql).text(0).toLower();
-            return got == "true" || got == "t" || got == "1";
+            // First a mere try, so that a wait is told at once.
+            if (!std::exchange(tried, true)) {
+                const QString got = db.query("select pg_try_advisory_xact_lock" + key).text(0).toLower();
+                return got == "true" || got == "t" || got == "1";
+            }
+            db.execute(QStringLiteral("SAVEPOINT spc_period"));
+            try {
+                db.execute(QStringLiteral("SET LOCAL lock_timeout = '%1ms'").arg(kQueueMs));
+                db.query(sql);
+                db.execute(QStringLiteral("SET LOCAL lock_timeout TO DEFAULT"));
+                db.execute(QStringLiteral("RELEASE SAVEPOINT spc_period"));
+                return true;
+            } catch (const AppError& e) {
+                if (!isBusy(e)) throw;
+                db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT spc_period"));
+                return false;
+            }
         },
-        waiting, limitSeconds);
+        waiting, limitSeconds, /*pollMs=*/0);
 }
 
 void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Waiting& waiting,
@@ -141,13 +178,40 @@ void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Wa
         return;
     }
     const QString sql =
-        "select pg_try_advisory_xact_lock(hashtext('SPCQ31 export'), hashtext(" + QuotStr(key) + "))";
+        "select pg_try_advisory_xact_lock(hashtext('SPCQ31 export'), hashtext(" + QuotStr(ctx, key) + "))";
     waitFor(
         [&] {
             const QString got = db.query(sql).text(0).toLower();
             return got == "true" || got == "t" || got == "1";
         },
         waiting, limitSeconds);
+}
+
+void commit(DataContext& ctx, DbTransaction& tx, const Waiting& waiting, int limitSeconds) {
+    if (!isSqlite(ctx)) {
+        tx.commit();
+        return;
+    }
+    DbConnection& db = tx.connection();
+    // A failed commit keeps the transaction and its write lock: it is simply tried again.
+    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kPollMs));
+    try {
+        waitFor(
+            [&] {
+                try {
+                    tx.commit();
+                    return true;
+                } catch (const AppError& e) {
+                    if (!isBusy(e)) throw;
+                    return false;
+                }
+            },
+            waiting, limitSeconds);
+    } catch (...) {
+        db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
+        throw;
+    }
+    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
 }
 
 bool isRetryable(const AppError& e) {

@@ -50,6 +50,12 @@ void readLocked(DataContext& ctx, DbConnection& db, const QString& sql,
 void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Waiting& waiting,
                 int limitSeconds = kWaitLimitSeconds);
 
+// Commits the transaction. On SQLite another process's reader can hold the commit up: it is waited
+// for like a lock, telling `waiting`, up to the limit; then the time-out error, the transaction still
+// open for its owner to roll back.
+void commit(DataContext& ctx, DbTransaction& tx, const Waiting& waiting,
+            int limitSeconds = kWaitLimitSeconds);
+
 // A deadlock or a serialisation failure: the server gave up on the transaction, which may succeed
 // when tried again.
 bool isRetryable(const AppError& e);

@@ -5,17 +5,32 @@
 
 namespace criteriasql {
 QString dept(const DataContext& ctx, const QString& deptNo) {
-    return "select CompSName from corp where " + codecase::equals(ctx, "compno", deptNo);
+    return "select CompNo , CompSName from corp where " + codecase::equals(ctx, "compno", deptNo);
+}
+
+QString warehouse(const DataContext& ctx, const QString& stockNo) {
+    return "select StockNo from corp where " + codecase::equals(ctx, "StockNo", stockNo) +
+           " order by StockNo ";
 }
 
 QString stk(const DataContext& ctx, const QString& stkNo) {
-    return QString("Select STKName From STK ") + " Where  " + codecase::column(ctx, "STKNO") + " = " +
+    return QString("Select STKNo , STKName From STK ") + " Where  " + codecase::column(ctx, "STKNO") + " = " +
            codecase::literal(ctx, stkNo, false);
 }
 
 QString supp(const DataContext& ctx, const QString& suppNo) {
-    return QString("Select SuppSName as SuppName from Supp ") + " Where " +
+    return QString("Select SuppNo , SuppSName as SuppName from Supp ") + " Where " +
            codecase::equals(ctx, "SuppNo", suppNo);
+}
+
+QString codesReversed(const DataContext& ctx, const QString& from, const QString& to) {
+    // Two literals compare as the code columns do: SQLite's are NOCASE, PostgreSQL's compare upper case
+    // in the database's collation.
+    const QString nocase =
+        ctx.gvDBType == QLatin1String("SQLITE") ? QStringLiteral(" COLLATE NOCASE") : QString();
+    return "select case when " + codecase::literal(ctx, from) + nocase + " > " + codecase::literal(ctx, to) +
+           nocase + " then 1 else 0 end as Reversed" +
+           (ctx.gvDBType == QLatin1String("ORACLE") ? QStringLiteral(" from dual") : QString());
 }
 
 QString ltypeList(const DataContext& ctx) {
@@ -64,6 +79,15 @@ bool firstText(const DataContext& ctx, const QString& sql, const QString& field,
     Recordset rs = ctx.conn().query(sql);
     if (rs.eof()) return false;
     out = rs.text(field);
+    return true;
+}
+
+bool codeAndName(const DataContext& ctx, const QString& sql, const QString& codeField,
+                 const QString& nameField, QString& code, QString& name) {
+    Recordset rs = ctx.conn().query(sql);
+    if (rs.eof()) return false;
+    code = rs.text(codeField).trimmed();
+    if (!nameField.isEmpty()) name = rs.text(nameField);
     return true;
 }
 

@@ -160,15 +160,23 @@ QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStri
     return sql + " order by RNo ";
 }
 
-QString exportSourceRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                         const QString& dateE) {
-    return "select * from supp_po " + QString(" where ") + codecase::equals(ctx, "deptno", stockDept) +
-           " and podateb = " + dateB + " and podateE= " + dateE;
+namespace {
+QString periodOf(const ExportScope& s) {
+    return " podateb = " + s.dateB + " and podateE = " + s.dateE;
+}
+}  // namespace
+
+QString exportSources(const DataContext& ctx, const ExportScope& s) {
+    return "RNo in ( select max(RNo) from supp_po where " + codecase::equals(ctx, "deptno", s.stockDept) +
+           " and" + periodOf(s) + " and BestBuy = 'Y' group by " + codecase::column(ctx, "STKNo") + " )";
 }
 
-QString exportDecidedRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                          const QString& dateE) {
-    return exportSourceRows(ctx, stockDept, dateB, dateE) + " and BestBuy = 'Y' ";
+QString exportSourceCount(const DataContext& ctx, const ExportScope& s) {
+    return "select count(*) from supp_po where " + exportSources(ctx, s);
+}
+
+QString exportSourceRows(const DataContext& ctx, const ExportScope& s) {
+    return "select * from supp_po where " + exportSources(ctx, s) + " order by RNo";
 }
 
 QString exportDepartments(const DataContext& ctx, const QString& stockNo) {
@@ -177,11 +185,19 @@ QString exportDepartments(const DataContext& ctx, const QString& stockNo) {
            " and len(compno) = 3 " + " order by compno ";
 }
 
-QString exportDeleteCopies(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                           const QString& dateE, const QString& mark) {
-    return "delete from supp_po " + QString(" where ") + codecase::compare(ctx, "deptno", "<>", stockDept) +
-           " and podateb = " + dateB + " and podateE = " + dateE + " and " +
-           codecase::equals(ctx, "userid", mark);
+QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s) {
+    return "delete from supp_po " + QString(" where ") + codecase::compare(ctx, "deptno", "<>", s.stockDept) +
+           " and" + periodOf(s) + " and " + codecase::equals(ctx, "userid", s.mark);
+}
+
+QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts) {
+    // The copies are the departments' only rows with the mark: the earlier ones were deleted first.
+    const QString inDepts = codecase::in(ctx, "deptno", depts) + " and" + periodOf(s);
+    const QString item = codecase::column(ctx, "deptno") + " , " + codecase::column(ctx, "STKNo");
+    return "update supp_po set BestBuy = '' where " + inDepts + " and " + decidedFlag() +
+           " = 1 and ( userid is null or not ( " + codecase::equals(ctx, "userid", s.mark) + " ) ) and ( " +
+           item + " ) in ( select " + item + " from supp_po where " + inDepts + " and " +
+           codecase::equals(ctx, "userid", s.mark) + " )";
 }
 
 }  // namespace quotationsql

@@ -61,17 +61,25 @@ QString outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QSt
 QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes);
 
 // ---- the export by warehouse ----
-// Every quotation of the warehouse's department in the period ("select *").
-QString exportSourceRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                         const QString& dateE);
-// The decided ones of those.
-QString exportDecidedRows(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                          const QString& dateE);
+// What one export reads and writes: the warehouse's own department, the period (SQL literals) and
+// the mark its copies carry in USERID.
+struct ExportScope {
+    QString stockDept, dateB, dateE, mark;
+};
+// The source rows as a condition on SUPP_PO: the decided quotations of the warehouse's department in
+// the period, one per item (codes compared by the code-case rule): the latest, the greatest RNo.
+QString exportSources(const DataContext& ctx, const ExportScope& s);
+// How many source rows (items) that is.
+QString exportSourceCount(const DataContext& ctx, const ExportScope& s);
+// The source rows themselves ("select *"), by row number.
+QString exportSourceRows(const DataContext& ctx, const ExportScope& s);
 // The warehouse's departments, by code.
 QString exportDepartments(const DataContext& ctx, const QString& stockNo);
 // Removes the copies an earlier export of the warehouse made for the period.
-QString exportDeleteCopies(const DataContext& ctx, const QString& stockDept, const QString& dateB,
-                           const QString& dateE, const QString& mark);
+QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s);
+// After the copies are in: the departments' other decided quotations of the items copied to them in
+// the period lose their flag (BestBuy '' as the save writes it), so each item keeps one winner.
+QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts);
 
 }  // namespace quotationsql
 

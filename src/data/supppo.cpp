@@ -41,36 +41,76 @@ QString suppPoInsertSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
     sql += " USERID, ";
     sql += " FileDate ";
     sql += " ) VALUES ( ";
-    sql += QuotStrClean(r.PONo) + ", ";
+    sql += QuotStrClean(ctx, r.PONo) + ", ";
     sql += QuotDate(ctx, r.PODateB) + ", ";
     sql += QuotDate(ctx, r.PODateE) + ", ";
-    sql += QuotStrClean(r.SuppNo) + ", ";
-    sql += QuotStrClean(r.STKNo) + ", ";
-    sql += QuotStrClean(r.DeptNo) + ", ";
+    sql += QuotStrClean(ctx, r.SuppNo) + ", ";
+    sql += QuotStrClean(ctx, r.STKNo) + ", ";
+    sql += QuotStrClean(ctx, r.DeptNo) + ", ";
     sql += plainNumber(numericValue(r.POPrice)) + ", ";
     sql += plainNumber(numericValue(r.PONum)) + ", ";
-    sql += QuotStrClean(r.BestBuy) + ", ";
-    sql += QuotStrClean(r.POFlag) + ", ";
-    sql += QuotStrClean(r.Remark) + ", ";
-    sql += QuotStrClean(r.USERID) + ", ";
+    sql += QuotStrClean(ctx, r.BestBuy) + ", ";
+    sql += QuotStrClean(ctx, r.POFlag) + ", ";
+    sql += QuotStrClean(ctx, r.Remark) + ", ";
+    sql += QuotStrClean(ctx, r.USERID) + ", ";
     sql += ctx.gvDBNow + ") ";
     return sql;
 }
 
+namespace {
+// A text column as QuotStrClean writes its value: line breaks dropped, commas as blanks, blanks at
+// either end trimmed.
+QString cleanText(const DataContext& ctx, const QString& expr) {
+    const bool pg = ctx.isPg();
+    const QString cr = pg ? "chr(13)" : "char(13)", lf = pg ? "chr(10)" : "char(10)";
+    const QString replaced =
+        "replace(replace(replace(coalesce(" + expr + ", ''), " + cr + ", ''), " + lf + ", ''), ',', ' ')";
+    return (pg ? "btrim(" : "trim(") + replaced + ", ' ')";
+}
+
+// A number column as numericValue reads it: SQLite's cast takes the leading number of a text.
+QString numberOf(const DataContext& ctx, const QString& column) {
+    return ctx.isPg() ? "coalesce(" + column + ", 0)" : "coalesce(cast(" + column + " as numeric), 0)";
+}
+}  // namespace
+
+QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const std::vector<SuppPoCopy>& to,
+                      const QString& userId) {
+    if ((!ctx.isPg() && ctx.gvDBType != QLatin1String("SQLITE")) || to.empty()) return {};
+    // The targets as a derived table both databases read: one row per department.
+    QStringList targets;
+    for (const SuppPoCopy& t : to)
+        targets << "select " + QuotStrClean(ctx, t.deptNo) + " as spc_dept , " + QuotStr(ctx, t.poNoSuffix) +
+                       " as spc_suffix";
+    QString sql =
+        "INSERT INTO SUPP_PO ( PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, "
+        "BestBuy, POFlag, Remark, USERID, FileDate ) SELECT ";
+    sql += cleanText(ctx, "coalesce(s.PONo, '') || t.spc_suffix") + ", ";
+    sql += "s.PODateB, s.PODateE, ";
+    for (const char* col : {"s.SuppNo", "s.STKNo"}) sql += cleanText(ctx, col) + ", ";
+    sql += "t.spc_dept, ";
+    sql += numberOf(ctx, "s.POPrice") + ", " + numberOf(ctx, "s.PONum") + ", ";
+    for (const char* col : {"s.BestBuy", "s.POFlag", "s.Remark"}) sql += cleanText(ctx, col) + ", ";
+    sql += QuotStrClean(ctx, userId) + ", ";
+    sql += ctx.gvDBNow;
+    return sql + " FROM ( select * from SUPP_PO where " + sourceRows + " ) s , ( " +
+           targets.join(" union all ") + " ) t";
+}
+
 QString suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
     QString sql = "UPDATE SUPP_PO SET ";
-    sql += " PONo = " + QuotStrClean(r.PONo) + ", ";
+    sql += " PONo = " + QuotStrClean(ctx, r.PONo) + ", ";
     sql += " PODateB = " + QuotDate(ctx, r.PODateB) + ", ";
     sql += " PODateE = " + QuotDate(ctx, r.PODateE) + ", ";
-    sql += " SuppNo = " + QuotStrClean(r.SuppNo) + ", ";
-    sql += " STKNo = " + QuotStrClean(r.STKNo) + ", ";
-    sql += " DeptNo = " + QuotStrClean(r.DeptNo) + ", ";
+    sql += " SuppNo = " + QuotStrClean(ctx, r.SuppNo) + ", ";
+    sql += " STKNo = " + QuotStrClean(ctx, r.STKNo) + ", ";
+    sql += " DeptNo = " + QuotStrClean(ctx, r.DeptNo) + ", ";
     sql += " POPrice = " + plainNumber(numericValue(r.POPrice)) + ", ";
     sql += " PONum = " + plainNumber(numericValue(r.PONum)) + ", ";
-    sql += " BestBuy = " + QuotStrClean(r.BestBuy) + ", ";
-    sql += " POFlag = " + QuotStrClean(r.POFlag) + ", ";
-    sql += " Remark = " + QuotStrClean(r.Remark) + ", ";
-    sql += " USERID = " + QuotStrClean(r.USERID) + ", ";
+    sql += " BestBuy = " + QuotStrClean(ctx, r.BestBuy) + ", ";
+    sql += " POFlag = " + QuotStrClean(ctx, r.POFlag) + ", ";
+    sql += " Remark = " + QuotStrClean(ctx, r.Remark) + ", ";
+    sql += " USERID = " + QuotStrClean(ctx, r.USERID) + ", ";
     sql += QStringLiteral(" FileDate =  FileDate ") + ", ";
     sql += " UpdDate =  " + ctx.gvDBNow;
     sql += " WHERE RNo = " + plainNumber(numericValue(r.RNo));

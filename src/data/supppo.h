@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QVariant>
+#include <vector>
 
 #include "data/context.h"
 
@@ -31,6 +32,18 @@ SUPP_PO_ROW suppPoRowFrom(const Recordset& rs);
 // FileDate, stamps UpdDate and finds the row by RNo.
 QString suppPoInsertSql(const DataContext& ctx, const SUPP_PO_ROW& row);
 QString suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& row);
+
+// Copies of quotation rows, set-based: one row per row of `sourceRows` (a condition on SUPP_PO) and
+// target, with the values the insert above writes for a SUPP_PO_ROW filled from the source as text
+// (NULL as "", cleaned as QuotStrClean does) and numbers (NULL and text without a number as 0),
+// DeptNo the target's, PONo the source's PONo followed by the target's suffix, USERID `userId` and
+// FileDate the server's time. "" where the database has no such statement (only SQLite and
+// PostgreSQL have): copy row by row there.
+struct SuppPoCopy {
+    QString deptNo, poNoSuffix;
+};
+QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const std::vector<SuppPoCopy>& to,
+                      const QString& userId);
 
 // Insert, then read back the new row number into row.RNo. Throws AppError; works inside a
 // transaction of the caller (the identity comes from the same connection).

@@ -34,3 +34,20 @@ void DispElaMsg(ElasticPanel* panel, const QString& msg, int beeps) {
         ShowErrLog("DispElaMsg");
     }
 }
+
+void StatusMessage::shown(const QString& msg, Holds holds) {
+    msg_ = msg;
+    holds_ = std::move(holds);
+}
+
+void StatusMessage::review(ElasticPanel* panel) {
+    if (!holds_ || !panel) return;
+    // Replaced by something else meanwhile: no longer this message's to take away.
+    if (panel->caption() != msg_) {
+        holds_ = {};
+        return;
+    }
+    if (holds_()) return;
+    holds_ = {};
+    panel->setCaption(QString());
+}

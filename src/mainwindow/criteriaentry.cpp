@@ -18,6 +18,16 @@ CriteriaEntry::CriteriaEntry(fmSPCQ31* w) : QObject(w), w_(w) {
     roles_[w->txtSTKNoE] = {Kind::Item, CriteriaField::STKNoE, 0};
     roles_[w->txtLType] = {Kind::Class, CriteriaField::PODateB, 0};
     for (int i = 0; i < 5; ++i) roles_[w->txtSuppNo[i]] = {Kind::Supp, CriteriaField::SuppNo, i};
+    roles_[w->txtStockNo] = {Kind::Stock, CriteriaField::StockNo, 0};
+    // A name belongs to the code it was found for: any change of the code takes it away (a check or a
+    // list that accepts the new code writes the code first, then its name).
+    const auto nameFollows = [this](QLineEdit* code, QLineEdit* name) {
+        connect(code, &QLineEdit::textChanged, name, &QLineEdit::clear);
+    };
+    nameFollows(w->txtDeptNo, w->txtDeptName);
+    nameFollows(w->txtSTKNoB, w->txtStkNameB);
+    nameFollows(w->txtSTKNoE, w->txtStkNameE);
+    for (int i = 0; i < 5; ++i) nameFollows(w->txtSuppNo[i], w->txtSuppName[i]);
     qApp->installEventFilter(this);
 }
 CriteriaEntry::~CriteriaEntry() {
@@ -126,15 +136,20 @@ bool CriteriaEntry::passesCheck(QLineEdit* field, const Role& r) {
     CriteriaFields t = w_->fields();
     const CheckOutcome out = CriteriaChecks(w_->globals()).checkField(r.field, r.index, t);
     apply(t);
-    if (!out.pass) {
+    if (out.pass) {
+        // A message about what this field (or the criteria) held before may be out of date now.
+        w_->reviewStatus();
+    } else {
         SelAllText(field);
-        w_->showStatus(out.message);
+        // The message is about the text as it stands: it goes once the text was changed and accepted.
+        w_->showStatusWhile(out.message, [field, text = field->text()] { return field->text() == text; });
     }
     checking_ = false;
     return out.pass;
 }
 
 bool CriteriaEntry::fieldEvent(QLineEdit* field, const Role& r, QEvent* e) {
+    if (r.kind == Kind::Stock) return false;
     if (e->type() == QEvent::FocusIn) {
         SelAllText(field);
         return false;

@@ -25,7 +25,8 @@ class CriteriaEntry : public QObject {
     bool eventFilter(QObject* obj, QEvent* e) override;
 
   private:
-    enum class Kind { Date, Dept, Item, Class, Supp };
+    // Stock: the warehouse field, checked when left but without keys or lists of its own.
+    enum class Kind { Date, Dept, Item, Class, Supp, Stock };
     struct Role {
         Kind kind;
         CriteriaField field;

@@ -332,7 +332,17 @@ void fmSPCQ31::connectHandlers() {
 }
 
 void fmSPCQ31::showStatus(const QString& msg) {
+    status_.shown(msg);
     DispElaMsg(elaMsg, msg);
+}
+
+void fmSPCQ31::showStatusWhile(const QString& msg, std::function<bool()> holds) {
+    status_.shown(msg, std::move(holds));
+    DispElaMsg(elaMsg, msg);
+}
+
+void fmSPCQ31::reviewStatus() {
+    status_.review(elaMsg);
 }
 
 bool fmSPCQ31::connectionReady() {
@@ -454,5 +464,9 @@ void fmSPCQ31::lblLType_Click() {
 }
 
 void fmSPCQ31::txtStockNo_Change() {
-    txtDeptNo->setText("S" + txtStockNo->text());
+    // The department follows the warehouse: its own department, or none once the warehouse is emptied.
+    // Its name comes when the warehouse's check finds it.
+    const QString w = txtStockNo->text().trimmed();
+    txtDeptNo->setText(w.isEmpty() ? QString() : "S" + w);
+    txtDeptName->clear();
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <utility>
 
+#include "dialogs/statusline.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +30,10 @@ class fmSPCQ31 : public QWidget {
 
     // Shows `msg` on the status line (flood, two beeps, short pause).
     void showStatus(const QString& msg);
+    // Shows a message about a state that `holds` tests; reviewStatus takes it away once the state ended.
+    void showStatusWhile(const QString& msg, std::function<bool()> holds);
+    // Called where a state may have ended: a field accepted, a decision made.
+    void reviewStatus();
     Globals& globals() const { return g_; }
 
     // Where "today" comes from (the header date and the default period) and how the program ends
@@ -116,6 +122,9 @@ class fmSPCQ31 : public QWidget {
     void setupCriteria();
     // Both dates given; otherwise the status line says which is missing.
     bool DataCheck();
+    // Before the grid is read: when the period or the item range is reversed, says so and answers the
+    // field to correct; nullptr when the criteria can match.
+    QLineEdit* criteriaCanMatch();
 
     // ---- grid (fmspcq31_grid.cpp) ----
     void setupGrid();
@@ -172,6 +181,7 @@ class fmSPCQ31 : public QWidget {
 
     Globals& g_;
     bool loaded_ = false;
+    StatusMessage status_;
     class WindowPlaceKeeper* place_ = nullptr;
 
     // criteria: private members of fmspcq31_criteria.cpp
@@ -184,8 +194,11 @@ class fmSPCQ31 : public QWidget {
     // The grid as last built (report A prints it).
     // A click on a column head of fgList: the decision, never a sort.
     void fgList_BeforeSort(int col);
-    // With decisions not saved yet, asks whether to give them up; true when there are none or "是".
+    // With decisions not saved yet, asks whether to give them up: true when there are none, on "是", and
+    // on "存檔" once the save went through.
     bool mayDropDecisions();
+    // After a build that placed no quotation: the head row alone and "沒有報價資料".
+    void showEmptyResult();
 
     // decision support: private members of fmspcq31_decision.cpp
     void setupDecisionSupport();

@@ -55,6 +55,8 @@ void CriteriaEntry::openList(QLineEdit* field, const Role& r, bool prefix) {
         case Kind::Supp:
             pickSupp(r.index, prefix);
             break;
+        case Kind::Stock:
+            break;
     }
 }
 
@@ -162,6 +164,8 @@ void CriteriaEntry::apply(const CriteriaFields& t) {
     const auto set = [](QLineEdit* e, const QString& text) {
         if (e->text() != text) e->setText(text);
     };
+    // The warehouse first: its change sets the department, which the check may have set further.
+    set(w_->txtStockNo, t.stockNo);
     set(w_->txtPODateB, t.poDateB);
     set(w_->txtPODateE, t.poDateE);
     set(w_->txtDeptNo, t.deptNo);
@@ -183,10 +187,29 @@ void fmSPCQ31::setupCriteria() {
 bool fmSPCQ31::DataCheck() {
     try {
         const CheckOutcome out = CriteriaChecks(g_).DataCheck(txtPODateB->text(), txtPODateE->text());
-        if (!out.pass) showStatus(out.message);
+        if (!out.pass) {
+            // Said until the missing date is given.
+            QLineEdit* missing = txtPODateB->text().trimmed().isEmpty() ? txtPODateB : txtPODateE;
+            showStatusWhile(out.message, [missing] { return missing->text().trimmed().isEmpty(); });
+        }
         return out.pass;
     } catch (...) {
         WriteErrLog("DataCheck");
         return false;
     }
+}
+
+QLineEdit* fmSPCQ31::criteriaCanMatch() {
+    const CriteriaValue c = criteria();
+    const RangeOutcome out = CriteriaChecks(g_).checkRanges(c);
+    if (out.pass) return nullptr;
+    QLineEdit* field = out.field == CriteriaField::PODateE ? txtPODateE : txtSTKNoE;
+    if (out.field == CriteriaField::PODateE) {
+        showStatusWhile(out.message, [this] { return periodReversed(criteria()); });
+    } else {
+        showStatusWhile(out.message, [this, b = txtSTKNoB->text(), e = txtSTKNoE->text()] {
+            return txtSTKNoB->text() == b && txtSTKNoE->text() == e;
+        });
+    }
+    return field;
 }

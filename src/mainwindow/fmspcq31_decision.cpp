@@ -131,6 +131,7 @@ void fmSPCQ31::gridReset() {
 void fmSPCQ31::decisionsChanged() {
     decision_->cues.refresh(comparison());
     showSummary();
+    reviewStatus();
 }
 
 void fmSPCQ31::showSummary() {

@@ -7,6 +7,7 @@
 
 #include "compare/comparison.h"
 #include "data/conversions.h"
+#include "dialogs/choicebox.h"
 #include "mainwindow/busy.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
@@ -14,6 +15,7 @@
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/frozentableview.h"
+#include "startup/formhelpers.h"
 #include "startup/globals.h"
 
 namespace {
@@ -148,8 +150,28 @@ void fmSPCQ31::initWorkingTables() {
 
 bool fmSPCQ31::mayDropDecisions() {
     if (!grid_ || !grid_->cmp.hasUnsavedDecisions()) return true;
-    return msgbox::show(g_.programTitle, "決標資料尚未存檔,確定要放棄嗎?", msgbox::Icon::Question,
-                        msgbox::Buttons::YesNo, this) == msgbox::Answer::Yes;
+    enum { Save, Drop, Keep };
+    switch (askChoice(this, g_.programTitle, "決標資料尚未存檔,確定要放棄嗎?", {"存檔", "是", "否"}, Keep,
+                      Keep)) {
+        case Save:
+            cmdSave_Click();
+            // A save that was refused or failed has said why; the decisions stay.
+            return !grid_->cmp.hasUnsavedDecisions();
+        case Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void fmSPCQ31::showEmptyResult() {
+    GridParts& p = *grid_;
+    // Nothing of an earlier grid stays under the new criteria: no rows, only the item heads.
+    p.cmp.clearWorkingTables();
+    p.cmp.readSupplierLed(p.cmp.criteria());
+    // A step that failed has been shown instead.
+    const QString none = QStringLiteral("沒有報價資料");
+    if (p.cmp.failures().empty() && elaMsg->caption() != none) showStatus(none);
 }
 
 bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
@@ -161,11 +183,12 @@ bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
     }
     if (newPage != 1) return false;
     bool cancel = false;
+    QLineEdit* toCorrect = nullptr;
     GridParts& p = *grid_;
     {
         GridBusy busy(*this, p);
         try {
-            if (!DataCheck() || !connectionReady()) {
+            if (!DataCheck() || !connectionReady() || (toCorrect = criteriaCanMatch())) {
                 cancel = true;
             } else {
                 for (int i = 0; i < 5; ++i)
@@ -175,11 +198,18 @@ bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
                 readCuesBeside(c);
                 cancel = p.cmp.build(c, chkDispSupp->isChecked());
                 for (const StepFailure& f : p.cmp.failures()) ShowErrLog(g_, f.proc, f.error);
+                // Items listed but no quotation placed: the earlier grid's columns must not stay.
+                if (!cancel && p.cmp.quotations().empty()) showEmptyResult();
             }
         } catch (...) {
             ShowErrLog(g_, "tabPage_Switch");
         }
         showBuild(p);
+    }
+    if (toCorrect) {
+        // As after a failed field check: the field to correct has the focus, its text selected.
+        toCorrect->setFocus(Qt::OtherFocusReason);
+        SelAllText(toCorrect);
     }
     // A grid that was built replaces whatever an earlier step left on the status line.
     if (!cancel && p.model->rowCount() > 0) elaMsg->setCaption(gridResultText(p.cmp, p.model->rowCount()));
@@ -207,9 +237,20 @@ void fmSPCQ31::fgList_BeforeSort(int col) {
 }
 
 void fmSPCQ31::cmdAutoSelect_Click() {
-    GridBusy busy(*this, *grid_);
     try {
-        grid_->cmp.autoSelect();
+        // Choices that are not the lowest price were made on purpose, by hand or by an earlier save:
+        // replaced only when the buyer says so.
+        bool keepDecided = false;
+        if (const int replaced = grid_->cmp.decisionsAutoWouldReplace(); replaced > 0) {
+            keepDecided =
+                msgbox::show(g_.programTitle,
+                             QString("有 %1 項物料已選定的決標廠商不是最低價,要改為最低價嗎?\n"
+                                     "(選「否」保留這些選擇,只為其他物料決價)")
+                                 .arg(replaced),
+                             msgbox::Icon::Question, msgbox::Buttons::YesNo, this) != msgbox::Answer::Yes;
+        }
+        GridBusy busy(*this, *grid_);
+        grid_->cmp.autoSelect(keepDecided);
         grid_->model->decisionsChanged();
     } catch (...) {
         ShowErrLog(g_, "cmdAutoSelect_Click");
@@ -219,6 +260,17 @@ void fmSPCQ31::cmdAutoSelect_Click() {
 void fmSPCQ31::cmdClear_Click() {
     try {
         const std::vector<char> sel = selectedRows(*grid_);
+        const Comparison& cmp = grid_->cmp;
+        int decided = 0;
+        if (cmp.winnerCol() > 0)
+            for (int row = 1; row < cmp.rows(); ++row)
+                if (sel[size_t(row)] && !cmp.rowHidden(row) && !cmp.text(row, cmp.winnerCol()).isEmpty())
+                    ++decided;
+        // One row is what a click means; more are asked for, a whole selection is easily made by mistake.
+        if (decided > 1 &&
+            msgbox::show(g_.programTitle, QString("確定要清除 %1 項物料的決標設定嗎?").arg(decided),
+                         msgbox::Icon::Question, msgbox::Buttons::YesNo, this) != msgbox::Answer::Yes)
+            return;
         grid_->cmp.clearRows([&sel](int row) { return sel[size_t(row)] != 0; });
         grid_->model->decisionsChanged();
     } catch (...) {
@@ -238,7 +290,8 @@ void fmSPCQ31::cmdSave_Click() {
     try {
         grid_->cmp.save(g_.conn(), lockWaiting());
         elaMsg->setFloodPercent(0);
-        showStatus("存檔完成");
+        // True until the next decision that is not saved.
+        showStatusWhile("存檔完成", [this] { return !grid_->cmp.hasUnsavedDecisions(); });
     } catch (const SaveConflict& c) {
         // Another buyer's decisions stand; this one is told to look again.
         showStatus(c.description());

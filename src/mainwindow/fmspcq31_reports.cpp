@@ -17,6 +17,15 @@
 #include "platform/widgets/elasticpanel.h"
 #include "startup/globals.h"
 
+namespace {
+// Inside a report's catch: the status line no longer says the report is being written; a lost
+// connection is told as such, any other failure goes to the error log and its box.
+void reportFailed(fmSPCQ31& w, const QString& proc) {
+    w.elaMsg->setCaption(QString());
+    w.showDbFailure(proc);
+}
+}  // namespace
+
 ReportHooks fmSPCQ31::reportHooks(BusyWindow& busy, bool disableWindow) {
     ReportHooks h;
     if (disableWindow) h.busy = [&busy] { busy.begin(); };
@@ -95,7 +104,7 @@ void fmSPCQ31::cmdPrintB_Click() {
         showStatus(reports::kDone);
         frm.exec();
     } catch (...) {
-        ShowErrLog("cmdPrintB_Click");
+        reportFailed(*this, "cmdPrintB_Click");
     }
 }
 
@@ -128,7 +137,7 @@ void fmSPCQ31::runListingReport(const QString& letter) {
             }
         }
     } catch (...) {
-        ShowErrLog(proc);
+        reportFailed(*this, proc);
     }
 }
 

@@ -27,6 +27,10 @@ constexpr long FileNotFound = 53;
 constexpr long FileAccess = 75;
 constexpr long ProviderError = 3706;
 constexpr long NoCurrentRecord = 3021;
+// A database server whose settings the program cannot work safely under.
+constexpr long UnsafeSettings = 3251;
+// The database server did not answer in time (ADO's "Query timeout expired").
+constexpr long NoReply = -2147217871;
 }  // namespace errnum
 
 // Thrown where a start-up failure ends the program; the entry point turns it into the exit code.

@@ -1,13 +1,18 @@
 #include "platform/db.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <QAtomicInteger>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <cerrno>
+#include <climits>
 #include <limits>
 #include <optional>
 #include <unordered_set>
@@ -25,6 +30,49 @@ AppError dbError(const QSqlError& e) {
     if (text.isEmpty()) text = "Database error";
     return AppError(code, text);
 }
+
+QString diskFullText() {
+    return QStringLiteral("磁碟空間不足,資料未能寫入資料庫,請清出磁碟空間或通知系統管理人員後再試一次");
+}
+
+QString readOnlyText() {
+    return QStringLiteral("資料庫為唯讀,無法寫入資料,請系統管理人員檢查資料庫檔案的權限及資料庫的設定");
+}
+
+QString noReplyText(int seconds) {
+    return QStringLiteral(
+               "資料庫伺服器 %1 秒沒有回應,與資料庫的連線已中斷,請確認網路及資料庫伺服器後再試一次")
+        .arg(seconds);
+}
+
+namespace {
+enum class Engine { Other, Sqlite, Pg };
+
+// A failure the user can act on is said in Chinese, the database's own words kept after it.
+AppError explained(const AppError& e, Engine engine) {
+    const QString& n = e.number();
+    const QString& text = e.description();
+    QString said;
+    if (engine == Engine::Sqlite) {
+        // Primary or extended result codes; Qt's driver gives some failures (the commit's) by text only.
+        bool ok = false;
+        const int code = n.toInt(&ok);
+        const int primary = ok && code >= 0 && code < 0x10000 ? code & 0xFF : -1;
+        if (primary == SQLITE_FULL || text.contains(QLatin1String("database or disk is full")))
+            said = diskFullText();
+        else if (primary == SQLITE_READONLY || text.contains(QLatin1String("readonly database")))
+            said = readOnlyText();
+    } else if (engine == Engine::Pg) {
+        // disk_full, read_only_sql_transaction
+        if (n == QLatin1String("53100"))
+            said = diskFullText();
+        else if (n == QLatin1String("25006"))
+            said = readOnlyText();
+    }
+    if (said.isEmpty()) return e;
+    return AppError(n, said + "(" + text + ")");
+}
+}  // namespace
 
 // ---- Reading rows ----
 
@@ -48,12 +96,22 @@ class PgReader;
 struct DbConnection::Native {
     sqlite3* sqlite = nullptr;
     PGconn* pg = nullptr;
+    // How long a PostgreSQL statement waits for the server's answer; once the server stayed silent
+    // longer, the connection is shut and every later failure tells that.
+    int replyLimitSeconds = kReplyLimitSeconds;
+    bool silent = false;
     // Statements of SQLite record sets still open: finalized when the connection closes.
     std::unordered_set<SqliteReader*> open;
     // The PostgreSQL record set whose rows are still coming: it holds the connection until read.
     PgReader* pgStream = nullptr;
     // Takes the rest of the streamed rows into their record set, so that the connection is free.
     void settle();
+    // Waits until the server's answer to what was sent can be read without blocking, or the limit
+    // passed: the socket is then shut, so that reading fails at once.
+    void awaitReply();
+    // Runs statements with the wait bounded: the last result (the caller clears it), or the first
+    // failure thrown.
+    PGresult* run(const QString& sql);
 };
 
 namespace {
@@ -131,7 +189,7 @@ class SqliteReader : public RowReader {
         const int code = rc == SQLITE_ERROR || rc == SQLITE_CONSTRAINT ? sqlite3_reset(st_) : rc;
         const QSqlError e = sqliteError(h_, "Unable to fetch row", QSqlError::ConnectionError, code);
         finalize();
-        throw dbError(e);
+        throw explained(dbError(e), Engine::Sqlite);
     }
 
     QVariant value(int i) override {
@@ -248,6 +306,14 @@ QSqlError pgError(PGconn* c, PGresult* r, const char* what) {
     return QSqlError(QLatin1String("QPSQL: ") + QLatin1String(what), msg, QSqlError::StatementError, code);
 }
 
+// A failure on the native PostgreSQL route as the program reports it.
+AppError pgFailure(const DbConnection::Native& n, PGresult* r, const char* what) {
+    const QSqlError e = pgError(n.pg, r, what);
+    if (n.silent)
+        return AppError(errnum::NoReply, noReplyText(n.replyLimitSeconds) + "(" + e.text().trimmed() + ")");
+    return explained(dbError(e), Engine::Pg);
+}
+
 // Reads and drops whatever results of the last query the connection still has.
 void discardResults(PGconn* c) {
     while (PGresult* more = PQgetResult(c)) PQclear(more);
@@ -284,7 +350,7 @@ class PgReader : public RowReader {
     }
     int rows() const { return rows_; }
     // The error that ended the rows, if they ended so; it is thrown when reading comes to it.
-    const std::optional<QSqlError>& failure() const { return error_; }
+    const std::optional<AppError>& failure() const { return error_; }
 
     bool next() override {
         if (++row_ < rows_) return true;
@@ -294,9 +360,9 @@ class PgReader : public RowReader {
         if (streaming_) pull(kBatch);
         if (rows_ > 0) return true;
         if (error_) {
-            const QSqlError e = *error_;
+            const AppError e = *error_;
             error_.reset();
-            throw dbError(e);
+            throw e;
         }
         return false;
     }
@@ -414,6 +480,7 @@ class PgReader : public RowReader {
     void pull(size_t limit) {
         PGconn* c = native_->pg;
         while (streaming_ && size_t(rows_) < limit) {
+            if (c) native_->awaitReply();
             PGresult* r = c ? PQgetResult(c) : nullptr;
             const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
             if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
@@ -422,7 +489,7 @@ class PgReader : public RowReader {
                 if (status == PGRES_TUPLES_OK) endStream();
                 continue;
             }
-            error_ = pgError(c, r, "Unable to create query");
+            error_ = pgFailure(*native_, r, "Unable to create query");
             PQclear(r);
             endStream();
         }
@@ -437,7 +504,7 @@ class PgReader : public RowReader {
 
     std::shared_ptr<DbConnection::Native> native_;
     bool streaming_ = false;
-    std::optional<QSqlError> error_;
+    std::optional<AppError> error_;
     std::vector<char> data_;
     std::vector<Cell> cells_;
     static bool isIsoDate(const char* v) {
@@ -463,6 +530,54 @@ class PgReader : public RowReader {
 
 void DbConnection::Native::settle() {
     if (pgStream) pgStream->drain();
+}
+
+void DbConnection::Native::awaitReply() {
+    const int fd = pg ? PQsocket(pg) : -1;
+    if (fd < 0 || silent) return;
+    const QDeadlineTimer deadline(qint64(replyLimitSeconds) * 1000);
+    while (PQisBusy(pg)) {
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, int(qMin<qint64>(deadline.remainingTime(), INT_MAX)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) {
+            // Keepalives cannot tell a stopped server from a busy one, nor would the server's own
+            // time-out reach us: the silence itself ends the connection.
+            silent = true;
+            ::shutdown(fd, SHUT_RDWR);
+            return;
+        }
+        if (n < 0 || !PQconsumeInput(pg)) return;  // reading the result tells the failure
+    }
+}
+
+PGresult* DbConnection::Native::run(const QString& sql) {
+    settle();
+    if (!PQsendQuery(pg, sql.toUtf8().constData())) throw pgFailure(*this, nullptr, "Unable to send query");
+    PGresult* last = nullptr;
+    PGresult* failed = nullptr;
+    for (;;) {
+        awaitReply();
+        PGresult* r = PQgetResult(pg);
+        if (!r) break;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+            if (failed)
+                PQclear(r);
+            else
+                failed = r;
+            continue;
+        }
+        PQclear(last);
+        last = r;
+    }
+    if (failed || !last) {
+        const AppError e = pgFailure(*this, failed, "Unable to execute statement");
+        PQclear(failed);
+        PQclear(last);
+        throw e;
+    }
+    return last;
 }
 
 // ---- Recordset ----
@@ -597,8 +712,66 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
                  (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
             native->pg = *static_cast<PGconn* const*>(h.constData());
         if (target_.driver == "QSQLITE") registerSqliteFunctions(native->sqlite);
+        native->replyLimitSeconds = replyLimitSeconds_;
         if (native->sqlite || native->pg) native_ = std::move(native);
+        postgres_ = db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
     }
+    if (postgres_) {
+        try {
+            setUpPgSession();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+}
+
+void DbConnection::setUpPgSession() {
+    const auto refused = [](const QString& why) {
+        return AppError(errnum::UnsafeSettings,
+                        QStringLiteral("資料庫連線無法設定 standard_conforming_strings = on(%1),"
+                                       "查詢條件中的反斜線可能被當成 SQL 指令的一部分,程式不使用此連線;"
+                                       "請系統管理人員檢查資料庫伺服器的設定")
+                            .arg(why));
+    };
+    QString shown;
+    try {
+        execute(QStringLiteral("SET standard_conforming_strings = on"));
+        shown = query(QStringLiteral("SHOW standard_conforming_strings")).text(0);
+    } catch (const AppError& e) {
+        throw refused(e.description());
+    }
+    if (shown.compare(QLatin1String("on"), Qt::CaseInsensitive) != 0) throw refused(shown);
+    // A server too old for one of these still works, only without it.
+    for (const QString& sql :
+         {QStringLiteral("SET lock_timeout = '%1s'").arg(kPgLockTimeoutSeconds),
+          QStringLiteral("SET statement_timeout = '%1s'").arg(kPgStatementTimeoutSeconds),
+          QStringLiteral("SET tcp_keepalives_idle = 30"), QStringLiteral("SET tcp_keepalives_interval = 10"),
+          QStringLiteral("SET tcp_keepalives_count = 3")}) {
+        try {
+            execute(sql);
+        } catch (const AppError&) {
+        }
+    }
+}
+
+AppError DbConnection::notOpen() const {
+    // A connection shut for a silent server keeps telling that.
+    if (native_ && native_->silent) return AppError(errnum::NoReply, noReplyText(native_->replyLimitSeconds));
+    return AppError(3709,
+                    "The connection cannot be used to perform this operation. It is either closed or "
+                    "invalid in this context.");
+}
+
+void DbConnection::setReplyLimit(int seconds) {
+    replyLimitSeconds_ = seconds;
+    if (native_) native_->replyLimitSeconds = seconds;
+}
+
+AppError DbConnection::failure(const QSqlError& e) const {
+    return explained(dbError(e), target_.driver == QLatin1String("QSQLITE") ? Engine::Sqlite
+                                 : postgres_                                ? Engine::Pg
+                                                                            : Engine::Other);
 }
 
 void DbConnection::close() {
@@ -610,6 +783,7 @@ void DbConnection::close() {
         native_->pg = nullptr;
         native_.reset();
     }
+    postgres_ = false;
     if (!QSqlDatabase::contains(name_)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -633,10 +807,7 @@ QSqlDatabase DbConnection::database() const {
 }
 
 Recordset DbConnection::query(const QString& sql) {
-    if (!isOpen())
-        throw AppError(3709,
-                       "The connection cannot be used to perform this operation. It is either closed or "
-                       "invalid in this context.");
+    if (!isOpen()) throw notOpen();
     if (native_ && native_->sqlite) return querySqlite(sqliteDialect(sql));
     if (native_ && native_->pg) {
         native_->settle();
@@ -644,7 +815,7 @@ Recordset DbConnection::query(const QString& sql) {
     }
     auto q = std::make_unique<QSqlQuery>(database());
     q->setForwardOnly(streamResults());
-    if (!q->exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw dbError(q->lastError());
+    if (!q->exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw failure(q->lastError());
     return Recordset(std::move(q));
 }
 
@@ -657,7 +828,7 @@ Recordset DbConnection::querySqlite(const QString& sql) {
     if (rc != SQLITE_OK) {
         const QSqlError e = sqliteError(h, "Unable to execute statement", QSqlError::StatementError, rc);
         sqlite3_finalize(st);
-        throw dbError(e);
+        throw explained(dbError(e), Engine::Sqlite);
     }
     if (tail && !QString(static_cast<const QChar*>(tail)).trimmed().isEmpty()) {
         const QSqlError e = sqliteError(h, "Unable to execute multiple statements at a time",
@@ -692,52 +863,76 @@ Recordset DbConnection::querySqlite(const QString& sql) {
 
 Recordset DbConnection::queryPg(const QString& sql) {
     PGconn* c = native_->pg;
-    if (!PQsendQuery(c, sql.toUtf8().constData())) throw dbError(pgError(c, nullptr, "Unable to send query"));
+    if (!PQsendQuery(c, sql.toUtf8().constData())) throw pgFailure(*native_, nullptr, "Unable to send query");
     // Rows one by one: without it libpq takes the whole result into memory. Should the mode be
     // refused, the result comes whole, which reads the same.
     PQsetSingleRowMode(c);
+    native_->awaitReply();
     PGresult* r = PQgetResult(c);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && status != PGRES_COMMAND_OK) {
         // Only the first result counts, as with Qt's driver; the rest is read and dropped.
+        const AppError e = pgFailure(*native_, r, "Unable to create query");
         discardResults(c);
-        const QSqlError e = pgError(c, r, "Unable to create query");
         PQclear(r);
-        throw dbError(e);
+        throw e;
     }
     QSqlRecord rec;
     for (int i = 0; i < PQnfields(r); ++i)
         rec.append(QSqlField(QString::fromUtf8(PQfname(r, i)), pgFieldType(PQftype(r, i))));
     auto reader = std::make_unique<PgReader>(native_, r);
-    if (reader->rows() == 0 && reader->failure()) throw dbError(*reader->failure());
+    if (reader->rows() == 0 && reader->failure()) throw *reader->failure();
     const bool hasRow = reader->rows() > 0;
     return Recordset(std::move(reader), std::move(rec), hasRow);
 }
 
 int DbConnection::execute(const QString& sql) {
-    if (!isOpen())
-        throw AppError(3709,
-                       "The connection cannot be used to perform this operation. It is either closed or "
-                       "invalid in this context.");
+    if (!isOpen()) throw notOpen();
+    if (native_ && native_->pg) {
+        PGresult* r = native_->run(sql);
+        const int changed = QByteArray(PQcmdTuples(r)).toInt();
+        PQclear(r);
+        return changed;
+    }
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw dbError(q.lastError());
+    if (!q.exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw failure(q.lastError());
     return q.numRowsAffected();
 }
 
+// On the direct PostgreSQL route the transaction statements wait for the server as every other
+// statement does, within the reply limit.
 void DbConnection::beginTransaction() {
+    if (native_ && native_->pg) {
+        PQclear(native_->run(QStringLiteral("BEGIN")));
+        return;
+    }
     QSqlDatabase db = database();
-    if (!db.transaction()) throw dbError(db.lastError());
+    if (!db.transaction()) throw failure(db.lastError());
 }
 
 void DbConnection::commit() {
+    if (native_ && native_->pg) {
+        PGresult* r = native_->run(QStringLiteral("COMMIT"));
+        // A transaction that failed earlier ends in a rollback: nothing was written.
+        const bool rolledBack = qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+        PQclear(r);
+        if (rolledBack)
+            throw AppError(errnum::ProviderError,
+                           QStringLiteral("資料庫已取消這筆交易,資料沒有存入(Could not commit transaction)"));
+        return;
+    }
     QSqlDatabase db = database();
-    if (!db.commit()) throw dbError(db.lastError());
+    if (!db.commit()) throw failure(db.lastError());
 }
 
 void DbConnection::rollback() {
+    if (native_ && native_->pg) {
+        PQclear(native_->run(QStringLiteral("ROLLBACK")));
+        return;
+    }
     QSqlDatabase db = database();
-    if (!db.rollback()) throw dbError(db.lastError());
+    if (!db.rollback()) throw failure(db.lastError());
 }
 
 // ---- PreparedCommand ----

@@ -61,7 +61,8 @@ class DbConnection {
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
-    // Opens synchronously with a 10 s connection time-out and no command time-out.
+    // Opens synchronously with a 10 s connection time-out. A PostgreSQL session is set up as the
+    // program needs it (see below); one that cannot be is closed again and refused.
     void open(const QString& connectionString, const OdbcDriverNames& names = {});
     void close();
     bool isOpen() const;
@@ -81,6 +82,19 @@ class DbConnection {
 
     QSqlDatabase database() const;
     const QString& name() const { return name_; }
+    bool isPostgres() const { return postgres_; }
+
+    // Every PostgreSQL session: a backslash in a literal is no escape, whatever the server's
+    // settings (standard_conforming_strings on, checked); the server gives up waiting for a lock or
+    // on a statement after these times, longer than the program's own lock waits, which therefore
+    // govern; it notices a client gone from the network, so that its locks go with it.
+    static constexpr int kPgLockTimeoutSeconds = 60;
+    static constexpr int kPgStatementTimeoutSeconds = 300;
+    // How long a statement on the direct PostgreSQL route waits for the server's answer before the
+    // connection counts as lost (a broken network, a stopped server): longer than the server's own
+    // statement time-out, so that a live server always answers first.
+    static constexpr int kReplyLimitSeconds = kPgStatementTimeoutSeconds + 30;
+    void setReplyLimit(int seconds);
     // Whether record sets read through Qt's driver read rows as they come. Its PostgreSQL results
     // are taken whole instead: a streamed result there ends as soon as another statement runs on
     // the connection, and the program runs statements while it walks a record set (the export,
@@ -92,11 +106,17 @@ class DbConnection {
   private:
     Recordset querySqlite(const QString& sql);
     Recordset queryPg(const QString& sql);
+    void setUpPgSession();
+    // A failure of Qt's driver as the program reports it.
+    AppError failure(const QSqlError& e) const;
+    AppError notOpen() const;
 
     QString name_;
     QString connectionString_;
     OleDbTarget target_;
     std::shared_ptr<Native> native_;
+    bool postgres_ = false;
+    int replyLimitSeconds_ = kReplyLimitSeconds;
 };
 
 // Scope guard: rolls back unless committed.
@@ -115,6 +135,7 @@ class DbTransaction {
         db_.commit();
         done_ = true;
     }
+    DbConnection& connection() const { return db_; }
 
   private:
     DbConnection& db_;
@@ -134,3 +155,9 @@ class PreparedCommand {
 };
 
 AppError dbError(const QSqlError& e);
+
+// The texts of failures a user can act on, said before the database's own words (which the error
+// log then keeps): a full disk, a read-only database, a server that stopped answering.
+QString diskFullText();
+QString readOnlyText();
+QString noReplyText(int seconds);

@@ -18,7 +18,7 @@ QString decode(const QByteArray& bytes) {
 }
 }  // namespace
 
-QString readIniValue(const QString& file, const QString& section, const QString& key) {
+QString readIniValue(const QString& file, const QString& section, const QString& key, qsizetype maxChars) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return {};
     QByteArray bytes = f.readAll();
@@ -48,7 +48,7 @@ QString readIniValue(const QString& file, const QString& section, const QString&
         if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
             value.back() == value.front())
             value = value.mid(1, value.size() - 2);
-        return value.left(127);
+        return value.left(maxChars);
     }
     return {};
 }

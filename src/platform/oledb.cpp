@@ -164,12 +164,19 @@ OleDbTarget translateOleDb(const QString& cs, const OdbcDriverNames& names) {
         bool ok = false;
         const int port = get(m, {"port"}).toInt(&ok);
         if (ok) t.port = port;
-        // Doubled quotes must stay the only escape in literals.
-        t.options = "connect_timeout=10;options='-c standard_conforming_strings=on'";
+        // Doubled quotes must stay the only escape in literals. Keepalives find a broken network
+        // within about a minute, also while a statement waits for its answer.
+        t.options =
+            "connect_timeout=10;keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
+            "options='-c standard_conforming_strings=on'";
     } else if (up.startsWith("MSDASQL")) {
         t.driver = "QODBC";
         t.reportedProvider = "MSDASQL";
         t.databaseName = odbcStringFrom(m, QString(), QString());
+        // psqlODBC's keepalives, unless the string sets its own; other drivers ignore the keys.
+        const auto odbcKeys = parseOleDb(t.databaseName);
+        if (!odbcKeys.contains("keepalivetime")) t.databaseName += "KeepaliveTime=30;";
+        if (!odbcKeys.contains("keepaliveinterval")) t.databaseName += "KeepaliveInterval=10;";
         if (t.dataSource.isEmpty())
             t.dataSource = get(parseOleDb(t.databaseName), {"dsn", "server", "servername"});
         t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";

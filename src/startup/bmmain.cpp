@@ -4,24 +4,76 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QWidget>
 
 #include "platform/msgbox.h"
+#include "platform/sysinfo.h"
 #include "startup/connectdb.h"
 #include "startup/globals.h"
 #include "startup/msgcatalogue.h"
 #include "startup/rights.h"
 
-QString runningCopyLockFile(const QString& executablePath) {
+namespace {
+// <private runtime folder>/<program name>-<hash of the program's path><suffix>
+QString runningCopyPath(const QString& executablePath, const QString& suffix) {
     const QString abs = QFileInfo(executablePath).absoluteFilePath();
     const QByteArray key = QCryptographicHash::hash(abs.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    // The user's runtime folder when the session has one, else the temporary folder.
-    QString dir;
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    return dir + "/" + QFileInfo(abs).completeBaseName() + "-" + QString::fromLatin1(key) + ".lock";
+    // Never a folder other users can write: their lock would stop this user's program.
+    return sysinfo::privateRuntimeFolder() + "/" + QFileInfo(abs).completeBaseName() + "-" +
+           QString::fromLatin1(key) + suffix;
+}
+
+void bringToFront(QWidget* w) {
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    // A dialog the window waits on stays above it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+// The running copy hears second starts on a socket of its user's private folder; the server goes
+// with the window.
+void listenForSecondStarts(const QString& name, QWidget* window) {
+    auto* server = new QLocalServer(window);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a copy that ended without removing it; this copy holds the lock.
+    QLocalServer::removeServer(name);
+    if (!server->listen(name)) {
+        delete server;
+        return;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, window, [server, window] {
+        while (QLocalSocket* s = server->nextPendingConnection()) {
+            s->close();
+            s->deleteLater();
+        }
+        bringToFront(window);
+    });
+}
+
+// Asks the running copy to show its window; nothing happens when it does not listen (yet).
+void pokeRunningCopy(const QString& name) {
+    QLocalSocket s;
+    s.connectToServer(name);
+    if (!s.waitForConnected(2000)) return;
+    s.write("front\n");
+    s.waitForBytesWritten(2000);
+    s.disconnectFromServer();
+}
+}  // namespace
+
+QString runningCopyLockFile(const QString& executablePath) {
+    return runningCopyPath(executablePath, ".lock");
+}
+
+QString runningCopySocket(const QString& executablePath) {
+    return runningCopyPath(executablePath, ".sock");
 }
 
 StartResult runStartup(Globals& g, const QString& executablePath,
@@ -33,6 +85,7 @@ StartResult runStartup(Globals& g, const QString& executablePath,
         r.lock->setStaleLockTime(0);
         if (!r.lock->tryLock(0)) {
             r.lock.reset();
+            pokeRunningCopy(runningCopySocket(executablePath));
             r.exitCode = exitcode::SecondCopy;
             return r;
         }
@@ -51,6 +104,7 @@ StartResult runStartup(Globals& g, const QString& executablePath,
             return r;
         }
         window->show();
+        listenForSecondStarts(runningCopySocket(executablePath), window.get());
         r.window = window.release();
         return r;
     } catch (const StopProgram& stop) {

@@ -38,7 +38,8 @@ QString GetPCName() {
 namespace {
 void resetIfLarger(const QString& file, int kilobytes) {
     const QFileInfo fi(file);
-    if (fi.isFile() && fi.size() > qint64(kilobytes) * 1024) QFile::remove(file);
+    // Only the log itself: not what a link put in its place points to.
+    if (!fi.isSymLink() && fi.isFile() && fi.size() > qint64(kilobytes) * 1024) QFile::remove(file);
 }
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QSysInfo>
 
 #include "data/connection.h"
 #include "data/conversions.h"
@@ -83,4 +85,21 @@ void Installation::makeReady() {
     addUser("U01", "G1");
     addRight("G1", "SPCQ31", "Y");
     handOver("U01", "G1");
+}
+
+OtherRunningCopy::OtherRunningCopy() {
+    const QString copy = dir_.filePath("SPCQ31");
+    QFile::copy(QStandardPaths::findExecutable("sleep"), copy);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner);
+    p_.start(copy, {"600"});
+    p_.waitForStarted();
+}
+
+OtherRunningCopy::~OtherRunningCopy() {
+    p_.kill();
+    p_.waitForFinished();
+}
+
+QByteArray OtherRunningCopy::lockText() const {
+    return QByteArray::number(p_.processId()) + "\nSPCQ31\n" + QSysInfo::machineHostName().toUtf8() + "\n";
 }

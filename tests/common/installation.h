@@ -1,4 +1,5 @@
 #pragma once
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -41,4 +42,18 @@ class Installation {
 
   private:
     QTemporaryDir dir_;
+};
+
+// A running process called SPCQ31 (a copy of sleep) that stands for another user's running copy of
+// the program; `lockText` is the lock file its copy would hold, as QLockFile writes it.
+class OtherRunningCopy {
+  public:
+    OtherRunningCopy();
+    ~OtherRunningCopy();
+    bool running() const { return p_.state() == QProcess::Running; }
+    QByteArray lockText() const;
+
+  private:
+    QTemporaryDir dir_;
+    QProcess p_;
 };

@@ -6,6 +6,7 @@
 
 #include "data/connection.h"
 #include "data/schema.h"
+#include "platform/oledb.h"
 
 bool pgAvailable() {
     return qEnvironmentVariableIsSet("SPC_PG_HOST");
@@ -17,6 +18,14 @@ QString pgAdminConnectionString() {
                "ID=%3;Password=%4;")
         .arg(qEnvironmentVariable("SPC_PG_HOST"), qEnvironmentVariable("SPC_PG_PORT", "5432"),
              qEnvironmentVariable("SPC_PG_USER", "postgres"), qEnvironmentVariable("SPC_PG_PASSWORD"));
+}
+
+QString odbcConnectionString(const TestDatabase& pgDatabase) {
+    const auto f = parseOleDb(pgDatabase.connectionString());
+    return QString(
+               "Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd={%5};")
+        .arg(f.value("data source"), f.value("port", "5432"), f.value("location"), f.value("user id"),
+             f.value("password"));
 }
 
 TestDatabase::TestDatabase(Backend backend, const QString& which) : backend_(backend) {

@@ -71,3 +71,5 @@ struct TestContext {
 
 // The OLE DB string of the PostgreSQL test server's maintenance database.
 QString pgAdminConnectionString();
+// The same PostgreSQL database reached through ODBC (psqlODBC), as a site's MSDASQL string names it.
+QString odbcConnectionString(const TestDatabase& pgDatabase);

@@ -17,6 +17,7 @@ const char* kFixture =
     "('M001', '螺絲', 'M3x10', 'PCS', 'A', 'S-M001', 1.5, 100, 'Y', 'BOX');\n"
     "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE, STKNo_S, buyprice, MinBuy, InTax, DUnit) VALUES "
     "('M002', '螺帽', 'M3', 'PCS', 'A', '', 0.8, 200, 'N', 'BOX');\n"
+    "INSERT INTO STK (STKNo, STKName) VALUES ('m003', '墊圈');\n"
     "INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('LTYPE', '2', '五金');\n"
     "INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('LTYPE', '1', '原料');\n"
     "INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('UNIT', '1', '個');";
@@ -70,6 +71,8 @@ QString& fieldText(CriteriaFields& t, CriteriaField f, int i) {
             return t.stkNoE;
         case CriteriaField::SuppNo:
             return t.suppNo[i];
+        case CriteriaField::StockNo:
+            return t.stockNo;
     }
     return t.lType;
 }
@@ -77,6 +80,7 @@ QString& fieldText(CriteriaFields& t, CriteriaField f, int i) {
 QString* nameText(CriteriaFields& t, CriteriaField f, int i) {
     switch (f) {
         case CriteriaField::DeptNo:
+        case CriteriaField::StockNo:
             return &t.deptName;
         case CriteriaField::STKNoB:
             return &t.stkNameB;
@@ -90,6 +94,8 @@ QString* nameText(CriteriaFields& t, CriteriaField f, int i) {
 }
 }  // namespace
 
+// An accepted code is written back as stored, with its name; a name never outlives its code: an empty,
+// refused or unknown code leaves the name field empty.
 TEST_P(Criteria, FieldChecksAcceptFillOrRefuseWithTheirMessages) {
     using F = CriteriaField;
     const FieldCase cases[] = {
@@ -99,18 +105,23 @@ TEST_P(Criteria, FieldChecksAcceptFillOrRefuseWithTheirMessages) {
         {F::PODateB, 0, "2024021", false, "日期格式錯誤", "2024021", "-"},
         {F::PODateB, 0, "   ", true, "", "   ", "-"},
         {F::DeptNo, 0, "s1", true, "", "S1", "倉庫別:1"},
-        {F::DeptNo, 0, "S123", false, "部門別代碼一定要三碼", "S123", "old"},
-        {F::DeptNo, 0, "A1", false, "部門別代碼一定要三碼", "A1", "old"},
+        {F::DeptNo, 0, "S9", false, "無此倉庫別", "S9", ""},
+        {F::DeptNo, 0, "S123", false, "部門別代碼一定要三碼", "S123", ""},
+        {F::DeptNo, 0, "A1", false, "部門別代碼一定要三碼", "A1", ""},
         {F::DeptNo, 0, "a01", true, "", "A01", "採購部"},
-        {F::DeptNo, 0, "Z99", false, "無此部門代號", "Z99", "old"},
+        {F::DeptNo, 0, "Z99", false, "無此部門代號", "Z99", ""},
+        {F::DeptNo, 0, "", true, "", "", ""},
         {F::STKNoB, 0, "M001", true, "", "M001", "螺絲"},
-        {F::STKNoB, 0, "X9", false, "無此無此物料代號", "X9", "old"},
-        {F::STKNoE, 0, "X9", false, "無此物料代號", "X9", "old"},
-        {F::STKNoE, 0, "", true, "", "", "old"},
+        {F::STKNoB, 0, " m002", true, "", "M002", "螺帽"},
+        {F::STKNoE, 0, "M003", true, "", "m003", "墊圈"},
+        {F::STKNoB, 0, "X9", false, "無此無此物料代號", "X9", ""},
+        {F::STKNoE, 0, "X9", false, "無此物料代號", "X9", ""},
+        {F::STKNoE, 0, "", true, "", "", ""},
         {F::SuppNo, 2, "B01", true, "", "B01", "丙商"},
+        {F::SuppNo, 2, "b01 ", true, "", "B01", "丙商"},
         {F::SuppNo, 2, "Q77", false, "廠商代號錯誤", "Q77", ""},
         {F::SuppNo, 2, "  ", true, "", "  ", ""},
-        {F::SuppNo, 1, "A01", false, "此廠商已選擇,不可以重複選擇廠商", "A01", "old"},
+        {F::SuppNo, 1, "A01", false, "此廠商已選擇,不可以重複選擇廠商", "A01", ""},
     };
     CriteriaChecks checks(t->ctx);
     for (const FieldCase& c : cases) {
@@ -132,14 +143,73 @@ TEST_P(Criteria, FieldChecksAcceptFillOrRefuseWithTheirMessages) {
     EXPECT_EQ(t->errLog(), "");
 }
 
-TEST_P(Criteria, WarehouseDepartmentNeedsNoQuery) {
-    // Without the department table any query would fail and be logged.
-    t->exec("DROP TABLE Corp");
-    CriteriaFields texts;
-    texts.deptNo = "s9";
-    const CheckOutcome out = CriteriaChecks(t->ctx).checkField(CriteriaField::DeptNo, 0, texts);
-    EXPECT_TRUE(out.pass);
-    EXPECT_EQ(texts.deptName, "倉庫別:9");
+// A warehouse is one the company table names in StockNo; its own department is "S" and its code.
+TEST_P(Criteria, WarehousesAreThoseOfTheCompanyTable) {
+    struct Case {
+        QString stockNo;
+        bool pass;
+        QString message, stockAfter, deptAfter, nameAfter;
+    };
+    const Case cases[] = {
+        {"1", true, "", "1", "S1", "倉庫別:1"},
+        {" 2 ", true, "", "2", "S2", "倉庫別:2"},
+        {"9", false, "無此倉庫別", "9", "S9", ""},
+        {"", true, "", "", "S9", "old"},  // nothing to check: the window empties the department itself
+    };
+    CriteriaChecks checks(t->ctx);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stockNo.toStdString());
+        CriteriaFields texts;
+        texts.stockNo = c.stockNo;
+        texts.deptNo = "S9";
+        texts.deptName = "old";
+        const CheckOutcome out = checks.checkField(CriteriaField::StockNo, 0, texts);
+        EXPECT_EQ(out.pass, c.pass);
+        EXPECT_EQ(out.message, c.message);
+        EXPECT_EQ((QStringList{texts.stockNo, texts.deptNo, texts.deptName}),
+                  (QStringList{c.stockAfter, c.deptAfter, c.nameAfter}));
+    }
+    EXPECT_EQ(t->errLog(), "");
+}
+
+// Criteria that can match nothing are named before the grid is read; the item range compares as the
+// code columns do, without letter case.
+TEST_P(Criteria, AReversedPeriodOrItemRangeIsRefusedBeforeTheQuery) {
+    using F = CriteriaField;
+    const QString period = "報價有效日期迄日不可以早於起日", items = "物料代號迄號不可以小於起號";
+    struct Case {
+        QString dateB, dateE, stkB, stkE;
+        QString message;  // "" = passes
+        F field;
+    };
+    const Case cases[] = {
+        {"2024/03/01", "2024/02/29", "", "", period, F::PODateE},
+        {"2024/03/01", "2024/03/01", "", "", "", F::PODateE},
+        {"2024/03/01", "2024/03/31", "M002", "M001", items, F::STKNoE},
+        {"2024/03/01", "2024/03/31", "M001", "M002", "", F::PODateE},
+        {"2024/03/01", "2024/03/31", "m001", "M002", "", F::PODateE},
+        {"2024/03/01", "2024/03/31", "m002", "M001", items, F::STKNoE},
+        {"2024/03/01", "2024/03/31", "M002", "m002", "", F::PODateE},
+        {"2024/03/01", "2024/03/31", "M002", "", "", F::PODateE},
+        {"2024/03/31", "2024/03/01", "M002", "M001", period, F::PODateE},
+    };
+    CriteriaChecks checks(t->ctx);
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.dateB + " " + c.dateE + " " + c.stkB + " " + c.stkE).toStdString());
+        CriteriaFields f;
+        f.poDateB = c.dateB;
+        f.poDateE = c.dateE;
+        f.stkNoB = c.stkB;
+        f.stkNoE = c.stkE;
+        const CriteriaValue v = parseCriteria(t->ctx, f);
+        EXPECT_EQ(periodReversed(v), c.message == period);
+        const RangeOutcome out = checks.checkRanges(v);
+        EXPECT_EQ(out.pass, c.message.isEmpty());
+        EXPECT_EQ(out.message, c.message);
+        if (!out.pass) {
+            EXPECT_EQ(out.field, c.field);
+        }
+    }
     EXPECT_EQ(t->errLog(), "");
 }
 
@@ -274,18 +344,24 @@ TEST_P(Criteria, HostileTextReachesSqlOnlyAsQuotedLiterals) {
                                  QString(4000, '\'')};
     const QString before = snapshot(*t);
     CriteriaChecks checks(t->ctx);
-    const QSet<QString> allowed = {"日期格式錯誤",     "部門別代碼一定要三碼", "無此部門代號",
-                                   "無此無此物料代號", "無此物料代號",         "廠商代號錯誤"};
+    const QSet<QString> allowed = {"日期格式錯誤", "部門別代碼一定要三碼", "無此部門代號", "無此無此物料代號",
+                                   "無此物料代號", "廠商代號錯誤",         "無此倉庫別"};
     using F = CriteriaField;
     for (const QString& text : hostile) {
         SCOPED_TRACE(text.left(40).toStdString());
-        for (F f : {F::PODateB, F::PODateE, F::DeptNo, F::STKNoB, F::STKNoE, F::SuppNo}) {
+        for (F f : {F::PODateB, F::PODateE, F::DeptNo, F::STKNoB, F::STKNoE, F::SuppNo, F::StockNo}) {
             CriteriaFields texts;
             fieldText(texts, f, 3) = text;
             const CheckOutcome out = checks.checkField(f, 3, texts);
             EXPECT_FALSE(out.pass);
             EXPECT_TRUE(allowed.contains(out.message)) << out.message.toStdString();
         }
+        CriteriaFields range;
+        range.stkNoB = text;
+        range.stkNoE = "M001";
+        checks.checkRanges(parseCriteria(t->ctx, range));
+        std::swap(range.stkNoB, range.stkNoE);
+        checks.checkRanges(parseCriteria(t->ctx, range));
         QString code = text, name;
         EXPECT_FALSE(checks.GetSupp(code, name, [](auto&&...) {
             ADD_FAILURE() << "no supplier begins with hostile text";

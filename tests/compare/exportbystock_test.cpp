@@ -33,13 +33,17 @@ INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('E01', '八廠', '88');)")
                 .arg(esc(poNo), esc(dept), esc(supp), esc(item), best, from, to, esc(user)));
     }
     static QString esc(QString s) { return s.replace('\'', "''"); }
-    ExportByStockResult run(const QString& w, const QString& b = "2024/03/01",
-                            const QString& e = "2024/03/31", const ExportByStock::Progress& progress = {}) {
+    CriteriaValue criteriaOf(const QString& w, const QString& b = "2024/03/01",
+                             const QString& e = "2024/03/31") {
         CriteriaFields f;
         f.stockNo = w;
         f.poDateB = b;
         f.poDateE = e;
-        return ExportByStock(t->ctx).run(parseCriteria(t->ctx, f), progress);
+        return parseCriteria(t->ctx, f);
+    }
+    ExportByStockResult run(const QString& w, const QString& b = "2024/03/01",
+                            const QString& e = "2024/03/31", const ExportByStock::Progress& progress = {}) {
+        return ExportByStock(t->ctx).run(criteriaOf(w, b, e), progress);
     }
     QString copies() {
         QStringList out;
@@ -54,6 +58,39 @@ INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('E01', '八廠', '88');)")
         }
         return out.join('\n');
     }
+    // Every column a copy is written with but its row number, PONo suffix, department and time.
+    QStringList copiesIn(const QString& dept) {
+        QStringList out;
+        Recordset rs = t->conn().query(
+            "select PONo, PODateB, PODateE, SuppNo, STKNo, POPrice, PONum, BestBuy, POFlag, Remark, USERID "
+            "from SUPP_PO where DeptNo = '" +
+            dept + "' and USERID = 'STK-1' order by PONo");
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i) cells << (rs.value(i).isNull() ? "NULL" : rs.text(i));
+            cells[0].chop(2);
+            out << cells.join('|');
+        }
+        return out;
+    }
+    // Refuses inserts whose PONo the condition `when` (on NEW) holds for, with `text`.
+    void refuseInserts(const QString& when, const QString& text) {
+        if (GetParam() == Backend::Pg)
+            t->exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF " + when +
+                    " THEN RAISE EXCEPTION '" + text +
+                    "'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql;\n"
+                    "CREATE TRIGGER refuse BEFORE INSERT ON SUPP_PO FOR EACH ROW EXECUTE FUNCTION refuse();");
+        else
+            t->exec("CREATE TRIGGER refuse BEFORE INSERT ON SUPP_PO WHEN " + when +
+                    " BEGIN SELECT RAISE(ABORT, '" + text + "'); END;");
+    }
+    // Items with more than one winner in one department and period.
+    QString itemsWithTwoWinners() {
+        return t->scalar(
+            "select count(*) from (select DeptNo, PODateB, upper(STKNo) from SUPP_PO where upper(BestBuy) = "
+            "'Y' "
+            "group by DeptNo, PODateB, upper(STKNo) having count(*) > 1) x");
+    }
     std::unique_ptr<TestContext> t;
 };
 
@@ -61,10 +98,17 @@ TEST_P(ExportByStockTest, CopiesChosenRowsToEveryDepartmentInCodeOrder) {
     quote("P1", "S1", "V1", "K1", "Y");
     quote("P2", "S1", "V2", "K1", "");
     quote("P3", "S1", "V3", "K2", "Y");
+    const ExportByStockResult plan = ExportByStock(t->ctx).plan(criteriaOf("1"));
+    EXPECT_EQ(plan.outcome, Outcome::Ready);
+    EXPECT_EQ(plan.departments, QStringList({"A01", "A02", "B03"}));
+    EXPECT_EQ(plan.items, 2);
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO"), "3");  // asking writes nothing
     const ExportByStockResult r = run("1");
     EXPECT_EQ(r.outcome, Outcome::Done);
     EXPECT_EQ(r.departments, QStringList({"A01", "A02", "B03"}));
     EXPECT_EQ(r.inserted, 6);
+    EXPECT_EQ(r.departmentsWritten, 3);
+    EXPECT_EQ(r.message(), "展開完成,共 6 筆複製到 3 個部門");
     const QString c = copies();
     EXPECT_TRUE(
         c.startsWith("P101,A01,V1,K1,12.5,Y,STK-1\nP102,A02,V1,K1,12.5,Y,STK-1\nP103,B03,V1,K1,12.5,Y,STK-1\n"
@@ -87,8 +131,8 @@ TEST_P(ExportByStockTest, StopsWithoutTouchingTheDatabase) {
         const char* from;
         Outcome outcome;
     } cases[] = {
-        {"", "2024/03/01", Outcome::Nothing},         // no warehouse code
-        {"  ", "2024/03/01", Outcome::Nothing},       // blank warehouse code
+        {"", "2024/03/01", Outcome::NoWarehouse},     // no warehouse code
+        {"  ", "2024/03/01", Outcome::NoWarehouse},   // blank warehouse code
         {"1", "2024/03/01", Outcome::Nothing},        // rows in the period, none chosen
         {"1", "", Outcome::Nothing},                  // empty period compares with NULL
         {"7", "2024/03/01", Outcome::NoDepartments},  // departments only with other code lengths
@@ -96,6 +140,8 @@ TEST_P(ExportByStockTest, StopsWithoutTouchingTheDatabase) {
         {"1 or 1=1", "2024/03/01", Outcome::Nothing},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(ExportByStock(t->ctx).plan(criteriaOf(c.warehouse, c.from)).outcome, c.outcome)
+            << c.warehouse;
         EXPECT_EQ(run(c.warehouse, c.from).outcome, c.outcome) << c.warehouse;
         EXPECT_EQ(t->scalar("select count(*) from SUPP_PO"), "3") << c.warehouse;
     }
@@ -127,31 +173,129 @@ TEST_P(ExportByStockTest, OtherDateFormsAreConvertedLikeEveryPeriodQuery) {
 }
 
 // A copy the database refuses is skipped alone, as the export always skipped it; the rest of the
-// run stands and the user is told how many and why.
+// run stands and the user is told how many and why. Its department is copied row by row then.
 TEST_P(ExportByStockTest, RefusedCopyIsSkippedAndReported) {
     quote("P1", "S1", "V1", "K1", "Y");
-    quote("P2", "S1", "V2", "K1", "Y");
+    quote("P2", "S1", "V2", "K2", "Y");
     quote("OLD01", "A01", "V1", "K1", "Y", "2024/03/01", "2024/03/31", "STK-1");
     // The fourth copy (P2 for A01) is refused by the database.
-    if (GetParam() == Backend::Pg)
-        t->exec(
-            "CREATE FUNCTION refuse_p201() RETURNS trigger AS $$ BEGIN IF NEW.PONo = 'P201' THEN RAISE "
-            "EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql;\n"
-            "CREATE TRIGGER refuse BEFORE INSERT ON SUPP_PO FOR EACH ROW EXECUTE FUNCTION refuse_p201();");
-    else
-        t->exec(
-            "CREATE TRIGGER refuse BEFORE INSERT ON SUPP_PO WHEN NEW.PONo = 'P201' BEGIN SELECT RAISE(ABORT, "
-            "'refused'); END;");
+    refuseInserts("NEW.PONo = 'P201'", "refused");
     const ExportByStockResult r = run("1");
     EXPECT_EQ(r.outcome, Outcome::Done);
     EXPECT_EQ(r.inserted, 5);
     EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(r.departmentsWritten, 3);
     EXPECT_TRUE(r.reason.contains("refused")) << r.reason.toStdString();
-    EXPECT_TRUE(r.message().startsWith("展開完成,但有 1 筆複製失敗已略過")) << r.message().toStdString();
+    EXPECT_TRUE(r.message().startsWith("展開完成,共 5 筆複製到 3 個部門,但有 1 筆複製失敗已略過"))
+        << r.message().toStdString();
     EXPECT_EQ(copies(),
               "P101,A01,V1,K1,12.5,Y,STK-1\nP102,A02,V1,K1,12.5,Y,STK-1\nP103,B03,V1,K1,12.5,Y,STK-1\n"
-              "P202,A02,V2,K1,12.5,Y,STK-1\nP203,B03,V2,K1,12.5,Y,STK-1");
-    EXPECT_TRUE(t->errLog().contains("ADD_SUPP_PO")) << t->errLog().toStdString();
+              "P202,A02,V2,K2,12.5,Y,STK-1\nP203,B03,V2,K2,12.5,Y,STK-1");
+    const QString log = t->errLog();
+    EXPECT_EQ(log.count("ADD_SUPP_PO"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("P201 A01")) << log.toStdString();
+}
+
+// When the database refuses every copy for one cause (a read-only folder, a rule on the table),
+// nothing was exported: the run is undone whole, says so and logs the cause once.
+TEST_P(ExportByStockTest, EveryCopyRefusedForOneCauseFailsWholeAndLogsOnce) {
+    quote("P1", "S1", "V1", "K1", "Y");
+    quote("P2", "S1", "V2", "K2", "Y");
+    quote("OLD01", "A01", "V1", "K1", "Y", "2024/03/01", "2024/03/31", "STK-1");
+    const QString before = copies();
+    refuseInserts("NEW.USERID = 'STK-1'", "read-only");
+    const ExportByStockResult r = run("1");
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_FALSE(r.connectionLost);
+    EXPECT_EQ(r.inserted, 0);
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_TRUE(r.message().startsWith("展開未完成,資料已還原為展開前的狀態")) << r.message().toStdString();
+    EXPECT_TRUE(r.message().contains("read-only")) << r.message().toStdString();
+    EXPECT_EQ(copies(), before);  // the earlier copies were not deleted either
+    const QString log = t->errLog();
+    EXPECT_EQ(log.count("read-only"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("共 6 筆")) << log.toStdString();
+}
+
+// The copies written by one statement per department carry exactly what the copy of one row writes:
+// department A02 is copied row by row (one copy there is refused), A01 and B03 by statement.
+TEST_P(ExportByStockTest, SetCopiesEqualRowCopies) {
+    const bool pg = GetParam() == Backend::Pg;
+    t->exec(
+        QString(
+            "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, BestBuy, "
+            "POFlag, "
+            "Remark, USERID, FileDate) VALUES "
+            "(NULL, '2024/03/01 00:00:00', '2024/03/31 00:00:00', ' V1 ', 'K1', 'S1', NULL, 2.25, 'Y', NULL, "
+            "'a,b ', 'U1', NULL);\n"
+            "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, BestBuy, "
+            "POFlag, "
+            "Remark, USERID, FileDate) VALUES "
+            "('Q,2', '2024/03/01 00:00:00', '2024/03/31 00:00:00', 'V2', 'K2', 'S1', 1234567.1234, NULL, "
+            "'Y', 'F', "
+            "'line' || %1 || 'break''s', NULL, NULL);\n"
+            "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, BestBuy, "
+            "POFlag, "
+            "Remark, USERID, FileDate) VALUES "
+            "('Q3', '2024/03/01 00:00:00', '2024/03/31 00:00:00', NULL, 'K3', 'S1', %2, -1, 'Y', '', '', '', "
+            "NULL);\n"
+            "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, BestBuy, "
+            "POFlag, "
+            "Remark, USERID, FileDate) VALUES "
+            "('PX', '2024/03/01 00:00:00', '2024/03/31 00:00:00', 'V9', 'K9', 'S1', 1, 1, 'Y', '', '', '', "
+            "NULL);")
+            .arg(pg ? "chr(13) || chr(10)" : "char(13) || char(10)", pg ? "0.5" : "'12.5kg'"));
+    refuseInserts("NEW.PONo = 'PX02'", "refused");
+    const ExportByStockResult r = run("1");
+    ASSERT_EQ(r.outcome, Outcome::Done) << r.reason.toStdString();
+    EXPECT_EQ(r.inserted, 11);
+    const QStringList rowByRow = copiesIn("A02");
+    EXPECT_EQ(rowByRow.size(), 3);
+    const QString b = "2024/03/01 00:00:00|2024/03/31 00:00:00|";
+    const QString px = "PX|" + b + "V9|K9|1|1|Y|||STK-1";
+    EXPECT_EQ(rowByRow, QStringList({"|" + b + "V1|K1|0|2.25|Y||a b|STK-1",
+                                     "Q 2|" + b + "V2|K2|1234567.1234|0|Y|F|linebreak's|STK-1",
+                                     "Q3|" + b + "|K3|" + (pg ? "0.5" : "12.5") + "|-1|Y|||STK-1"}));
+    EXPECT_EQ(copiesIn("A01"), QStringList({rowByRow[0], px, rowByRow[1], rowByRow[2]}));
+    EXPECT_EQ(copiesIn("B03"), copiesIn("A01"));
+}
+
+// An item with two winners in the warehouse's department (old data, codes in two letter cases)
+// gives one copy per department, the latest; a department's own winners of the copied items give
+// way, so every item keeps one winner per department and period.
+TEST_P(ExportByStockTest, OneWinnerPerItemAndDepartment) {
+    quote("P1", "S1", "V1", "k1", "Y");
+    quote("P2", "S1", "V2", "K1", "Y");  // the later one is copied
+    quote("P3", "S1", "V3", "K2", "Y");
+    quote("D1", "A01", "V4", "K1", "Y");                              // gives way
+    quote("D2", "A01", "V5", "k1", "y");                              // gives way (any case)
+    quote("D3", "A01", "V6", "K9", "Y");                              // an item not copied: stays
+    quote("D4", "A02", "V4", "K2", "N");                              // not a winner: stays
+    quote("D5", "A01", "V4", "K1", "Y", "2024/04/01", "2024/04/30");  // another period: stays
+    quote("D6", "C01", "V4", "K1", "Y");                              // another warehouse: stays
+    EXPECT_EQ(ExportByStock(t->ctx).plan(criteriaOf("1")).items, 2);
+    const ExportByStockResult r = run("1");
+    ASSERT_EQ(r.outcome, Outcome::Done) << r.reason.toStdString();
+    EXPECT_EQ(r.inserted, 6);
+    EXPECT_EQ(r.cleared, 2);
+    EXPECT_EQ(r.message(), "展開完成,共 6 筆複製到 3 個部門,取代原有決標 2 筆");
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where USERID = 'STK-1' and SuppNo = 'V1'"), "0");
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where USERID = 'STK-1' and SuppNo = 'V2'"), "3");
+    const auto flag = [&](const QString& poNo) {
+        return t->scalar("select BestBuy from SUPP_PO where PONo = '" + poNo + "'");
+    };
+    EXPECT_EQ(flag("D1"), "");
+    EXPECT_EQ(flag("D2"), "");
+    EXPECT_EQ(flag("D3"), "Y");
+    EXPECT_EQ(flag("D4"), "N");
+    EXPECT_EQ(flag("D5"), "Y");
+    EXPECT_EQ(flag("D6"), "Y");
+    EXPECT_EQ(itemsWithTwoWinners(), "1");  // the warehouse's own department, as it was
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where DeptNo = 'S1' and BestBuy = 'Y'"), "3");
+    // Again: the copies replace themselves and clear nothing more.
+    const ExportByStockResult again = run("1");
+    EXPECT_EQ(again.inserted, 6);
+    EXPECT_EQ(again.cleared, 0);
 }
 
 // A lost connection in the middle leaves nothing half-applied and says so.
@@ -161,8 +305,8 @@ TEST_P(ExportByStockTest, LostConnectionLeavesNothingAndSaysSo) {
     quote("OLD01", "A01", "V1", "K1", "Y", "2024/03/01", "2024/03/31", "STK-1");
     const QString before = copies();
     const QString cs = t->conn().connectionString();
-    const ExportByStockResult r = run("1", "2024/03/01", "2024/03/31", [&](int done, int) {
-        if (done == 2) t->conn().close();
+    const ExportByStockResult r = run("1", "2024/03/01", "2024/03/31", [&](int, int) {
+        if (t->conn().isOpen()) t->conn().close();
     });
     EXPECT_EQ(r.outcome, Outcome::Failed);
     EXPECT_TRUE(r.connectionLost);
@@ -173,14 +317,41 @@ TEST_P(ExportByStockTest, LostConnectionLeavesNothingAndSaysSo) {
 
 TEST(ExportByStockMessage, EachOutcomeHasItsText) {
     ExportByStockResult r;
-    EXPECT_EQ(r.message(), "");
-    r.outcome = Outcome::NoDepartments;
-    EXPECT_EQ(r.message(), "沒有符合指定倉庫別的部門");
-    r.outcome = Outcome::Done;
-    EXPECT_EQ(r.message(), "展開完成");
-    r.outcome = Outcome::Failed;
-    r.reason = "disk full";
-    EXPECT_EQ(r.message(), "展開未完成,資料已還原為展開前的狀態(disk full)");
+    r.warehouse = "1";
+    r.departments = QStringList{"A01", "A02"};
+    r.departmentNames = QStringList{"一廠", ""};
+    r.items = 7;
+    r.inserted = 14;
+    r.departmentsWritten = 2;
+    struct Case {
+        Outcome outcome;
+        int cleared, skipped;
+        const char* reason;
+        bool lost;
+        const char* text;
+    } cases[] = {
+        {Outcome::Nothing, 0, 0, "", false, ""},
+        {Outcome::Ready, 0, 0, "", false, ""},
+        {Outcome::NoWarehouse, 0, 0, "", false, "請指定倉庫別"},
+        {Outcome::NoDepartments, 0, 0, "", false, "沒有符合指定倉庫別的部門"},
+        {Outcome::Done, 0, 0, "", false, "展開完成,共 14 筆複製到 2 個部門"},
+        {Outcome::Done, 3, 0, "", false, "展開完成,共 14 筆複製到 2 個部門,取代原有決標 3 筆"},
+        {Outcome::Done, 0, 2, "disk full", false,
+         "展開完成,共 14 筆複製到 2 個部門,但有 2 筆複製失敗已略過(disk full)"},
+        {Outcome::Failed, 0, 0, "disk full", false, "展開未完成,資料已還原為展開前的狀態(disk full)"},
+        {Outcome::Failed, 0, 0, "gone", true, "與資料庫的連線中斷,展開未完成,資料庫未作任何變更"},
+    };
+    for (const Case& c : cases) {
+        r.outcome = c.outcome;
+        r.cleared = c.cleared;
+        r.skipped = c.skipped;
+        r.reason = c.reason;
+        r.connectionLost = c.lost;
+        EXPECT_EQ(r.message(), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(r.question(),
+              "倉庫別 1 的 7 項決標資料將複製到以下 2 個部門,並取代各部門本期相同物料的決標:\nA01 一廠、A02\n"
+              "確定要展開嗎?");
 }
 }  // namespace
 

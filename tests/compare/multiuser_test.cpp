@@ -2,6 +2,8 @@
 // the locks a save or an export waits for.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QStringList>
 #include <atomic>
 #include <thread>
@@ -182,9 +184,9 @@ TEST_P(MultiUser, TwoExportsAtOnceLeaveOneSetOfCopies) {
             while (!firstHoldsLock) std::this_thread::yield();
         const ExportByStockResult r = ExportByStock(ctx).run(
             criteria(ctx),
-            [&](int n, int) {
-                // The first export holds its lock a while after its first copy.
-                if (first && n == 1) {
+            [&](int, int) {
+                // The first export holds its lock a while after its first department.
+                if (first && !firstHoldsLock) {
                     firstHoldsLock = true;
                     std::this_thread::sleep_for(std::chrono::milliseconds(800));
                 }
@@ -203,6 +205,101 @@ TEST_P(MultiUser, TwoExportsAtOnceLeaveOneSetOfCopies) {
         t->scalar("select count(*) from (select DeptNo, STKNo, SuppNo from SUPP_PO where USERID = 'STK-1' "
                   "group by DeptNo, STKNo, SuppNo having count(*) > 1) x"),
         "0");
+}
+
+// An export that had to wait copies what is decided when it gets its turn: export 2 waits for
+// export 1, and a buyer saves new decisions of the warehouse's department in between; export 2's
+// copies carry them, not what was decided when it started.
+TEST_P(MultiUser, WaitingExportCopiesTheDecisionsOfItsTurn) {
+    const QString cs = t->db->connectionString();
+    std::atomic<bool> firstHolds{false}, secondWaits{false}, firstDone{false};
+    std::atomic<int> saved{0};
+    std::string failure;
+    const auto until = [](const std::atomic<bool>& flag) {
+        for (int i = 0; i < 2000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return flag.load();
+    };
+    const auto connect = [&] {
+        auto ctx = std::make_unique<DataContext>();
+        ctx->gvErrFile = t->ctx.gvErrFile;
+        ctx->gvConn = std::make_unique<DbConnection>();
+        ctx->gvConn->open(cs);
+        SetDBType(*ctx);
+        return ctx;
+    };
+    ExportByStockResult one, two;
+    std::thread first([&] {
+        auto ctx = connect();
+        one = ExportByStock(*ctx).run(criteria(*ctx), [&](int, int) {
+            if (firstHolds) return;
+            firstHolds = true;
+            until(secondWaits);
+        });
+        firstDone = true;
+    });
+    std::thread second([&] {
+        auto ctx = connect();
+        until(firstHolds);
+        two = ExportByStock(*ctx).run(criteria(*ctx), {}, [&](int) {
+            if (secondWaits) return;
+            secondWaits = true;
+            if (!until(firstDone)) return;
+            // While export 2 waits, a buyer takes 乙 for the warehouse's department and saves.
+            auto buyer = connect();
+            Comparison cmp(*buyer);
+            if (cmp.build(criteria(*buyer, "S1"), true)) return;
+            cmp.chooseColumn(columnOf(cmp, "乙"), [](int) { return true; });
+            try {
+                saved = cmp.save(*buyer->gvConn).rows;
+            } catch (const AppError& e) {
+                failure = e.description().toStdString();
+            }
+        });
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(one.outcome, ExportByStockResult::Outcome::Done) << one.reason.toStdString();
+    EXPECT_EQ(two.outcome, ExportByStockResult::Outcome::Done) << two.reason.toStdString();
+    EXPECT_TRUE(secondWaits.load());
+    ASSERT_EQ(saved.load(), 2 * kItems) << failure;
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where USERID = 'STK-1'"), QString::number(2 * kItems));
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where USERID = 'STK-1' and SuppNo = 'B01'"),
+              QString::number(2 * kItems));
+}
+
+// Saves that follow one another without a gap do not keep an export out of their period: the export
+// queues for the period, and the saves that come after it wait behind it.
+TEST_P(MultiUser, StreamOfSavesDoesNotKeepTheExportOut) {
+    if (GetParam() != Backend::Pg) GTEST_SKIP() << "SQLite has one writer at a time";
+    std::atomic<bool> holding{false}, stop{false};
+    std::thread saves([&] {
+        std::unique_ptr<DataContext> conns[2] = {other(), other()};
+        std::unique_ptr<DbTransaction> held[2];
+        for (int k = 0; !stop; ++k) {
+            DataContext& c = *conns[k % 2];
+            auto tx = std::make_unique<DbTransaction>(*c.gvConn);
+            try {
+                locking::lockPeriod(c, *c.gvConn, "2024/03/01", "2024/03/31", false, {}, 1);
+                held[k % 2] = std::move(tx);
+            } catch (const AppError&) {
+                held[k % 2].reset();
+            }
+            // The other save ends only once this one holds the period.
+            held[(k + 1) % 2].reset();
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    while (!holding) std::this_thread::yield();
+    int told = 0;
+    {
+        DbTransaction tx(t->conn());
+        EXPECT_NO_THROW(locking::lockPeriod(
+            t->ctx, t->conn(), "2024/03/01", "2024/03/31", true, [&](int) { ++told; }, 10));
+    }
+    stop = true;
+    saves.join();
+    EXPECT_GT(told, 0);
 }
 
 // Another user's lock is waited for with the screen told, up to a limit, then a clear failure.
@@ -227,6 +324,102 @@ TEST_P(MultiUser, LockWaitIsToldAndEnds) {
         EXPECT_EQ(e.description(), locking::lockTimeoutText());
     }
     EXPECT_GT(told, 0);
+}
+
+// Another process's reader holds up a save at its commit (SQLite): waited for as a lock is, the
+// screen told, and the save goes through once the reader is done. A server's readers hold up nothing.
+TEST_P(MultiUser, CommitHeldUpByAReaderIsWaitedForAndTold) {
+    auto b = other();
+    Comparison cmp(t->ctx);
+    ASSERT_FALSE(cmp.build(criteria(t->ctx), true));
+    cmp.chooseColumn(columnOf(cmp, "甲"), [](int row) { return row <= 10; });
+    b->gvConn->beginTransaction();
+    EXPECT_EQ(b->gvConn->query("select count(*) from SUPP_PO").text(0), QString::number(kItems * 4));
+    bool reading = true;
+    std::vector<int> told;
+    const int saved = cmp.save(t->conn(), [&](int seconds) {
+        told.push_back(seconds);
+        if (told.size() == 2) {
+            b->gvConn->rollback();
+            reading = false;
+        }
+    });
+    EXPECT_EQ(saved, 10);
+    EXPECT_EQ(winners(), "10");
+    if (GetParam() == Backend::Sqlite) {
+        EXPECT_EQ(told.size(), 2u);
+        EXPECT_FALSE(reading);
+    } else {
+        EXPECT_TRUE(told.empty());
+        b->gvConn->rollback();
+    }
+}
+
+// A reader that stays: the commit waits up to the limit, then the lock time-out; nothing is written.
+TEST_P(MultiUser, CommitHeldUpTooLongEndsAsALockTimeout) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "a server's readers hold up no commit";
+    auto b = other();
+    b->gvConn->beginTransaction();
+    b->gvConn->query("select count(*) from SUPP_PO");
+    int told = 0;
+    try {
+        DbTransaction tx(t->conn());
+        t->conn().execute("update SUPP_PO set BestBuy = 'Y' where DeptNo = 'D01'");
+        locking::commit(
+            t->ctx, tx, [&](int) { ++told; }, 1);
+        ADD_FAILURE() << "the commit went through";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), QString::number(locking::kLockTimeout));
+        EXPECT_EQ(e.description(), locking::lockTimeoutText());
+    }
+    EXPECT_GT(told, 0);
+    b->gvConn->rollback();
+    EXPECT_EQ(winners(), "0");
+    // The connection's own busy time-out is back for what follows.
+    EXPECT_EQ(t->scalar("PRAGMA busy_timeout"), "10000");
+}
+
+// The server stops answering in the middle of a save (its process paused; a broken network looks the
+// same): the save ends after the reply limit as a lost connection, nothing is written, and the next
+// action opens the connection again.
+TEST_P(MultiUser, SaveToASilentServerEndsAsALostConnection) {
+    if (GetParam() != Backend::Pg) GTEST_SKIP() << "a server to fall silent";
+    auto admin = other();
+    Comparison cmp(t->ctx);
+    ASSERT_FALSE(cmp.build(criteria(t->ctx), true));
+    cmp.chooseColumn(columnOf(cmp, "甲"), [](int row) { return row <= 10; });
+    t->conn().setReplyLimit(1);
+    const QString pid = t->scalar("select pg_backend_pid()");
+    bool paused = false;
+    struct Resume {
+        DataContext& admin;
+        const QString& pid;
+        bool& paused;
+        ~Resume() {
+            if (!paused) return;
+            ::kill(pid.toInt(), SIGCONT);
+            try {
+                admin.gvConn->query("select pg_terminate_backend(pid) from pg_stat_activity where pid = " +
+                                    pid);
+            } catch (...) {
+            }
+        }
+    } resume{*admin, pid, paused};
+    cmp.setProgress([&](qint64, qint64) {
+        if (!paused) paused = ::kill(pid.toInt(), SIGSTOP) == 0;
+    });
+    try {
+        cmp.save(t->conn());
+        ADD_FAILURE() << "the save went through";
+    } catch (const AppError& e) {
+        if (!paused) GTEST_SKIP() << "cannot pause the server's process (not root)";
+        EXPECT_EQ(e.number(), QString::number(errnum::NoReply));
+        EXPECT_TRUE(e.description().startsWith(noReplyText(1))) << e.description().toStdString();
+    }
+    EXPECT_TRUE(locking::isConnectionLost(t->ctx));
+    EXPECT_TRUE(reopenIfLost(t->ctx));
+    EXPECT_NE(t->scalar("select pg_backend_pid()"), pid);
+    EXPECT_EQ(winners(), "0");
 }
 
 TEST(MultiUserRetry, DeadlocksAndSerialisationFailuresAreTriedAgain) {

@@ -97,15 +97,7 @@ class OneWinner : public testing::TestWithParam<Backend> {
         auto c = std::make_unique<DataContext>();
         c->gvErrFile = t->ctx.gvErrFile;
         c->gvCntStr = t->db->connectionString();
-        if (odbc)
-            c->gvCntStr =
-                QString(
-                    "Provider=MSDASQL;Driver={PostgreSQL "
-                    "Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5;")
-                    .arg(qEnvironmentVariable("SPC_PG_HOST"), qEnvironmentVariable("SPC_PG_PORT", "5432"),
-                         t->scalar("SELECT current_database()"),
-                         qEnvironmentVariable("SPC_PG_USER", "postgres"),
-                         qEnvironmentVariable("SPC_PG_PASSWORD"));
+        if (odbc) c->gvCntStr = odbcConnectionString(*t->db);
         c->gvConn = std::make_unique<DbConnection>();
         c->gvConn->open(c->gvCntStr);
         SetDBType(*c);

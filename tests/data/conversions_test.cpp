@@ -204,6 +204,32 @@ TEST(QuotStr, QuotesDoublesAndTrims) {
     }
 }
 
+// On PostgreSQL a backslash makes the literal an escape literal, read the same whatever the server's
+// standard_conforming_strings; every other literal, and every literal elsewhere, is the plain one.
+TEST(QuotStr, BackslashGivesAnEscapeLiteralOnPostgreSqlOnly) {
+    DataContext pg, sqlite;
+    pg.gvDBType = "PG_SQL";
+    sqlite.gvDBType = "SQLITE";
+    struct Case {
+        QString value;
+        const char *pgPlain, *pgClean;
+    } cases[] = {
+        {R"(X\'; update supp_po set remark = 'x'; --)", R"(E'X\\''; update supp_po set remark = ''x''; --')",
+         R"(E'X\\''; update supp_po set remark = ''x''; --')"},
+        {R"( a\b,c )", R"(E'a\\b,c')", R"(E'a\\b c')"},
+        {R"(\)", R"(E'\\')", R"(E'\\')"},
+        {R"(O'Neil)", R"('O''Neil')", R"('O''Neil')"},
+        {"1,2", "'1,2'", "'1 2'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        EXPECT_EQ(QuotStr(pg, c.value), QString::fromUtf8(c.pgPlain));
+        EXPECT_EQ(QuotStrClean(pg, c.value), QString::fromUtf8(c.pgClean));
+        EXPECT_EQ(QuotStr(sqlite, c.value), QuotStr(c.value));
+        EXPECT_EQ(QuotStrClean(sqlite, c.value), QuotStrClean(c.value));
+    }
+}
+
 TEST(Numbers, ReadLeadingDigitsAndWritePlainDecimals) {
     struct Read {
         QVariant value;

@@ -72,13 +72,15 @@ class CriteriaWindow : public testing::TestWithParam<Backend> {
     }
     void TearDown() override { w.reset(); }
 
-    // Focus into `field`, type `text` over its content, then press `key` there.
+    // Focus into `field`, type `text` over its content (or empty it), then press `key` there.
     void typeAndPress(QLineEdit* field, const QString& text, int key = Qt::Key_Tab) {
         field->setFocus();
         field->selectAll();
         bool ascii = true;
         for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
-        if (ascii)
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else if (ascii)
             QTest::keyClicks(field, text);
         else
             field->insert(text);
@@ -324,6 +326,145 @@ TEST_P(CriteriaWindow, DataCheckNamesTheMissingDate) {
     EXPECT_EQ(status(), "請指定報價有效日期迄日");
     w->txtPODateE->setText("2024/02/01");
     EXPECT_TRUE(w->DataCheck());
+}
+
+// A name belongs to the code in its field: it goes when the code is changed, emptied or refused, and
+// an accepted code shows as stored.
+TEST_P(CriteriaWindow, NamesFollowTheirCodesAndAcceptedCodesShowAsStored) {
+    struct Case {
+        QLineEdit* field;
+        QLineEdit* name;
+        QString good, goodStored, goodName, bad;
+    };
+    const Case cases[] = {
+        {w->txtDeptNo, w->txtDeptName, "b02", "B02", "製造部", "XYZ"},
+        {w->txtSTKNoB, w->txtStkNameB, "m001", "M001", "螺絲", "NOPE"},
+        {w->txtSTKNoE, w->txtStkNameE, "m002 ", "M002", "螺帽", "NOPE"},
+        {w->txtSuppNo[0], w->txtSuppName[0], "b01", "B01", "丙商", "Q77"},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* field = c.field;
+        QLineEdit* name = c.name;
+        SCOPED_TRACE(field->objectName().toStdString());
+        typeAndPress(field, c.good);
+        EXPECT_EQ(field->text(), c.goodStored);
+        EXPECT_EQ(name->text(), c.goodName);
+        EXPECT_NE(focus(), field);
+        // A refused code keeps no name of the code before it.
+        typeAndPress(field, c.bad);
+        EXPECT_EQ(focus(), field);
+        EXPECT_EQ(name->text(), "");
+        typeAndPress(field, c.good);
+        EXPECT_EQ(name->text(), c.goodName);
+        // Emptied, the code has no name.
+        typeAndPress(field, "");
+        EXPECT_EQ(field->text(), "");
+        EXPECT_EQ(name->text(), "");
+        EXPECT_NE(focus(), field);
+    }
+    // A list's pick writes the code as stored, with its name.
+    onModal([](QDialog* d) { pickInList(d, "A02"); });
+    typeAndPress(w->txtSuppNo[1], "a", Qt::Key_F4);
+    EXPECT_EQ(w->txtSuppNo[1]->text() + w->txtSuppName[1]->text(), "A02乙商");
+    EXPECT_EQ(errLog(), "");
+}
+
+// The warehouse of the export and the department criterion agree: the department is the warehouse's
+// own one, named when the warehouse is found in the company table, and goes with the warehouse.
+TEST_P(CriteriaWindow, TheDepartmentFollowsTheWarehouse) {
+    typeAndPress(w->txtDeptNo, "s2");
+    EXPECT_EQ(w->txtDeptNo->text() + w->txtDeptName->text(), "S2倉庫別:2");
+
+    // Typing the warehouse sets its department at once; the name comes with the check.
+    w->txtStockNo->setFocus();
+    w->txtStockNo->selectAll();
+    QTest::keyClicks(w->txtStockNo, "1");
+    EXPECT_EQ(w->txtDeptNo->text() + "|" + w->txtDeptName->text(), "S1|");
+    QTest::keyClick(w->txtStockNo, Qt::Key_Tab);
+    EXPECT_NE(focus(), w->txtStockNo);
+    EXPECT_EQ(w->txtDeptNo->text() + "|" + w->txtDeptName->text(), "S1|倉庫別:1");
+
+    // A warehouse the company table does not have is refused, in either field.
+    w->elaMsg->setCaption("");
+    typeAndPress(w->txtStockNo, "9");
+    EXPECT_EQ(status(), "無此倉庫別");
+    EXPECT_EQ(focus(), w->txtStockNo);
+    EXPECT_EQ(w->txtStockNo->selectedText(), "9");
+    EXPECT_EQ(w->txtDeptNo->text() + "|" + w->txtDeptName->text(), "S9|");
+    // The exit button is not held up by it.
+    Boxes boxes(msgbox::Answer::No);
+    QTest::mouseClick(w->cmdExit, Qt::LeftButton);
+    EXPECT_EQ(boxes.shown.size(), 1);
+
+    // Emptied, the warehouse takes its department along.
+    typeAndPress(w->txtStockNo, "");
+    EXPECT_NE(focus(), w->txtStockNo);
+    EXPECT_EQ(w->txtDeptNo->text() + "|" + w->txtDeptName->text(), "|");
+
+    w->elaMsg->setCaption("");
+    typeAndPress(w->txtDeptNo, "S9");
+    EXPECT_EQ(status(), "無此倉庫別");
+    EXPECT_EQ(focus(), w->txtDeptNo);
+    EXPECT_EQ(w->txtDeptName->text(), "");
+    EXPECT_EQ(errLog(), "");
+}
+
+// A message about a field's text or a missing date goes once that field holds an accepted text; a
+// message about something else stays, and one that was replaced is not the field's to take away.
+TEST_P(CriteriaWindow, AStatusMessageGoesWhenItsStateEnds) {
+    typeAndPress(w->txtPODateE, "2024/02/30");
+    EXPECT_EQ(status(), "日期格式錯誤");
+    typeAndPress(w->txtPODateE, "2024/02/28");
+    EXPECT_EQ(status(), "");
+
+    typeAndPress(w->txtSuppNo[0], "Q77");
+    EXPECT_EQ(status(), "廠商代號錯誤");
+    typeAndPress(w->txtSuppNo[0], "A01");
+    EXPECT_EQ(status(), "");
+
+    // The missing from-date is said until a from-date is accepted; other fields do not end it.
+    w->txtPODateB->clear();
+    EXPECT_FALSE(w->DataCheck());
+    EXPECT_EQ(status(), "請指定報價有效日期起日");
+    typeAndPress(w->txtDeptNo, "A01");
+    EXPECT_EQ(status(), "請指定報價有效日期起日");
+    typeAndPress(w->txtPODateB, "20240201");
+    EXPECT_EQ(status(), "");
+
+    // Replaced meanwhile: the newer message stays.
+    typeAndPress(w->txtSTKNoB, "NOPE");
+    EXPECT_EQ(status(), "無此無此物料代號");
+    w->showStatus("另一則訊息");
+    typeAndPress(w->txtSTKNoB, "M001");
+    EXPECT_EQ(status(), "另一則訊息");
+}
+
+// A period that ends before it starts or an item range that runs backwards is said before any grid is
+// read, with the field to correct in focus; the message goes once the criteria can match again.
+TEST_P(CriteriaWindow, CriteriaThatCanMatchNothingAreNamedBeforeTheGrid) {
+    const QString period = "報價有效日期迄日不可以早於起日", items = "物料代號迄號不可以小於起號";
+    w->txtPODateB->setText("2024/03/01");
+    w->txtPODateE->setText("2024/02/01");
+    EXPECT_FALSE(w->tabPage->setCurrentIndex(1));
+    EXPECT_EQ(w->tabPage->currentIndex(), 0);
+    EXPECT_EQ(status(), period);
+    EXPECT_EQ(focus(), w->txtPODateE);
+    EXPECT_EQ(w->txtPODateE->selectedText(), "2024/02/01");
+    // A from-date that is still later keeps the message; a period that can match ends it.
+    typeAndPress(w->txtPODateE, "2024/02/15");
+    EXPECT_EQ(status(), period);
+    typeAndPress(w->txtPODateE, "2024/03/31");
+    EXPECT_EQ(status(), "");
+
+    w->txtSTKNoB->setText("M002");
+    w->txtSTKNoE->setText("m001");
+    EXPECT_FALSE(w->tabPage->setCurrentIndex(1));
+    EXPECT_EQ(w->tabPage->currentIndex(), 0);
+    EXPECT_EQ(status(), items);
+    EXPECT_EQ(focus(), w->txtSTKNoE);
+    typeAndPress(w->txtSTKNoE, "M002");
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(errLog(), "");
 }
 
 SPC_INSTANTIATE_BACKENDS(CriteriaWindow);

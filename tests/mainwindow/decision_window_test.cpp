@@ -94,7 +94,7 @@ class DecisionWindow : public testing::TestWithParam<Backend> {
         runSqlScript(*g.gvConn, kFixture);
         msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
             boxes << text;
-            return msgbox::Answer::Ok;
+            return answer;
         });
         w = std::make_unique<fmSPCQ31>(g);
         w->endProgram = [] {};
@@ -131,8 +131,22 @@ class DecisionWindow : public testing::TestWithParam<Backend> {
     Globals g;
     std::unique_ptr<fmSPCQ31> w;
     QStringList boxes;
+    msgbox::Answer answer = msgbox::Answer::Ok;  // to every message box
 };
 }  // namespace
+
+// With the server gone, entering the grid page again tells the lost connection once: the cues of the
+// grid still shown add no box of their own.
+TEST_P(DecisionWindow, LostServerIsToldOnceOnTheGridPage) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    ASSERT_EQ(grid()->rowCount(), 3);
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(0));
+    g.gvCntStr.clear();  // nothing to open the connection again from
+    g.gvConn->close();
+    w->tabPage->setCurrentIndex(1);
+    EXPECT_EQ(boxes, QStringList{connectionLostText()});
+    boxes.clear();
+}
 
 TEST_P(DecisionWindow, TheGridShowsItsCuesAndTheSummaryFollowsEveryDecision) {
     ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
@@ -172,16 +186,23 @@ TEST_P(DecisionWindow, TheGridShowsItsCuesAndTheSummaryFollowsEveryDecision) {
     EXPECT_EQ(summary(), (QStringList{"已決標 2/3 項", "非最低價決標 1 項", "平均為均價之 101.7%",
                                       "較上期決標價平均 -2%"}));
 
-    // 自動決價: I01 乙 8 of 26/3, I02 甲 0 of 2.5, I03 甲 12 of 13.5; against 9, 5 and 14.
+    // 自動決價: I01 乙 8 of 26/3, I02 甲 0 of 2.5, I03 甲 12 of 13.5; against 9, 5 and 14. It asks
+    // first: 丙 is chosen in I01 and I03 where the leftmost lowest price is another supplier's.
+    answer = msgbox::Answer::Yes;
     w->cmdAutoSelect->click();
+    EXPECT_EQ(boxes, QStringList{"有 2 項物料已選定的決標廠商不是最低價,要改為最低價嗎?\n"
+                                 "(選「否」保留這些選擇,只為其他物料決價)"});
+    boxes.clear();
     EXPECT_EQ(summary(), (QStringList{"已決標 3/3 項", "非最低價決標 0 項", "平均為均價之 60.4%",
                                       "較上期決標價平均 -41.8%"}));
     QTest::mouseClick(w->lblNotLowest, Qt::LeftButton);
     EXPECT_EQ(w->elaMsg->caption(), "沒有非最低價決標的物料");
 
-    // 清除設定 on every row.
+    // 清除設定 on every row, after a question.
     w->fgList->selectAll();
     w->cmdClear->click();
+    EXPECT_EQ(boxes, QStringList{"確定要清除 3 項物料的決標設定嗎?"});
+    boxes.clear();
     EXPECT_EQ(summary()[0], "已決標 0/3 項");
     EXPECT_EQ(summary()[3], "無上期決標價可比較");
 }
@@ -267,7 +288,9 @@ TEST_P(DecisionWindow, F9OpensThePriceHistoryOfTheCurrentRowWithTheGridsDecision
 
 TEST_P(DecisionWindow, ReportGPrintsTheGridsCurrentDecisions) {
     ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    answer = msgbox::Answer::Yes;
     w->cmdAutoSelect->click();
+    boxes.clear();
     QStringList rows;
     QString header;
     onModal([&](QDialog* d) {

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "boxes.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "dialogs/frmsure.h"
@@ -65,27 +66,58 @@ INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, Bes
 };
 }  // namespace
 
-TEST(ExportWindow, ButtonCopiesAndSaysSoThenEnablesTheWindow) {
+// The buyer is asked first, with the departments the export will write; after it the message says
+// how many copies went to how many departments.
+TEST(ExportWindow, AsksWithTheDepartmentsThenCopiesAndSaysHowMany) {
     ExportWindow e;
     e.w->txtStockNo->setText("1");
     EXPECT_EQ(e.w->txtDeptNo->text(), "S1");
+    {
+        // "否": nothing is written and nothing more is said.
+        Boxes no(msgbox::Answer::No);
+        MessageAnswerer answer(e.w.get());
+        e.w->cmdExportByStock_Click();
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_EQ(no.shown[0].buttons, msgbox::Buttons::YesNo);
+        EXPECT_EQ(no.shown[0].text,
+                  "倉庫別 1 的 1 項決標資料將複製到以下 2 個部門,並取代各部門本期相同物料的決標:\n"
+                  "A01 一廠、A02 二廠\n確定要展開嗎?");
+        EXPECT_EQ(answer.said, "");
+        EXPECT_EQ(e.count(), "0");
+        EXPECT_TRUE(e.w->isEnabled());
+    }
+    Boxes yes(msgbox::Answer::Yes);
     MessageAnswerer answer(e.w.get());
     e.w->cmdExportByStock_Click();
-    EXPECT_EQ(answer.said, "展開完成");
+    EXPECT_EQ(yes.shown.size(), 1);
+    EXPECT_EQ(answer.said, "展開完成,共 2 筆複製到 2 個部門");
     EXPECT_FALSE(answer.mainWindowWasEnabled);
     EXPECT_EQ(e.count(), "2");
     EXPECT_TRUE(e.w->isEnabled());
 }
 
-TEST(ExportWindow, WarehouseWithoutDepartmentsIsTold) {
+// Stops that write nothing are told and ask nothing.
+TEST(ExportWindow, StopsAreToldWithoutAsking) {
     ExportWindow e;
     runSqlScript(
         *e.g.gvConn,
         "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES ('P9', "
         "'2024/03/01 00:00:00', '2024/03/31 00:00:00', 'V1', 'K1', 'S9', 10, 'Y');");
-    e.w->txtStockNo->setText("9");
-    MessageAnswerer answer(e.w.get());
-    e.w->cmdExportByStock_Click();
-    EXPECT_EQ(answer.said, "沒有符合指定倉庫別的部門");
-    EXPECT_TRUE(e.w->isEnabled());
+    struct Case {
+        const char* warehouse;
+        const char* said;
+    } cases[] = {
+        {"", "請指定倉庫別"},
+        {"9", "沒有符合指定倉庫別的部門"},
+    };
+    for (const Case& c : cases) {
+        Boxes boxes(msgbox::Answer::Yes);
+        e.w->txtStockNo->setText(c.warehouse);
+        MessageAnswerer answer(e.w.get());
+        e.w->cmdExportByStock_Click();
+        EXPECT_EQ(answer.said, QString::fromUtf8(c.said)) << c.warehouse;
+        EXPECT_TRUE(boxes.shown.isEmpty()) << c.warehouse;
+        EXPECT_TRUE(e.w->isEnabled());
+    }
+    EXPECT_EQ(e.count(), "0");
 }

@@ -166,7 +166,7 @@ TEST(MainWindow, SmallBehaviours) {
     EXPECT_EQ(w.txtDeptNo->text(), "S1");
     EXPECT_EQ(w.txtDeptName->text(), "");
     w.txtStockNo->setText("");
-    EXPECT_EQ(w.txtDeptNo->text(), "S");
+    EXPECT_EQ(w.txtDeptNo->text(), "");
 
     w.txtLType->setText("原料");
     QTest::mouseClick(w.lblLType, Qt::LeftButton);

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "boxes.h"
 #include "data/connection.h"
@@ -23,13 +25,14 @@
 
 namespace {
 struct GridWindow {
-    TestDatabase db{Backend::Sqlite};
+    TestDatabase db;
     QTemporaryDir dir;
     Globals g;
     std::unique_ptr<fmSPCQ31> w;
     QStringList boxes;
+    msgbox::Answer answer = msgbox::Answer::Ok;  // to every message box
 
-    GridWindow() {
+    explicit GridWindow(Backend backend = Backend::Sqlite) : db(backend) {
         g.programFolder = dir.path();
         g.gvErrFile = dir.filePath("SPCQ31.ERR");
         g.gvConn = std::make_unique<DbConnection>();
@@ -45,7 +48,7 @@ INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) 
 INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('B01', 'I02', 'D01', 5, '', '2024/03/01 00:00:00', '2024/03/31 00:00:00');)");
         msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
             boxes << text;
-            return msgbox::Answer::Ok;
+            return answer;
         });
         w = std::make_unique<fmSPCQ31>(g);
         w->show();
@@ -66,6 +69,30 @@ INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) 
         QHeaderView* h = w->fgList->horizontalHeader();
         const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+// Answers the question with buttons of its own that the next step asks, with the button `press`; its
+// text, title and buttons are recorded. A step that asks nothing leaves them empty.
+struct Choice {
+    QString asked, title;
+    QStringList buttons;
+    explicit Choice(const QString& press) {
+        QTimer::singleShot(0, [this, press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            asked = box->text();
+            title = box->windowTitle();
+            QAbstractButton* hit = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text();
+                if (b->text() == press) hit = b;
+            }
+            if (hit)
+                hit->click();
+            else
+                box->reject();
+        });
     }
 };
 }  // namespace
@@ -122,13 +149,28 @@ TEST(GridWindow, AFailedSaveIsLoggedChangesNothingAndGivesTheWindowBack) {
         "CREATE TRIGGER refuse BEFORE UPDATE ON SUPP_PO WHEN NEW.SuppNo = 'B01' BEGIN SELECT RAISE(ABORT, "
         "'refused'); END");
     ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+    t.answer = msgbox::Answer::Yes;  // 甲's decided 10 gives way to 乙's 8
     t.w->cmdAutoSelect->click();
     EXPECT_EQ(t.cell(0, 6), "乙");
+    t.boxes.clear();
     t.w->cmdSave->click();
     ASSERT_EQ(t.boxes.size(), 1);
     EXPECT_TRUE(t.boxes[0].contains("cmdSave_Click"));
     EXPECT_NE(t.w->elaMsg->caption(), "存檔完成");
     EXPECT_EQ((QStringList{t.flag("A01", "I01"), t.flag("B01", "I01")}), (QStringList{"Y", ""}));
+    EXPECT_TRUE(t.w->isEnabled());
+}
+
+// A build that read no quotation (the table is damaged) leaves nothing a save could write: 存檔 must
+// not report success.
+TEST(GridWindow, ASaveAfterAFailedBuildDoesNotSayItSaved) {
+    GridWindow t;
+    t.g.gvConn->execute("ALTER TABLE SUPP_PO RENAME TO SUPP_PO_GONE");
+    t.w->tabPage->setCurrentIndex(1);
+    t.boxes.clear();
+    t.w->cmdSave->click();
+    EXPECT_EQ(t.w->elaMsg->caption(), "沒有比價資料可供存檔");
+    EXPECT_TRUE(t.boxes.isEmpty());
     EXPECT_TRUE(t.w->isEnabled());
 }
 
@@ -246,9 +288,15 @@ TEST(GridWindow, ShiftSelectionExtendsFromTheLastClickOnEitherPart) {
     }
 }
 
+// The decision's questions, on both databases.
+class GridWindowOn : public testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override { SPC_REQUIRE_BACKEND(GetParam()); }
+};
+
 // Decisions not saved yet are not dropped without a word: leaving the page or ending the program asks
-// first, and "否" keeps them.
-TEST(GridWindow, UnsavedDecisionsAreNotDroppedWithoutAsking) {
+// first; "否" keeps them, "是" gives them up and "存檔" saves them before going on.
+TEST_P(GridWindowOn, UnsavedDecisionsAreNotDroppedWithoutAsking) {
     const QString discard = "決標資料尚未存檔,確定要放棄嗎?";
     const QString leave = "確定要離開嗎?";
     enum Way { ToQueryPage, Exit };
@@ -256,23 +304,67 @@ TEST(GridWindow, UnsavedDecisionsAreNotDroppedWithoutAsking) {
         const char* name;
         bool decide, save;
         Way way;
-        msgbox::Answer answer;
-        QStringList boxes;
+        const char* press;  // the answer to the unsaved-decisions question
+        const char* asked;
+        QStringList boxes;  // message boxes after it
         int pageAfter;
         int ended;
         const char* winnerAfter;  // winner cell of I01
+        bool saved;
     } cases[] = {
-        {"leave, 否", true, false, ToQueryPage, msgbox::Answer::No, {discard}, 1, 0, "乙"},
-        {"leave, 是", true, false, ToQueryPage, msgbox::Answer::Yes, {discard}, 0, 0, "甲商"},
-        {"leave after saving", true, true, ToQueryPage, msgbox::Answer::No, {}, 0, 0, "乙"},
-        {"leave, nothing decided", false, false, ToQueryPage, msgbox::Answer::No, {}, 0, 0, "甲商"},
-        {"exit, 否", true, false, Exit, msgbox::Answer::No, {discard}, 1, 0, "乙"},
-        {"exit, 是", true, false, Exit, msgbox::Answer::Yes, {discard, leave}, 1, 1, "乙"},
-        {"exit after saving", true, true, Exit, msgbox::Answer::Yes, {leave}, 1, 1, "乙"},
+        {"leave, 否",
+         true,
+         false,
+         ToQueryPage,
+         "否",
+         "決標資料尚未存檔,確定要放棄嗎?",
+         {},
+         1,
+         0,
+         "乙",
+         false},
+        {"leave, 是",
+         true,
+         false,
+         ToQueryPage,
+         "是",
+         "決標資料尚未存檔,確定要放棄嗎?",
+         {},
+         0,
+         0,
+         "甲商",
+         false},
+        {"leave, 存檔",
+         true,
+         false,
+         ToQueryPage,
+         "存檔",
+         "決標資料尚未存檔,確定要放棄嗎?",
+         {},
+         0,
+         0,
+         "乙",
+         true},
+        {"leave after saving", true, true, ToQueryPage, "否", "", {}, 0, 0, "乙", true},
+        {"leave, nothing decided", false, false, ToQueryPage, "否", "", {}, 0, 0, "甲商", false},
+        {"exit, 否", true, false, Exit, "否", "決標資料尚未存檔,確定要放棄嗎?", {}, 1, 0, "乙", false},
+        {"exit, 是", true, false, Exit, "是", "決標資料尚未存檔,確定要放棄嗎?", {leave}, 1, 1, "乙", false},
+        {"exit, 存檔",
+         true,
+         false,
+         Exit,
+         "存檔",
+         "決標資料尚未存檔,確定要放棄嗎?",
+         {leave},
+         1,
+         1,
+         "乙",
+         true},
+        {"exit after saving", true, true, Exit, "否", "", {leave}, 1, 1, "乙", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GridWindow t;
+        GridWindow t(GetParam());
         int ended = 0;
         t.w->endProgram = [&ended] { ++ended; };
         t.w->txtSuppNo[0]->setText("A01");
@@ -280,30 +372,146 @@ TEST(GridWindow, UnsavedDecisionsAreNotDroppedWithoutAsking) {
         t.w->txtSTKNoB->setText("I01");
         ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
         ASSERT_EQ(t.cell(0, 6), "甲商");
-        if (c.decide) t.w->cmdAutoSelect->click();
+        if (c.decide) {
+            t.answer = msgbox::Answer::Yes;  // 乙's 8 replaces 甲's 10
+            t.w->cmdAutoSelect->click();
+            ASSERT_EQ(t.cell(0, 6), "乙");
+        }
         if (c.save) t.w->cmdSave->click();
-        QList<Boxes::Box> shown;
-        msgbox::setHandler(
-            [&](const QString& title, const QString& text, msgbox::Icon icon, msgbox::Buttons b) {
-                shown.append({title, text, icon, b});
-                return c.answer;
-            });
+        t.answer = msgbox::Answer::Yes;
+        t.boxes.clear();
+        Choice choice(c.press);
         if (c.way == ToQueryPage)
             QTest::mouseClick(t.w->tabPage->tabBar(), Qt::LeftButton, {},
                               t.w->tabPage->tabBar()->tabRect(0).center());
         else
             t.w->cmdExit->click();
-        QStringList texts;
-        for (const auto& b : shown) {
-            texts << b.text;
-            EXPECT_EQ(b.title, "供應商比價作業");
-            EXPECT_EQ(b.buttons, msgbox::Buttons::YesNo);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(choice.asked, c.asked);
+        if (!choice.asked.isEmpty()) {
+            EXPECT_EQ(choice.title, "供應商比價作業");
+            EXPECT_EQ(choice.buttons, (QStringList{"存檔", "是", "否"}));
         }
-        EXPECT_EQ(texts, c.boxes);
+        EXPECT_EQ(t.boxes, c.boxes);
         EXPECT_EQ(t.w->tabPage->currentIndex(), c.pageAfter);
         EXPECT_EQ(ended, c.ended);
         EXPECT_EQ(t.cell(0, 6), c.winnerAfter);
-        EXPECT_EQ(t.flag("A01", "I01"), c.save ? "" : "Y");
+        EXPECT_EQ(t.flag("A01", "I01"), c.saved ? "" : "Y");
+        EXPECT_EQ(t.flag("B01", "I01"), c.saved ? "Y" : "");
+    }
+}
+
+// 清除設定 on more than one decided row and 自動決價 over choices that are not the lowest price ask
+// first; "否" to 自動決價 keeps those choices and decides only the other rows.
+TEST_P(GridWindowOn, ClearingSeveralDecisionsOrReplacingChoicesAsksFirst) {
+    const QString clear2 = "確定要清除 2 項物料的決標設定嗎?";
+    const QString replace1 =
+        "有 1 項物料已選定的決標廠商不是最低價,要改為最低價嗎?\n(選「否」保留這些選擇,只為其他物料決價)";
+    enum Action { Auto, ClearAll, ClearOne };
+    const struct {
+        const char* name;
+        Action action;
+        bool decideI02;  // 乙 for I02 first
+        msgbox::Answer answer;
+        QStringList boxes;
+        QStringList winners;  // of I01 and I02 afterwards
+    } cases[] = {
+        {"auto, 是", Auto, false, msgbox::Answer::Yes, {replace1}, {"乙", "乙"}},
+        {"auto, 否", Auto, false, msgbox::Answer::No, {replace1}, {"甲", "乙"}},
+        {"clear two, 否", ClearAll, true, msgbox::Answer::No, {clear2}, {"甲", "乙"}},
+        {"clear two, 是", ClearAll, true, msgbox::Answer::Yes, {clear2}, {"", ""}},
+        {"clear all, one decided", ClearAll, false, msgbox::Answer::No, {}, {"", ""}},
+        {"clear one", ClearOne, true, msgbox::Answer::No, {}, {"", "乙"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridWindow t(GetParam());
+        ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+        ASSERT_EQ(t.cell(0, 6), "甲");
+        if (c.decideI02) {
+            t.w->fgList->selectRow(1);
+            t.clickHead(5);
+            ASSERT_EQ(t.cell(1, 6), "乙");
+        }
+        t.boxes.clear();
+        t.answer = c.answer;
+        switch (c.action) {
+            case Auto:
+                t.w->fgList->clearSelection();
+                t.w->cmdAutoSelect->click();
+                break;
+            case ClearAll:
+                t.w->fgList->selectAll();
+                t.w->cmdClear->click();
+                break;
+            case ClearOne:
+                t.w->fgList->selectRow(0);
+                t.w->cmdClear->click();
+                break;
+        }
+        EXPECT_EQ(t.boxes, c.boxes);
+        EXPECT_EQ((QStringList{t.cell(0, 6), t.cell(1, 6)}), c.winners);
+    }
+}
+
+// "存檔完成" is true until the next decision that is not saved.
+TEST_P(GridWindowOn, SavedIsSaidUntilTheNextDecision) {
+    GridWindow t(GetParam());
+    ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+    t.w->fgList->selectRow(1);
+    t.clickHead(5);
+    t.w->cmdSave->click();
+    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成");
+    // A choice the grid already has changes nothing: still saved.
+    t.clickHead(5);
+    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成");
+    t.w->fgList->selectRow(0);
+    t.clickHead(5);
+    EXPECT_EQ(t.cell(0, 6), "乙");
+    EXPECT_EQ(t.w->elaMsg->caption(), "");
+}
+
+// Item criteria that no quotation of the period meets give the head row alone and say so: nothing of
+// an earlier grid stays, not its supplier heads nor its count on the status line.
+TEST_P(GridWindowOn, CriteriaWithoutQuotationsLeaveNothingOfAnEarlierGrid) {
+    for (const bool supplier : {false, true}) {
+        SCOPED_TRACE(supplier ? "a supplier entered" : "no supplier");
+        GridWindow t(GetParam());
+        ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+        ASSERT_EQ(t.w->elaMsg->caption(), "比價資料: 2 項物料, 2 家廠商");
+        ASSERT_TRUE(t.w->tabPage->setCurrentIndex(0));
+        // I03 is quoted by nobody in the period.
+        t.w->txtSTKNoB->setText("I03");
+        t.w->txtSTKNoE->setText("I03");
+        if (supplier) {
+            t.w->txtSuppNo[0]->setText("A01");
+            t.w->txtSuppName[0]->setText("甲商");
+        }
+        ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+        EXPECT_EQ(t.grid()->rowCount(), 0);
+        EXPECT_EQ(t.grid()->columnCount(), 4);
+        EXPECT_EQ(t.w->elaMsg->caption(), "沒有報價資料");
+        EXPECT_FALSE(t.w->elaDecision->isVisible());
+        // Nothing to decide or print: no question, no preview (closed at once should one come up).
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                opened = m->objectName();
+                m->close();
+            }
+        });
+        t.w->cmdAutoSelect->click();
+        t.w->cmdPrintA->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened, "");
+        EXPECT_TRUE(t.boxes.isEmpty());
+        // The next build with quotations is whole again.
+        ASSERT_TRUE(t.w->tabPage->setCurrentIndex(0));
+        t.w->txtSTKNoB->setText("I01");
+        t.w->txtSTKNoE->setText("I01");
+        ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+        EXPECT_EQ(t.grid()->rowCount(), 1);
+        EXPECT_EQ(t.head(6), "決標廠商");
     }
 }
 
@@ -337,6 +545,7 @@ TEST(GridWindow, ABuiltGridReplacesAnOlderFailureOnTheStatusLine) {
 TEST(GridWindow, ASaveOverAnotherUsersDecisionIsRefusedWithTheCount) {
     GridWindow t;
     ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+    t.answer = msgbox::Answer::Yes;
     t.w->cmdAutoSelect->click();  // B01 for I01 and I02
     {
         DbConnection other;
@@ -351,3 +560,5 @@ TEST(GridWindow, ASaveOverAnotherUsersDecisionIsRefusedWithTheCount) {
     EXPECT_EQ(t.flag("B01", "I02"), "");
     EXPECT_TRUE(t.w->isEnabled());
 }
+
+SPC_INSTANTIATE_BACKENDS(GridWindowOn);

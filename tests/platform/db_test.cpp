@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <signal.h>
 #include <QFile>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 #include <ctime>
 #include <functional>
@@ -287,7 +290,150 @@ TEST_P(Db, OpenFailuresAreErrors) {
     EXPECT_THROW(db.query("SELECT 1"), AppError);
 }
 
+// A full disk and a read-only database are said in Chinese; the database's own words stay after
+// them for the error log.
+TEST_P(Db, FullDiskAndReadOnlyDatabaseAreToldInChinese) {
+    const bool sqlite = GetParam() == Backend::Sqlite;
+    struct Case {
+        const char* what;
+        QString setUp, undo, insert;
+        QString said, original;
+    };
+    std::vector<Case> cases{{"read-only",
+                             sqlite ? "PRAGMA query_only = ON" : "SET default_transaction_read_only = on",
+                             sqlite ? "PRAGMA query_only = OFF" : "SET default_transaction_read_only = off",
+                             "INSERT INTO Supp (SuppNo, SuppName) VALUES ('S03', 'x')", readOnlyText(),
+                             sqlite ? "attempt to write a readonly database" : "read-only transaction"}};
+    // The file may not grow (SQLite's own answer to a full disk); a server's full disk cannot be made
+    // here.
+    if (sqlite)
+        cases.push_back({"disk full", "PRAGMA max_page_count = " + t->scalar("PRAGMA page_count"),
+                         "PRAGMA max_page_count = 1073741823",
+                         "INSERT INTO Supp (SuppNo, SuppName) VALUES ('S03', '" + QString(6000, 'x') + "')",
+                         diskFullText(), "database or disk is full"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t->conn().execute(c.setUp);
+        try {
+            t->conn().execute(c.insert);
+            ADD_FAILURE() << "the write went through";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.description().startsWith(c.said)) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(c.original)) << e.description().toStdString();
+        }
+        // Within a transaction too, as a save writes.
+        try {
+            DbTransaction tx(t->conn());
+            t->conn().execute(c.insert);
+            tx.commit();
+            ADD_FAILURE() << "the write went through";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.description().startsWith(c.said)) << e.description().toStdString();
+        }
+        t->conn().execute(c.undo);
+        EXPECT_EQ(t->scalar("SELECT count(*) FROM Supp"), "2");
+    }
+}
+
 SPC_INSTANTIATE_BACKENDS(Db);
+
+namespace {
+QString scalarOf(DbConnection& db, const QString& sql) {
+    Recordset rs = db.query(sql);
+    return rs.eof() ? QString() : rs.text(0);
+}
+}  // namespace
+
+// Every PostgreSQL route: literals read standard, and the server gives up on a lock or a statement
+// after times longer than the program's own waits, and notices a client gone from the network.
+TEST(PgSession, SettingsHoldOnEveryRoute) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    TestContext t(Backend::Pg);
+    const QString name = t.scalar("SELECT current_database()");
+    t.conn().execute("ALTER DATABASE " + name + " SET standard_conforming_strings = off");
+    for (const QString& cs : {t.db->connectionString(), odbcConnectionString(*t.db)}) {
+        SCOPED_TRACE(maskPassword(cs).toStdString());
+        DbConnection db;
+        db.open(cs);
+        EXPECT_TRUE(db.isPostgres());
+        EXPECT_EQ(scalarOf(db, "SHOW standard_conforming_strings"), "on");
+        EXPECT_EQ(scalarOf(db, "SHOW lock_timeout"), "1min");
+        EXPECT_EQ(scalarOf(db, "SHOW statement_timeout"), "5min");
+        EXPECT_EQ(scalarOf(db, "SHOW tcp_keepalives_idle"), "30");
+        EXPECT_EQ(scalarOf(db, "SHOW tcp_keepalives_interval"), "10");
+        EXPECT_EQ(scalarOf(db, "SHOW tcp_keepalives_count"), "3");
+    }
+    // The direct route's own end sends keepalives too.
+    DbConnection db;
+    db.open(t.db->connectionString());
+    const QVariant h = db.database().driver()->handle();
+    PGconn* c = *static_cast<PGconn* const*>(h.constData());
+    QMap<QString, QString> used;
+    PQconninfoOption* options = PQconninfo(c);
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (o->val) used.insert(QString::fromLatin1(o->keyword), QString::fromUtf8(o->val));
+    PQconninfoFree(options);
+    EXPECT_EQ(used.value("keepalives"), "1");
+    EXPECT_EQ(used.value("keepalives_idle"), "30");
+    EXPECT_EQ(used.value("keepalives_interval"), "10");
+    EXPECT_EQ(used.value("keepalives_count"), "3");
+    EXPECT_FALSE(DbConnection().isPostgres());
+}
+
+// A server that stops answering (its process paused here; a broken network looks the same): the
+// statement ends after the reply limit as a lost connection, told in Chinese, and so does every later
+// one at once, so that the program opens the connection again.
+TEST(PgPaused, StatementOfASilentServerEndsAsALostConnection) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    TestContext t(Backend::Pg);
+    t.exec("INSERT INTO Supp (SuppNo, SuppName) VALUES ('S01', 'x')");
+    DbConnection admin;
+    admin.open(pgAdminConnectionString());
+    // A save's statements, in the transaction begun before the silence: what the server may still
+    // read once it goes on is rolled back with the connection.
+    struct Case {
+        const char* what;
+        bool inTransaction;
+        std::function<void(DbConnection&)> statement;
+    };
+    const Case cases[] = {
+        {"update", true, [](DbConnection& db) { db.execute("UPDATE Supp SET SuppName = 'y'"); }},
+        {"query", true, [](DbConnection& db) { db.query("SELECT SuppNo FROM Supp"); }},
+        {"commit", true, [](DbConnection& db) { db.commit(); }},
+        {"begin", false, [](DbConnection& db) { db.beginTransaction(); }},
+    };
+    for (const auto& [what, inTransaction, statement] : cases) {
+        SCOPED_TRACE(what);
+        DbConnection db;
+        db.open(t.db->connectionString());
+        db.setReplyLimit(1);
+        if (inTransaction) db.beginTransaction();
+        const QString pid = scalarOf(db, "SELECT pg_backend_pid()");
+        if (::kill(pid.toInt(), SIGSTOP) != 0) GTEST_SKIP() << "cannot pause the server's process (not root)";
+        // The paused process goes on and is ended, whatever the test finds.
+        struct Resume {
+            DbConnection& admin;
+            QString pid;
+            ~Resume() {
+                ::kill(pid.toInt(), SIGCONT);
+                try {
+                    admin.query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = " + pid);
+                } catch (...) {
+                }
+            }
+        } resume{admin, pid};
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                statement(db);
+                ADD_FAILURE() << "the statement went through";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.number(), QString::number(errnum::NoReply));
+                EXPECT_TRUE(e.description().startsWith(noReplyText(1))) << e.description().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(t.scalar("SELECT SuppName FROM Supp"), "x");
+}
 
 // The PostgreSQL server reached through ODBC (psqlODBC), as a MSDASQL connection string names it.
 class OdbcPg : public testing::Test {

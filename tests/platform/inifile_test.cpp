@@ -70,6 +70,8 @@ TEST_F(IniFile, CutsLongValuesTo127Characters) {
         const QByteArray value(n, 'x');
         const QString path = write("[PARAM]\nCustName=" + value + "\nNext=1\n");
         EXPECT_EQ(readIniValue(path, "PARAM", "CustName"), QString(qMin(n, 127), 'x')) << n;
+        // The sign-in's longer connection strings.
+        EXPECT_EQ(readIniValue(path, "PARAM", "CustName", 4096), QString(qMin(n, 4096), 'x')) << n;
         EXPECT_EQ(readIniValue(path, "PARAM", "Next"), "1") << n;
     }
     // Characters, not bytes: Chinese text is cut at 127 characters too.

@@ -55,13 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "ID=sa;;Password=pw;",
                     "QPSQL", "PostgreSQL.1", "erp", "10.0.0.5", 5433, "sa", "pw", "10.0.0.5"},
         Translation{"Provider=MSDASQL;Data Source=ERPDSN;User ID=sa;Password=pw;", "QODBC", "MSDASQL",
-                    "DSN=ERPDSN;PWD=pw;UID=sa;", "", -1, "", "", "ERPDSN"},
+                    "DSN=ERPDSN;PWD=pw;UID=sa;KeepaliveTime=30;KeepaliveInterval=10;", "", -1, "", "",
+                    "ERPDSN"},
         Translation{"Provider=MSDASQL.1;Extended Properties=\"DSN=ERPDSN;UID=sa\";", "QODBC", "MSDASQL",
-                    "DSN=ERPDSN;UID=sa;", "", -1, "", "", "ERPDSN"},
+                    "DSN=ERPDSN;UID=sa;KeepaliveTime=30;KeepaliveInterval=10;", "", -1, "", "", "ERPDSN"},
+        // A string's own keepalive setting stands.
+        Translation{"Provider=MSDASQL;DSN=ERPDSN;KeepaliveTime=5;", "QODBC", "MSDASQL",
+                    "DSN=ERPDSN;KEEPALIVETIME=5;KeepaliveInterval=10;", "", -1, "", "", "ERPDSN"},
         Translation{"Provider=MSDASQL;Driver={PostgreSQL "
                     "Unicode};Server=127.0.0.1;Port=5432;Database=erp;Uid=sa;Pwd={a;b};",
                     "QODBC", "MSDASQL",
-                    "DRIVER={PostgreSQL Unicode};DATABASE=erp;PORT=5432;PWD={a;b};SERVER=127.0.0.1;UID=sa;",
+                    "DRIVER={PostgreSQL Unicode};DATABASE=erp;PORT=5432;PWD={a;b};SERVER=127.0.0.1;UID=sa;"
+                    "KeepaliveTime=30;KeepaliveInterval=10;",
                     "", -1, "", "", "127.0.0.1"},
         Translation{"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=ERP;Data "
                     "Source=SQL1;Password=pw;",
@@ -70,6 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "", "", "SQL1"},
         Translation{"Provider=MSDAORA.1;Data Source=ORCL;User ID=erp;Password=pw;", "QODBC", "MSDAORA.1",
                     "DRIVER={Oracle 19 ODBC driver};DBQ=ORCL;PWD=pw;UID=erp;", "", -1, "", "", "ORCL"}));
+
+// The direct PostgreSQL route sends keepalives and reads a backslash in a literal as no escape.
+TEST(OleDb, PostgreSqlOptionsKeepAliveAndKeepLiteralsStandard) {
+    const QStringList options =
+        translateOleDb("Provider=PostgreSQL OLE DB Provider;Data Source=db1;Location=erp;")
+            .options.split(';');
+    for (const char* o :
+         {"connect_timeout=10", "keepalives=1", "keepalives_idle=30", "keepalives_interval=10",
+          "keepalives_count=3", "options='-c standard_conforming_strings=on'"})
+        EXPECT_TRUE(options.contains(QString::fromLatin1(o))) << o;
+}
 
 TEST(OleDb, UnknownOrMissingProviderIsAnError) {
     for (const char* cs : {"Provider=Foo.1;Data Source=x;", "Data Source=x;", ""}) {

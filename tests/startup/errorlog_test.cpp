@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <stdexcept>
 
 #include "boxes.h"
@@ -115,4 +119,87 @@ TEST_F(ErrorLog, MissingLogFolderStillShowsTheBox) {
     EXPECT_EQ(boxes.shown.size(), 1);
     EXPECT_FALSE(QFile::exists(gv().gvErrFile));
     EXPECT_FALSE(QDir(dir.filePath("NOLOG")).exists());
+}
+
+// The LOG folder of an installation is shared by its users. What one of them leaves in the log's
+// place is not followed, does not take the record and does not hold the program up; the program
+// goes on with its box.
+TEST_F(ErrorLog, WhatStandsInTheLogsPlaceIsNeitherFollowedNorWaitedOn) {
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim.txt");
+    const QString nowhere = elsewhere.filePath("new.txt");
+    int reader = -1;
+    const struct {
+        const char* name;
+        std::function<void(const QByteArray& log)> plant;
+    } cases[] = {
+        {"a link to a file the user may write", [&](const QByteArray& log) { QFile::link(victim, log); }},
+        {"a link to nowhere", [&](const QByteArray& log) { QFile::link(nowhere, log); }},
+        {"a FIFO nobody reads", [](const QByteArray& log) { ASSERT_EQ(::mkfifo(log.constData(), 0666), 0); }},
+        {"a FIFO someone reads",
+         [&](const QByteArray& log) {
+             ASSERT_EQ(::mkfifo(log.constData(), 0666), 0);
+             reader = ::open(log.constData(), O_RDONLY | O_NONBLOCK);
+             ASSERT_GE(reader, 0);
+         }},
+        {"a folder", [](const QByteArray& log) { ASSERT_EQ(::mkdir(log.constData(), 0777), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("mine\n");
+        }
+        QDir(dir.filePath("LOG")).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkdir("LOG"));
+        c.plant(QFile::encodeName(gv().gvErrFile));
+        Boxes boxes;
+        failInProcedure("cmdSave_Click", false);
+        EXPECT_EQ(boxes.shown.size(), 1);
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "mine\n");
+        EXPECT_FALSE(QFile::exists(nowhere));
+        if (reader >= 0) {
+            char buf[16];
+            EXPECT_LE(::read(reader, buf, sizeof buf), 0);
+            ::close(reader);
+            reader = -1;
+        }
+    }
+}
+
+// A new log in a folder of the users' group is theirs to append to, whatever the umask of the
+// first user who wrote; in a folder of one user's own it stays his.
+TEST_F(ErrorLog, ANewLogInAGroupsFolderIsTheGroupsToWrite) {
+    // Root may hand the folder to any group; others to their own.
+    const gid_t group = geteuid() == 0 ? 4242 : getegid();
+    const mode_t oldMask = ::umask(022);
+    const struct {
+        const char* name;
+        mode_t folder;
+        mode_t file;
+    } cases[] = {
+        {"a group folder handing its group down", 02770, 0660},
+        {"a group-writable folder", 0770, 0660},
+        {"a folder of one user", 0755, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.filePath("LOG")).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkdir("LOG"));
+        const QByteArray folder = QFile::encodeName(dir.filePath("LOG"));
+        ASSERT_EQ(::chown(folder.constData(), uid_t(-1), group), 0);
+        ASSERT_EQ(::chmod(folder.constData(), c.folder), 0);
+        WriteErrLog("cmdSave_Click", AppError(53, "File not found"));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(gv().gvErrFile).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.file);
+        if (c.file == 0660) {
+            EXPECT_EQ(st.st_gid, group);
+        }
+        EXPECT_TRUE(QString::fromUtf8(bytes()).contains("處理程序: (cmdSave_Click)"));
+    }
+    ::umask(oldMask);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -13,6 +15,7 @@
 #include "startup/msgcatalogue.h"
 #include "startup/rights.h"
 #include "support/installation.h"
+#include "testenv.h"
 
 namespace {
 
@@ -218,3 +221,47 @@ TEST(HandOver, PasswordIsTakenOutOfAGivenConnectionString) {
 }
 
 }  // namespace
+
+// vxdemo --cnt loads the demo into PostgreSQL with the password out of the command line, where other
+// local users would read it (ps): from SPC_DB_PASSWORD or the first line of standard input.
+TEST(DemoToolPg, PasswordFromTheEnvironmentOrStandardInput) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    const QString tool = QCoreApplication::applicationDirPath() + "/../tools/vxdemo";
+    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "build the target vxdemo";
+    TestDatabase pg(Backend::Pg, "business");
+    QString password;
+    const QString bare = splitPassword(pg.connectionString(), &password);
+    ASSERT_FALSE(password.isEmpty());
+    QTemporaryDir root;
+    const auto run = [&](const QString& envPassword, const QByteArray& input, const QStringList& more) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("SPC_DB_PASSWORD");
+        if (!envPassword.isNull()) env.insert("SPC_DB_PASSWORD", envPassword);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(tool, QStringList{"--root", root.path(), "--no-start", "--cnt", bare} + more);
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(300000);
+        const QString out = QString::fromUtf8(p.readAll());
+        EXPECT_FALSE(out.contains(password)) << out.toStdString();
+        return std::make_pair(p.exitCode(), out);
+    };
+    const auto first = run(password, {}, {});
+    EXPECT_EQ(first.first, 0) << first.second.toStdString();
+    EXPECT_TRUE(first.second.contains("loaded")) << first.second.toStdString();
+    EXPECT_NE(scalar(pg.connectionString(), "select count(*) from SUPP_PO"), "0");
+    // The program's hand-over: the string without the password, the password enciphered.
+    const QString apid = settings::get("SYS", "VX", "APID");
+    EXPECT_EQ(settings::get("VEXOR", "ADOCntStr", apid), bare);
+    EXPECT_EQ(Encrypt(settings::get("VEXOR", "DBPWD", apid), installationPwdKey(InstallPaths(root.path()))),
+              password);
+
+    const auto fromStdin = run({}, password.toUtf8() + "\n", {"--password-stdin"});
+    EXPECT_EQ(fromStdin.first, 0) << fromStdin.second.toStdString();
+    EXPECT_TRUE(fromStdin.second.contains("reused")) << fromStdin.second.toStdString();
+
+    const auto none = run({}, {}, {});
+    EXPECT_EQ(none.first, 1) << none.second.toStdString();
+}

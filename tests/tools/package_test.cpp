@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "data/connection.h"
@@ -64,10 +66,9 @@ TEST(InstalledPackage, UnpackedProgramStartsToItsMainWindow) {
             "INSERT INTO VX_Right (GrpID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag) VALUES "
             "('G1', 'SPCQ31', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y')");
     }
-    const Ran handOver =
-        run(usr + "/bin/vxmenu",
-            {"--root", root, "--cnt", business.connectionString(), "--menu-cnt", menu.connectionString(),
-             "--key", "ABC123", "--password", "", "--user", "U01", "--group", "G1", "--no-start"});
+    const Ran handOver = run(usr + "/bin/vxmenu", {"--root", root, "--cnt", business.connectionString(),
+                                                   "--menu-cnt", menu.connectionString(), "--key", "ABC123",
+                                                   "--password", "", "--user", "U01", "--no-start"});
     ASSERT_EQ(handOver.exitCode, 0) << handOver.out.toStdString();
     EXPECT_EQ(settings::get("SYS", "VX", "UserID"), "U01");
 
@@ -79,4 +80,47 @@ TEST(InstalledPackage, UnpackedProgramStartsToItsMainWindow) {
     QFile started(scratch.filePath("started"));
     ASSERT_TRUE(started.open(QIODevice::ReadOnly)) << program.out.toStdString();
     EXPECT_EQ(QString::fromUtf8(started.readAll()), "fmSPCQ31\nfmSPCQ31\n");
+}
+
+// The installed package shares its folders with the program's users only: the members of the system
+// group spcq31 write one error log and read the parameter file; another user does neither. What
+// the version before left in the log folder is taken over or removed, never followed. The steps
+// are in package-three-users.sh.
+TEST(InstalledPackage, ScriptsShareTheFoldersWithTheGroupOnly) {
+    const QString deb = qEnvironmentVariable("SPC_PACKAGE_DEB");
+    if (deb.isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI")) FAIL() << "SPC_PACKAGE_DEB not set";
+        GTEST_SKIP() << "no package (scripts/test builds one and sets SPC_PACKAGE_DEB)";
+    }
+    if (geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty() ||
+        QStandardPaths::findExecutable("setpriv").isEmpty())
+        GTEST_SKIP() << "needs root, unshare and setpriv: the scripts run as dpkg runs them";
+    QTemporaryDir scratch;
+    QFile::setPermissions(scratch.path(), QFileDevice::Permissions(0x7755));
+    ASSERT_EQ(run("dpkg-deb", {"-x", deb, scratch.filePath("pkg")}).exitCode, 0);
+    ASSERT_EQ(run("dpkg-deb", {"-e", deb, scratch.filePath("control")}).exitCode, 0);
+    const QString script = QStringLiteral(SPC_SOURCE_DIR) + "/tests/tools/package-three-users.sh";
+    const Ran r =
+        run("unshare", {"--mount", "--propagation", "private", "sh", script, scratch.path(),
+                        scratch.filePath("control"), scratch.filePath("pkg/usr"), SPC_TEST_PLUGINS});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QStringList facts = r.out.split('\n', Qt::SkipEmptyParts);
+    const auto has = [&](const QString& fact) { return facts.contains(fact); };
+    EXPECT_TRUE(has("group spcq31")) << r.out.toStdString();
+    EXPECT_TRUE(has("mode /var/log/spcq31 2770 root spcq31")) << r.out.toStdString();
+    EXPECT_TRUE(has("mode /var/log/spcq31/SPCQ31.ERR 660 root spcq31")) << r.out.toStdString();
+    EXPECT_TRUE(has("mode /etc/spcq31/VXPARAM.INI 640 root spcq31")) << r.out.toStdString();
+    EXPECT_TRUE(has("victim 600 root root")) << r.out.toStdString();
+    EXPECT_FALSE(has("link kept")) << r.out.toStdString();
+    // Each program stops at its connection, which fails; both buyers' records are in the one log.
+    for (const char* u : {"4301", "4302", "4303"})
+        EXPECT_TRUE(has(QString("program %1 2").arg(u))) << r.out.toStdString();
+    EXPECT_TRUE(has("reads 4301 0") && has("reads 4302 0")) << r.out.toStdString();
+    EXPECT_TRUE(has("reads parameters 4301 0") && has("reads parameters 4302 0")) << r.out.toStdString();
+    EXPECT_FALSE(has("reads 4303 0")) << r.out.toStdString();
+    EXPECT_FALSE(has("reads parameters 4303 0")) << r.out.toStdString();
+    EXPECT_TRUE(has("records 2")) << r.out.toStdString();
+    EXPECT_FALSE(has("purge kept the group")) << r.out.toStdString();
+    EXPECT_FALSE(has("purge kept a folder")) << r.out.toStdString();
+    EXPECT_TRUE(has("done")) << r.out.toStdString();
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "data/connection.h"
@@ -17,8 +18,8 @@
 namespace {
 // An installation whose parameter file names its two databases under [VXMENU], with a program file.
 struct Site {
-    Installation inst{Backend::Sqlite};
-    Site() {
+    Installation inst;
+    explicit Site(Backend backend = Backend::Sqlite) : inst(backend) {
         inst.writeParams("[VXMENU]\r\nCntStr=" + inst.business->connectionString() +
                          "\r\nMenuCntStr=" + inst.menu->connectionString() + "\r\n");
         inst.addUser("U01", "G1");
@@ -39,6 +40,7 @@ struct Site {
 void clearRemembered() {
     for (const char* key : {"UserID", "Root", "Roots"}) settings::set("VXMENU", "SignIn", key, "");
     settings::set("VEXOR", "DBPWD", "SPCQ31", "");
+    settings::set("SYS", "VX", "UserID", "");
 }
 }  // namespace
 
@@ -66,6 +68,15 @@ TEST(SignIn, FindsTheUsersGroupAndPreparesTheHandOver) {
     ASSERT_TRUE(again.ok);
     EXPECT_EQ(again.handOver.cntStr, splitPassword(site.inst.business->connectionString(), nullptr));
     EXPECT_EQ(again.handOver.password, "secret");
+}
+
+TEST(SignIn, UserIdsFollowTheCodeCaseRule) {
+    clearRemembered();
+    Site site;
+    const SignInOutcome o = prepareSignIn(site.signIn("u01"));
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_EQ(o.handOver.userId, "U01");
+    EXPECT_EQ(o.handOver.grpId, "G1");
 }
 
 TEST(SignIn, SaysWhatIsMissing) {
@@ -164,3 +175,75 @@ TEST(SignInWindow, TheDemoIsMadeBeforeItsFirstSignIn) {
     qputenv("HOME", oldHome);
     clearRemembered();
 }
+
+// The business connection is tried before the hand-over: a wrong password is said in the window, in
+// Chinese and without the password, and is never stored for the next sign-in.
+class SignInConnection : public testing::TestWithParam<Backend> {};
+
+TEST_P(SignInConnection, AFailedConnectionIsSaidAndNothingIsHandedOver) {
+    SPC_REQUIRE_BACKEND(GetParam());
+    clearRemembered();
+    Site site(GetParam());
+    QString good;
+    const QString cntStr = splitPassword(site.inst.business->connectionString(), &good);
+    QTemporaryDir scratch;
+    const QString notADatabase = scratch.filePath("SPCDATA.DB");
+    {
+        QFile f(notADatabase);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    struct Case {
+        const char* name;
+        QString cntStr, password;
+        const char* says;
+    };
+    std::vector<Case> cases;
+    if (GetParam() == Backend::Pg) {
+        cases = {{"a wrong password", cntStr, "wrong-Pw#1", "使用者或密碼不正確"},
+                 {"no such database", QString(cntStr).replace("Location=", "Location=nosuch_"), good,
+                  "業務資料庫不存在"},
+                 {"no server there", QString(cntStr).replace(QRegularExpression("Port=\\d+"), "Port=1"),
+                  "wrong-Pw#1", "連不上業務資料庫"}};
+    } else {
+        cases = {{"a file that is no database", "Provider=SQLite;Data Source=" + notADatabase, "wrong-Pw#1",
+                  "無法讀取"}};
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignIn s = site.signIn("U01");
+        s.cntStr = c.cntStr;
+        s.password = c.password;
+        const SignInOutcome o = prepareSignIn(s);
+        EXPECT_FALSE(o.ok);
+        EXPECT_TRUE(o.message.contains(QString::fromUtf8(c.says))) << o.message.toStdString();
+        EXPECT_FALSE(o.message.contains(c.password)) << o.message.toStdString();
+        EXPECT_TRUE(o.handOver.userId.isEmpty());
+    }
+
+    // Through the window: the wrong password leaves the window open and nothing stored; the right
+    // one signs in.
+    QTemporaryDir tools;
+    QStringList started;
+    SignInWindow w(tools.path());
+    w.start = [&](const QString& p) {
+        started << p;
+        return true;
+    };
+    w.chooseRoot(site.inst.root());
+    w.txtCntStr->setText(cases.front().cntStr);
+    w.txtPassword->setText(cases.front().password);
+    EXPECT_FALSE(w.cmdOK_Click());
+    EXPECT_TRUE(w.lblMsg->text().contains(QString::fromUtf8(cases.front().says)))
+        << w.lblMsg->text().toStdString();
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(settings::get("VEXOR", "DBPWD", "SPCQ31"), "");
+    EXPECT_EQ(settings::get("SYS", "VX", "UserID"), "");
+    w.txtCntStr->setText(site.inst.business->connectionString());
+    w.txtPassword->clear();
+    EXPECT_TRUE(w.cmdOK_Click()) << w.lblMsg->text().toStdString();
+    EXPECT_EQ(started, QStringList{site.inst.programFile()});
+    clearRemembered();
+}
+
+SPC_INSTANTIATE_BACKENDS(SignInConnection);

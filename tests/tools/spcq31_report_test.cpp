@@ -11,8 +11,10 @@
 
 #include "data/connection.h"
 #include "dialogs/frmsure.h"
+#include "installation.h"
 #include "mainwindow/fmspcq31.h"
 #include "platform/msgbox.h"
+#include "platform/settingsstore.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
@@ -283,3 +285,90 @@ TEST_P(ReportTool, PasswordFromTheEnvironmentOrStandardInput) {
     EXPECT_EQ(run({}, keys.value("password").toUtf8() + "\n", {"--password-stdin"}), 0);
     EXPECT_EQ(run({}, {}, {}), 2);
 }
+
+namespace {
+enum class MenuRoute { Sqlite, Pg, PgOdbc };
+std::string routeName(const testing::TestParamInfo<MenuRoute>& info) {
+    return info.param == MenuRoute::Sqlite ? "Sqlite" : info.param == MenuRoute::Pg ? "Pg" : "PgOdbc";
+}
+}  // namespace
+
+// With --root the tool prints through the connection stored for the program: only for a user the
+// program's own rights check lets in, his group read from his record in the menu database.
+class ReportToolRoot : public testing::TestWithParam<MenuRoute> {};
+
+TEST_P(ReportToolRoot, TheStoredConnectionServesOnlyAUserTheProgramLetsIn) {
+    const Backend backend = GetParam() == MenuRoute::Sqlite ? Backend::Sqlite : Backend::Pg;
+    SPC_REQUIRE_BACKEND(backend);
+    Installation inst(backend);
+    inst.makeReady();
+    inst.addUser("U03", "GUEST");
+    inst.addRight("GUEST", "SPCQ31", "N");
+    const QString menu =
+        GetParam() == MenuRoute::PgOdbc ? odbcConnectionString(*inst.menu) : inst.menu->connectionString();
+    inst.writeParams("[VXMENU]\r\nMenuCntStr=" + menu + "\r\n");
+    {
+        DbConnection db;
+        db.open(inst.business->connectionString());
+        for (const QString& sql : QString(kData).split(";\n")) db.execute(sql);
+    }
+    QTemporaryDir out;
+    const struct {
+        const char* name;
+        QStringList user;        // --user and its value, or nothing
+        const char* remembered;  // the user of the last sign-in
+        int exitCode;
+        QString says;
+    } cases[] = {
+        {"a buyer", {"--user", "U01"}, "", 0, ""},
+        {"a buyer typed in lower case", {"--user", "u01"}, "", 0, ""},
+        {"the buyer who signed in last", {}, "U01", 0, ""},
+        {"a guest",
+         {"--user", "U03"},
+         "U01",
+         4,
+         Installation::msgText("ErrorNoRunRight") + "\r\n" + Installation::msgText("ProgStopRun")},
+        {"a guest who signed in last", {}, "U03", 4, Installation::msgText("ErrorNoRunRight")},
+        {"an unknown user", {"--user", "U99"}, "", 4, Installation::msgText("ErrorNoUserRec")},
+        {"nobody", {}, "", 2, "give --user"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::set("VXMENU", "SignIn", "UserID", c.remembered);
+        const QString csv = out.filePath(QString("b%1.csv").arg(++n));
+        const ToolRun r = runTool(QStringList{"B", "--root", inst.root(), "--from", "2024/02/01", "--to",
+                                              "2024/02/29", "--csv", csv} +
+                                  c.user);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_EQ(QFile::exists(csv), c.exitCode == 0) << r.err.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(QString::fromUtf8(readFile(csv)).contains("乙")) << r.err.toStdString();
+        }
+    }
+
+    // spcq31-decide --root answers alike, and a refused user's decision is not saved.
+    const QString decide = QCoreApplication::applicationDirPath() + "/../tools/spcq31-decide";
+    const auto bestBuy = [&] {
+        DbConnection db;
+        db.open(inst.business->connectionString());
+        return db.query("SELECT BestBuy FROM SUPP_PO WHERE SuppNo = 'B01' AND STKNo = 'I01'").text(0);
+    };
+    const QStringList decideArgs{"--root",     inst.root(), "--from", "2024/02/01", "--to",
+                                 "2024/02/29", "--dept",    "D01",    "--auto"};
+    for (const auto& [user, exitCode, decided] :
+         {std::tuple{"U03", 4, ""}, std::tuple{"U99", 4, ""}, std::tuple{"u01", 0, "Y"}}) {
+        SCOPED_TRACE(user);
+        QProcess p;
+        p.start(decide, decideArgs + QStringList{"--user", user});
+        p.waitForFinished(120000);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), exitCode) << err.toStdString();
+        EXPECT_EQ(bestBuy(), decided) << err.toStdString();
+    }
+    settings::set("VXMENU", "SignIn", "UserID", "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ReportToolRoot,
+                         testing::Values(MenuRoute::Sqlite, MenuRoute::Pg, MenuRoute::PgOdbc), routeName);

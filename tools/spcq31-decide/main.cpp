@@ -10,6 +10,7 @@
 #include "compare/exportbystock.h"
 #include "data/codecase.h"
 #include "platform/errorlog.h"
+#include "platform/sysinfo.h"
 #include "startup/connectdb.h"
 #include "startup/globals.h"
 #include "support/commandline.h"
@@ -67,6 +68,8 @@ bool decide(const DataContext& ctx, Comparison& cmp, bool autoSelect, const QStr
 }  // namespace
 
 int main(int argc, char** argv) {
+    // It holds the database password.
+    sysinfo::disableCoreDumps();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("spcq31-decide");
     commandline::sayBoxes(say);
@@ -79,7 +82,8 @@ int main(int argc, char** argv) {
         "are\n"
         "saved as 存檔 saves them, and --export-stock copies a warehouse's decisions to its departments.\n"
         "Each item keeps one winner per department. Exit status: 0 done; 1 refused input (the program's own\n"
-        "message); 2 other failures; 3 another user changed the same decisions (nothing was written).");
+        "message); 2 other failures; 3 another user changed the same decisions (nothing was written); 4 the\n"
+        "program's rights check refuses the user (--root).");
     p.addHelpOption();
     const commandline::CriteriaOptions criteria;
     const QCommandLineOption autoOpt("auto",
@@ -137,7 +141,8 @@ int main(int argc, char** argv) {
             const ExportByStockResult r = ExportByStock(g).run(c, {}, {}, QStringLiteral("spcq31-decide"));
             const QString text = r.message();
             if (r.outcome == ExportByStockResult::Outcome::Failed ||
-                r.outcome == ExportByStockResult::Outcome::NoDepartments) {
+                r.outcome == ExportByStockResult::Outcome::NoDepartments ||
+                r.outcome == ExportByStockResult::Outcome::NoWarehouse) {
                 say(text);
                 return r.outcome == ExportByStockResult::Outcome::Failed ? kFailed : kRefused;
             }

@@ -11,6 +11,7 @@
 #include "compare/criteria.h"
 #include "compare/reports.h"
 #include "data/connection.h"
+#include "platform/sysinfo.h"
 #include "platform/textwidth.h"
 #include "platform/twips.h"
 #include "report/report.h"
@@ -48,6 +49,8 @@ bool gridFor(Globals& g, const CriteriaValue& c, GridSnapshot& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // It holds the database password.
+    sysinfo::disableCoreDumps();
     if (!displayAvailable()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("spcq31-report");
@@ -67,7 +70,8 @@ int main(int argc, char** argv) {
         "  G  決標效益分析表: each decided item's price against the lowest, the mean, the highest and the\n"
         "     previous period's decided price, from the decisions saved in the database\n"
         "Dates are typed as in the program (its Calendar form, e.g. 2024/02/01). Missing criteria give the\n"
-        "program's own message and exit status 1; other failures exit with 2.");
+        "program's own message and exit status 1; a user the program's rights check refuses (--root) exits\n"
+        "with 4; other failures exit with 2.");
     p.addHelpOption();
     p.addPositionalArgument("report", "A, B, C, D, E, F or G");
     const commandline::CriteriaOptions criteria;

@@ -9,7 +9,13 @@
 #include "data/connection.h"
 #include "platform/msgbox.h"
 #include "platform/oledb.h"
+#include "platform/settingsstore.h"
+#include "startup/bmmain.h"
 #include "startup/connectdb.h"
+#include "startup/msgcatalogue.h"
+#include "startup/rights.h"
+#include "support/installation.h"
+#include "support/signin.h"
 
 namespace commandline {
 namespace {
@@ -18,25 +24,20 @@ namespace {
 QString withPassword(const QString& cs, bool fromStdin) {
     if (parseOleDb(cs).contains(QStringLiteral("password"))) return cs;
     QString pw;
-    if (fromStdin) {
-        QTextStream in(stdin);
-        pw = in.readLine();
-    } else if (qEnvironmentVariableIsSet("SPC_DB_PASSWORD")) {
-        pw = qEnvironmentVariable("SPC_DB_PASSWORD");
-    } else {
-        return cs;
-    }
-    QString out = cs.trimmed();
-    if (!out.isEmpty() && !out.endsWith(';')) out += ';';
-    return out + "Password=" + quoteOleDbValue(pw) + ";";
+    return passwordFromStdinOrEnvironment(fromStdin, &pw) ? addPassword(cs, pw) : cs;
 }
 }  // namespace
 
 CriteriaOptions::CriteriaOptions()
     : root("root",
            "Installation folder (BIN, DAT, LOG): use the connection stored for the program, deciphered with "
-           "PwdKey of DAT/VXPARAM.INI, as the program does.",
+           "PwdKey of DAT/VXPARAM.INI, as the program does. The user must pass the program's rights check in "
+           "the installation's menu database.",
            "dir"),
+      user("user",
+           "With --root: the user whose right to run SPCQ31 is checked (default: the user of the last "
+           "sign-in).",
+           "id"),
       cnt("cnt",
           "Connection string of the business database (OLE DB form). A password written here is visible to "
           "other local users (ps): leave it out and give it in SPC_DB_PASSWORD or with --password-stdin.",
@@ -53,7 +54,7 @@ CriteriaOptions::CriteriaOptions()
            "code") {}
 
 void CriteriaOptions::addTo(QCommandLineParser& p) const {
-    p.addOptions({root, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp});
+    p.addOptions({root, user, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp});
 }
 
 void sayBoxes(const Say& say) {
@@ -68,6 +69,10 @@ int checkUsage(const QCommandLineParser& p, const CriteriaOptions& o, const Say&
         say("give either --root or --cnt");
         return 2;
     }
+    if (p.isSet(o.user) && !p.isSet(o.root)) {
+        say("--user goes with --root");
+        return 2;
+    }
     if (p.values(o.supp).size() > 5) {
         say("at most five suppliers");
         return 2;
@@ -78,8 +83,24 @@ int checkUsage(const QCommandLineParser& p, const CriteriaOptions& o, const Say&
 int openDatabase(Globals& g, const QCommandLineParser& p, const CriteriaOptions& o, const Say& say) {
     try {
         if (p.isSet(o.root)) {
-            setProgramLocation(g, QFileInfo(p.value(o.root) + "/BIN/SPCQ31").absoluteFilePath());
+            const InstallPaths paths(p.value(o.root));
+            setProgramLocation(g, paths.program());
             InitGlobal(g);
+            InitMsgDB(g);
+            // The stored connection serves only a user the program itself would let in.
+            const QString userId =
+                p.isSet(o.user) ? p.value(o.user) : settings::get("VXMENU", "SignIn", "UserID");
+            if (userId.trimmed().isEmpty()) {
+                say("give --user: whose right to run the program is checked");
+                return 2;
+            }
+            const RunRight right = checkRunRight(g, siteConnections(paths).menuCntStr, userId, g.programName);
+            if (!right.allowed) {
+                say(right.reason + "\r\n" + LocalMsg(g, "ProgStopRun"));
+                return exitcode::Refused;
+            }
+            g.gvUserID = right.userId;
+            g.gvGrpID = right.grpId;
             InitGCNT(g);
         } else {
             g.gvCntStr = withPassword(p.value(o.cnt), p.isSet(o.pwStdin));

@@ -16,20 +16,22 @@ using Say = std::function<void(const QString& text)>;
 struct CriteriaOptions {
     CriteriaOptions();
     void addTo(QCommandLineParser& p) const;
-    QCommandLineOption root, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp;
+    QCommandLineOption root, user, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp;
 };
 
 // Boxes of the program's routines (connection failures, error log) go to `say`; a question is
 // answered No.
 void sayBoxes(const Say& say);
 
-// Checks what the options say of the database: exactly one of --root and --cnt, at most five
-// suppliers. 0, or the exit status after telling `say` why.
+// Checks what the options say of the database: exactly one of --root and --cnt, --user only with
+// --root, at most five suppliers. 0, or the exit status after telling `say` why.
 int checkUsage(const QCommandLineParser& p, const CriteriaOptions& o, const Say& say);
 
 // Opens the business database: the connection stored for the program in the installation (--root,
-// deciphered with its PwdKey, the user's right checked as the program checks it), or --cnt with the
-// password from standard input or SPC_DB_PASSWORD. 0, or the exit status after telling `say` why.
+// deciphered with its PwdKey), only for a user the program's rights check lets in (--user, else the
+// user of the last sign-in; checkRunRight on the installation's menu database), or --cnt with the
+// password from standard input or SPC_DB_PASSWORD. 0, or the exit status after telling `say` why:
+// exitcode::Refused (4) when the rights check refuses the user.
 int openDatabase(Globals& g, const QCommandLineParser& p, const CriteriaOptions& o, const Say& say);
 
 // The criteria fields as the window would hold them once each was left: checked, names filled in.

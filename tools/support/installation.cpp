@@ -12,6 +12,7 @@
 #include "data/schema.h"
 #include "platform/db.h"
 #include "platform/inifile.h"
+#include "platform/oledb.h"
 #include "platform/settingsstore.h"
 
 InstallPaths::InstallPaths(const QString& r)
@@ -188,6 +189,24 @@ QString splitPassword(const QString& connectionString, QString* password) {
         }
     }
     return kept.join(';');
+}
+
+bool passwordFromStdinOrEnvironment(bool fromStdin, QString* password) {
+    if (fromStdin) {
+        QTextStream in(stdin);
+        *password = in.readLine();
+        return true;
+    }
+    if (!qEnvironmentVariableIsSet("SPC_DB_PASSWORD")) return false;
+    *password = qEnvironmentVariable("SPC_DB_PASSWORD");
+    return true;
+}
+
+QString addPassword(const QString& connectionString, const QString& password) {
+    if (parseOleDb(connectionString).contains(QStringLiteral("password"))) return connectionString;
+    QString out = connectionString.trimmed();
+    if (!out.isEmpty() && !out.endsWith(';')) out += ';';
+    return out + "Password=" + quoteOleDbValue(password) + ";";
 }
 
 void writeHandOver(const HandOver& h) {

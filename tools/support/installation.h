@@ -69,6 +69,12 @@ struct HandOver {
 };
 // Splits a "Password=" out of a connection string; returns the rest.
 QString splitPassword(const QString& connectionString, QString* password);
+// The database password the tools take beside a connection string, out of sight of other users (a
+// command line shows in ps): the first line of standard input when `fromStdin`, else
+// SPC_DB_PASSWORD. False when neither gives one.
+bool passwordFromStdinOrEnvironment(bool fromStdin, QString* password);
+// `connectionString` with "Password=" added unless it names one already.
+QString addPassword(const QString& connectionString, const QString& password);
 void writeHandOver(const HandOver& h);
 // The demo's hand-over: the installation's databases, the demo password, user U01 of group BUYER.
 HandOver demoHandOver(const InstallPaths& paths);

@@ -8,7 +8,9 @@
 #include "platform/apperror.h"
 #include "platform/db.h"
 #include "platform/inifile.h"
+#include "platform/oledb.h"
 #include "platform/settingsstore.h"
+#include "startup/rights.h"
 
 QString packagedRoot(const QString& toolFolder) {
     const QString root = QDir::cleanPath(toolFolder + "/../lib/spcq31");
@@ -27,8 +29,9 @@ QString userDemoRoot() {
 
 SiteConnections siteConnections(const InstallPaths& paths) {
     SiteConnections c;
-    c.cntStr = readIniValue(paths.paramFile(), "VXMENU", "CntStr");
-    c.menuCntStr = readIniValue(paths.paramFile(), "VXMENU", "MenuCntStr");
+    // A connection string with host, database, user and password is often longer than 127 characters.
+    c.cntStr = readIniValue(paths.paramFile(), "VXMENU", "CntStr", 4096);
+    c.menuCntStr = readIniValue(paths.paramFile(), "VXMENU", "MenuCntStr", 4096);
     if (c.cntStr.isEmpty()) c.cntStr = paths.businessCntStr();
     if (c.menuCntStr.isEmpty()) c.menuCntStr = paths.menuCntStr();
     return c;
@@ -47,6 +50,38 @@ QString missingSqliteFile(const QString& cntStr) {
 }
 }  // namespace
 
+QString withStoredPassword(const QString& cntStr, const QString& password) {
+    // As the program adds the deciphered password to the stored string.
+    if (cntStr.contains("Password=", Qt::CaseInsensitive)) return cntStr;
+    const QString pwd = quoteOleDbValue(password);
+    if (cntStr.indexOf(".Jet.", 1, Qt::CaseInsensitive) >= 1)
+        return cntStr + ";Jet OLEDB:Database Password=" + pwd + ";";
+    return cntStr + ";Password=" + pwd + ";";
+}
+
+QString connectFailureText(const QString& cntStr, const QString& password, const QString& driverText) {
+    const QString t = driverText.toLower();
+    QString why = "無法連接業務資料庫";
+    if (t.contains("password authentication failed") || t.contains("no password supplied") ||
+        t.contains("authentication failed") || t.contains("28p01"))
+        why = "業務資料庫的使用者或密碼不正確,請重新輸入密碼";
+    else if (t.contains("no such table") || t.contains("relation") || t.contains("42p01"))
+        why = "業務資料庫中沒有報價資料 (SUPP_PO),請檢查資料庫連線";
+    else if (t.contains("does not exist") || t.contains("3d000"))
+        why = "業務資料庫不存在,請檢查資料庫連線";
+    else if (t.contains("could not connect") || t.contains("connection refused") ||
+             t.contains("could not translate host name") || t.contains("timeout") ||
+             t.contains("timed out") || t.contains("no route to host") ||
+             t.contains("network is unreachable"))
+        why = "連不上業務資料庫的伺服器,請檢查資料庫連線或洽系統管理人員";
+    else if (t.contains("not a database") || t.contains("file is not") || t.contains("malformed"))
+        why = "業務資料庫檔案無法讀取";
+    // The driver's own words stay for the administrator, without the password.
+    QString detail = driverText.trimmed();
+    if (!password.isEmpty()) detail.replace(password, "****");
+    return why + "\n" + maskPassword(cntStr) + (detail.isEmpty() ? QString() : "\n(" + detail + ")");
+}
+
 SignInOutcome prepareSignIn(const SignIn& s) {
     SignInOutcome out;
     const QString user = s.userId.trimmed();
@@ -57,6 +92,12 @@ SignInOutcome prepareSignIn(const SignIn& s) {
     const InstallPaths paths(s.root);
     if (!QFileInfo(paths.program()).isExecutable()) {
         out.message = "此安裝位置沒有程式: " + paths.program();
+        return out;
+    }
+    if (QFileInfo(paths.paramFile()).isFile() && !QFileInfo(paths.paramFile()).isReadable()) {
+        // The installed package lets the members of its group read it.
+        out.message =
+            "無法讀取參數檔 " + paths.paramFile() + ",請系統管理人員將您加入程式使用者的群組 (spcq31)";
         return out;
     }
     const SiteConnections site = siteConnections(paths);
@@ -82,18 +123,37 @@ SignInOutcome prepareSignIn(const SignIn& s) {
             return out;
         }
     }
-    QString group;
+    QString userId, group;
     try {
         DbConnection menu;
         menu.open(site.menuCntStr);
-        Recordset rs = menu.query("select GrpID from VX_User where UserID = " + QuotStr(user));
-        if (rs.eof()) {
+        DataContext dialect;
+        SetDBType(dialect, &menu);
+        // The id as the user's record spells it ("u01" is U01), with his group.
+        Recordset rs = menu.query(userQuery(dialect, user));
+        for (; !rs.eof(); rs.moveNext()) {
+            if (userId.isEmpty() || rs.text("UserID") == user) {
+                userId = rs.text("UserID");
+                group = rs.text("GrpID");
+            }
+        }
+        if (userId.isEmpty()) {
             out.message = "查無此使用者資料: " + user;
             return out;
         }
-        group = rs.text(0);
     } catch (const AppError& e) {
         out.message = "無法連接主選單資料庫: " + maskPassword(site.menuCntStr) + "\n" + e.description();
+        return out;
+    }
+    // The business connection is tried here, so that a wrong password is said in this window and
+    // never stored for the next sign-in.
+    try {
+        DbConnection business;
+        business.open(withStoredPassword(cntStr, password));
+        // An SQLite file is only read at the first statement.
+        business.query("select count(*) from SUPP_PO where 1 = 0");
+    } catch (const AppError& e) {
+        out.message = connectFailureText(cntStr, password, e.description());
         return out;
     }
     out.handOver.apid = s.apid;
@@ -101,7 +161,7 @@ SignInOutcome prepareSignIn(const SignIn& s) {
     out.handOver.password = password;
     out.handOver.pwdKey = pwdKey;
     out.handOver.menuCntStr = site.menuCntStr;
-    out.handOver.userId = user;
+    out.handOver.userId = userId;
     out.handOver.grpId = group;
     out.program = paths.program();
     out.ok = true;

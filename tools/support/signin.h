@@ -38,6 +38,12 @@ struct SignInOutcome {
     QString program;
 };
 
-// Checks the installation and the user (his group comes from the menu database) and prepares the
-// hand-over; writes nothing.
+// Checks the installation, the user (found by the code-case rule; his group comes from the menu
+// database) and the business connection, and prepares the hand-over; writes nothing.
 SignInOutcome prepareSignIn(const SignIn& s);
+
+// The connection string the program opens: `cntStr` with the password added as it adds the stored one.
+QString withStoredPassword(const QString& cntStr, const QString& password);
+// Why the business connection failed, in the user's words, with the connection (password masked) and
+// the driver's text (the password blotted out).
+QString connectFailureText(const QString& cntStr, const QString& password, const QString& driverText);

@@ -150,6 +150,9 @@ void SignInWindow::cmdBrowse_Click() {
 
 void SignInWindow::say(const QString& text) {
     lblMsg->setText(text);
+    // A reason of several lines gets room instead of squeezing the fields.
+    if (layout()) layout()->activate();
+    resize(size().expandedTo(sizeHint()));
 }
 
 bool SignInWindow::cmdOK_Click() {

@@ -11,6 +11,8 @@
 #include "data/conversions.h"
 #include "data/schema.h"
 #include "platform/db.h"
+#include "platform/oledb.h"
+#include "platform/sysinfo.h"
 #include "support/bulkload.h"
 #include "support/installation.h"
 
@@ -53,6 +55,8 @@ void loadPg(const InstallPaths& paths, const InstallOptions& o, const QString& c
 }  // namespace
 
 int main(int argc, char** argv) {
+    // It holds the database password.
+    sysinfo::disableCoreDumps();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("vxdemo");
     QCommandLineParser p;
@@ -73,11 +77,15 @@ int main(int argc, char** argv) {
                                        "package installs it, and end.",
                                        "file");
     const QCommandLineOption cnt("cnt",
-                                 "Also load the data into this PostgreSQL database (OLE DB string with "
-                                 "password; the database is created when missing) and run the program on it; "
-                                 "spcq31-bench --cnt reads it too.",
+                                 "Also load the data into this PostgreSQL database (OLE DB string; the "
+                                 "database is created when missing) and run the program on it; "
+                                 "spcq31-bench --cnt reads it too. Give its password in SPC_DB_PASSWORD or "
+                                 "with --password-stdin: a password on the command line is visible to other "
+                                 "local users (ps).",
                                  "connection");
-    p.addOptions({root, size, program, noStart, catalogue, cnt});
+    const QCommandLineOption pwStdin("password-stdin",
+                                     "Read the password of --cnt from the first line of standard input.");
+    p.addOptions({root, size, program, noStart, catalogue, cnt, pwStdin});
     p.process(app);
 
     if (p.isSet(catalogue)) {
@@ -110,6 +118,15 @@ int main(int argc, char** argv) {
                           ? p.value(program)
                           : QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../app/SPCQ31");
 
+    // The PostgreSQL connection with its password, which stays off the command line.
+    QString pgCnt;
+    if (p.isSet(cnt)) {
+        pgCnt = p.value(cnt);
+        QString pw;
+        if (!parseOleDb(pgCnt).contains(QStringLiteral("password")) &&
+            passwordFromStdinOrEnvironment(p.isSet(pwStdin), &pw))
+            pgCnt = addPassword(pgCnt, pw);
+    }
     const InstallPaths paths(p.value(root));
     try {
         QElapsedTimer t;
@@ -121,12 +138,12 @@ int main(int argc, char** argv) {
                     qPrintable(o.sizeName), qPrintable(nextMonthBegin(o.today).toString("yyyy/MM/dd")),
                     qPrintable(nextMonthEnd(o.today).toString("yyyy/MM/dd")));
 
-        if (p.isSet(cnt)) loadPg(paths, o, p.value(cnt));
+        if (p.isSet(cnt)) loadPg(paths, o, pgCnt);
 
         HandOver h = demoHandOver(paths);
-        if (p.isSet(cnt)) h.cntStr = splitPassword(p.value(cnt), &h.password);
+        if (p.isSet(cnt)) h.cntStr = splitPassword(pgCnt, &h.password);
         writeHandOver(h);
-        std::printf("handed over user %s (group %s)\n", qPrintable(h.userId), qPrintable(h.grpId));
+        std::printf("handed over user %s\n", qPrintable(h.userId));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vxdemo: %s\n", e.what());
         return 1;

@@ -10,6 +10,7 @@
 
 #include "platform/appicon.h"
 #include "platform/qtchinese.h"
+#include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "support/installation.h"
 #include "support/signinwindow.h"
@@ -31,6 +32,8 @@ int signInWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // It holds the database password.
+    sysinfo::disableCoreDumps();
     if (argc == 1) return signInWindow(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("vxmenu");
@@ -56,7 +59,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption menu("menu-cnt", "Connection string of the menu database (users and rights).",
                                   "string");
     const QCommandLineOption user("user", "User to hand over (default U01).", "id", demoUser());
-    const QCommandLineOption group("group", "The user's group (default BUYER).", "id", demoGroup());
+    // The program reads the user's group from his record in the menu database; a group given here
+    // is handed over for the suite's other programs only.
+    QCommandLineOption group("group", "Ignored by SPCQ31: the user's group comes from the menu database.",
+                             "id");
+    group.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption apid("apid", "Key under which the connection is stored (default SPCQ31).", "key",
                                   "SPCQ31");
     const QCommandLineOption key("key", "Six-character PwdKey (default: [PARAM] PwdKey of the installation).",
@@ -91,14 +98,17 @@ int main(int argc, char** argv) {
     h.menuCntStr = p.isSet(menu) ? p.value(menu) : paths.menuCntStr();
     h.userId = p.value(user);
     h.grpId = p.value(group);
+    if (p.isSet(group))
+        std::fprintf(stderr,
+                     "vxmenu: --group is not used: SPCQ31 takes the group from the user's record in "
+                     "the menu database\n");
     if (h.pwdKey.size() != 6) {
         std::fprintf(stderr, "vxmenu: the password key must have six characters (PwdKey of %s)\n",
                      qPrintable(paths.paramFile()));
         return 2;
     }
     writeHandOver(h);
-    std::printf("vxmenu: user %s (group %s) handed over for %s\n", qPrintable(h.userId), qPrintable(h.grpId),
-                qPrintable(h.apid));
+    std::printf("vxmenu: user %s handed over for %s\n", qPrintable(h.userId), qPrintable(h.apid));
     if (p.isSet(noStart)) return 0;
 
     const QString file = p.isSet(program) ? p.value(program) : paths.program();

@@ -1,0 +1,40 @@
+-- Roles of a PostgreSQL site. The program's rights check (VX_Right) only decides what its windows
+-- offer; what a login may do to the data is decided here, by the server. Run by the owner of the
+-- databases, on the business database and again on the menu database; running it again changes
+-- nothing:
+--   psql -v ON_ERROR_STOP=1 -d spcdata -f roles.pg.sql
+--   psql -v ON_ERROR_STOP=1 -d vxmenu -f roles.pg.sql
+-- spcq31_reader  reads every table: the reports, spcq31-report, the sign-in's look-up of users
+-- spcq31_buyer   what a reader may, and decides and exports: inserts, updates and deletes quotation
+--                rows (SUPP_PO); changes no item, supplier, department, parameter, user or right
+-- Each buyer signs in with a login of his own, a member of one of them:
+--   CREATE ROLE wang LOGIN PASSWORD '...' IN ROLE spcq31_buyer;
+DO $$
+BEGIN
+    CREATE ROLE spcq31_reader NOLOGIN;
+EXCEPTION WHEN duplicate_object OR unique_violation THEN
+    NULL;
+END $$;
+DO $$
+BEGIN
+    CREATE ROLE spcq31_buyer NOLOGIN;
+EXCEPTION WHEN duplicate_object OR unique_violation THEN
+    NULL;
+END $$;
+GRANT spcq31_reader TO spcq31_buyer;
+DO $$
+BEGIN
+    EXECUTE format('GRANT CONNECT ON DATABASE %I TO spcq31_reader', current_database());
+END $$;
+GRANT USAGE ON SCHEMA public TO spcq31_reader;
+GRANT SELECT ON ALL TABLES IN SCHEMA public TO spcq31_reader;
+-- Tables the owner makes later are readable too.
+ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON TABLES TO spcq31_reader;
+-- The business database: the decision and the export write quotation rows, nothing else.
+DO $$
+BEGIN
+    IF to_regclass('supp_po') IS NOT NULL THEN
+        GRANT SELECT, INSERT, UPDATE, DELETE ON supp_po TO spcq31_buyer;
+        EXECUTE format('GRANT USAGE ON SEQUENCE %s TO spcq31_buyer', pg_get_serial_sequence('supp_po', 'rno'));
+    END IF;
+END $$;
