@@ -337,13 +337,15 @@ TEST_P(MultiUser, CommitHeldUpByAReaderIsWaitedForAndTold) {
     EXPECT_EQ(b->gvConn->query("select count(*) from SUPP_PO").text(0), QString::number(kItems * 4));
     bool reading = true;
     std::vector<int> told;
-    const int saved = cmp.save(t->conn(), [&](int seconds) {
-        told.push_back(seconds);
-        if (told.size() == 2) {
-            b->gvConn->rollback();
-            reading = false;
-        }
-    });
+    const int saved = cmp.save(t->conn(),
+                               [&](int seconds) {
+                                   told.push_back(seconds);
+                                   if (told.size() == 2) {
+                                       b->gvConn->rollback();
+                                       reading = false;
+                                   }
+                               })
+                          .items;
     EXPECT_EQ(saved, 10);
     EXPECT_EQ(winners(), "10");
     if (GetParam() == Backend::Sqlite) {
