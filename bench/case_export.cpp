@@ -57,11 +57,12 @@ const char* outcomeName(ExportByStockResult::Outcome o) {
 // `buyers` buyers, each on a department of warehouse 1 and one item class of it (all different up to
 // 25 buyers per department), build their grid and save a decision over and over, at least `kSaves`
 // times and as long as the exports go on; a conflict with another user's change is answered by
-// building again. Meanwhile one user exports warehouse 1 `kExports` times, a second apart. Prints
+// building again. Meanwhile one user exports warehouse 1 `kExports` times, 5 s apart. Prints
 // saves per second, the save and export times and what was refused.
 double buyers(BenchEnv& env, int buyers) {
     constexpr int kSaves = 6;
     constexpr int kExports = 3;
+    constexpr int kExportEverySeconds = 5;
     constexpr double kLimitSeconds = 300;  // a stuck run ends here
     const QStringList depts{"P11", "P12", "Q13", "S1"};
     std::mutex m;
@@ -132,7 +133,7 @@ double buyers(BenchEnv& env, int buyers) {
         try {
             auto ctx = connect(env);
             for (int n = 0; n < kExports && wall.seconds() < kLimitSeconds; ++n) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                std::this_thread::sleep_for(std::chrono::seconds(kExportEverySeconds));
                 BenchTimer t;
                 const ExportByStockResult r = ExportByStock(*ctx).run(criteriaOf(*ctx, env));
                 const std::lock_guard<std::mutex> lock(m);

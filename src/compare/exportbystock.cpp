@@ -252,7 +252,8 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         }
         result.departmentsWritten = int(written.size());
         if (!written.isEmpty())
-            result.cleared = db.execute(quotationsql::exportClearOtherWinners(ctx_, scope, written));
+            result.cleared = db.execute(quotationsql::exportClearOtherWinners(
+                ctx_, scope, written, result.inserted == result.items * int(result.departments.size())));
 
         if (result.inserted == 0 && refusals.causes.size() == 1) throw AllRefused{refusals.causes.front()};
         for (const Refusals::Cause& cause : refusals.causes)

@@ -166,13 +166,20 @@ QString periodOf(const ExportScope& s) {
 }
 }  // namespace
 
+namespace {
+// The row number of each source row: the latest decided quotation of each item.
+QString sourceRNos(const DataContext& ctx, const ExportScope& s) {
+    return "select max(RNo) as spc_rno from supp_po where " + codecase::equals(ctx, "deptno", s.stockDept) +
+           " and" + periodOf(s) + " and BestBuy = 'Y' group by " + codecase::column(ctx, "STKNo");
+}
+}  // namespace
+
 QString exportSources(const DataContext& ctx, const ExportScope& s) {
-    return "RNo in ( select max(RNo) from supp_po where " + codecase::equals(ctx, "deptno", s.stockDept) +
-           " and" + periodOf(s) + " and BestBuy = 'Y' group by " + codecase::column(ctx, "STKNo") + " )";
+    return "RNo in ( " + sourceRNos(ctx, s) + " )";
 }
 
 QString exportSourceCount(const DataContext& ctx, const ExportScope& s) {
-    return "select count(*) from supp_po where " + exportSources(ctx, s);
+    return "select count(*) from ( " + sourceRNos(ctx, s) + " ) spc_items";
 }
 
 QString exportSourceRows(const DataContext& ctx, const ExportScope& s) {
@@ -190,13 +197,20 @@ QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s) {
            " and" + periodOf(s) + " and " + codecase::equals(ctx, "userid", s.mark);
 }
 
-QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts) {
-    // The copies are the departments' only rows with the mark: the earlier ones were deleted first.
+QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts,
+                                bool allCopied) {
     const QString inDepts = codecase::in(ctx, "deptno", depts) + " and" + periodOf(s);
-    const QString item = codecase::column(ctx, "deptno") + " , " + codecase::column(ctx, "STKNo");
-    return "update supp_po set BestBuy = '' where " + inDepts + " and " + decidedFlag() +
-           " = 1 and ( userid is null or not ( " + codecase::equals(ctx, "userid", s.mark) + " ) ) and ( " +
-           item + " ) in ( select " + item + " from supp_po where " + inDepts + " and " +
+    QString sql = "update supp_po set BestBuy = '' where " + inDepts + " and " + decidedFlag() +
+                  " = 1 and ( userid is null or not ( " + codecase::equals(ctx, "userid", s.mark) +
+                  " ) ) and ";
+    const QString stk = codecase::column(ctx, "STKNo");
+    // Every item was copied to every department: the sources' items, which the databases match by
+    // hashing; otherwise the items each department did receive (the rows with the mark: the earlier
+    // copies were deleted first).
+    if (allCopied)
+        return sql + stk + " in ( select " + stk + " from supp_po where " + exportSources(ctx, s) + " )";
+    const QString item = codecase::column(ctx, "deptno") + " , " + stk;
+    return sql + "( " + item + " ) in ( select " + item + " from supp_po where " + inDepts + " and " +
            codecase::equals(ctx, "userid", s.mark) + " )";
 }
 

@@ -79,7 +79,9 @@ QString exportDepartments(const DataContext& ctx, const QString& stockNo);
 QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s);
 // After the copies are in: the departments' other decided quotations of the items copied to them in
 // the period lose their flag (BestBuy '' as the save writes it), so each item keeps one winner.
-QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts);
+// `allCopied`: every source row reached every department of `depts`.
+QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts,
+                                bool allCopied);
 
 }  // namespace quotationsql
 

@@ -61,11 +61,11 @@ namespace {
 // A text column as QuotStrClean writes its value: line breaks dropped, commas as blanks, blanks at
 // either end trimmed.
 QString cleanText(const DataContext& ctx, const QString& expr) {
-    const bool pg = ctx.isPg();
-    const QString cr = pg ? "chr(13)" : "char(13)", lf = pg ? "chr(10)" : "char(10)";
-    const QString replaced =
-        "replace(replace(replace(coalesce(" + expr + ", ''), " + cr + ", ''), " + lf + ", ''), ',', ' ')";
-    return (pg ? "btrim(" : "trim(") + replaced + ", ' ')";
+    // PostgreSQL does it in one call (three replace calls cost as much as the rest of the copy).
+    if (ctx.isPg())
+        return "btrim(translate(coalesce(" + expr + ", ''), ',' || chr(13) || chr(10), ' '), ' ')";
+    return "trim(replace(replace(replace(coalesce(" + expr +
+           ", ''), char(13), ''), char(10), ''), ',', ' '), ' ')";
 }
 
 // A number column as numericValue reads it: SQLite's cast takes the leading number of a text.

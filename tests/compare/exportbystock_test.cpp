@@ -178,6 +178,9 @@ TEST_P(ExportByStockTest, RefusedCopyIsSkippedAndReported) {
     quote("P1", "S1", "V1", "K1", "Y");
     quote("P2", "S1", "V2", "K2", "Y");
     quote("OLD01", "A01", "V1", "K1", "Y", "2024/03/01", "2024/03/31", "STK-1");
+    // The departments' own winners of K2: A01's stays, as its copy does not come.
+    quote("D1", "A01", "V9", "K2", "Y");
+    quote("D2", "A02", "V9", "K2", "Y");
     // The fourth copy (P2 for A01) is refused by the database.
     refuseInserts("NEW.PONo = 'P201'", "refused");
     const ExportByStockResult r = run("1");
@@ -185,8 +188,12 @@ TEST_P(ExportByStockTest, RefusedCopyIsSkippedAndReported) {
     EXPECT_EQ(r.inserted, 5);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(r.departmentsWritten, 3);
+    EXPECT_EQ(r.cleared, 1);
+    EXPECT_EQ(t->scalar("select BestBuy from SUPP_PO where PONo = 'D1'"), "Y");
+    EXPECT_EQ(t->scalar("select BestBuy from SUPP_PO where PONo = 'D2'"), "");
     EXPECT_TRUE(r.reason.contains("refused")) << r.reason.toStdString();
-    EXPECT_TRUE(r.message().startsWith("展開完成,共 5 筆複製到 3 個部門,但有 1 筆複製失敗已略過"))
+    EXPECT_TRUE(
+        r.message().startsWith("展開完成,共 5 筆複製到 3 個部門,取代原有決標 1 筆,但有 1 筆複製失敗已略過"))
         << r.message().toStdString();
     EXPECT_EQ(copies(),
               "P101,A01,V1,K1,12.5,Y,STK-1\nP102,A02,V1,K1,12.5,Y,STK-1\nP103,B03,V1,K1,12.5,Y,STK-1\n"

@@ -345,7 +345,7 @@ TEST_P(MultiUser, CommitHeldUpByAReaderIsWaitedForAndTold) {
                                        reading = false;
                                    }
                                })
-                          .items;
+                          .rows;
     EXPECT_EQ(saved, 10);
     EXPECT_EQ(winners(), "10");
     if (GetParam() == Backend::Sqlite) {
