@@ -73,9 +73,10 @@ SPC_BENCH_CASE("report-g") {
     const CriteriaValue c = wholePeriod(env);
     BenchTimer t;
     const double cpu0 = cpuSeconds();
+    Report report;
     frmPrintSign frm(env.ctx);
-    PreviewTarget target(frm);
-    const ReportOutcome r = reports::print("G", env.ctx, c, GridSnapshot{}, target);
+    frm.view(report);
+    const ReportOutcome r = reports::print("G", env.ctx, c, GridSnapshot{}, report);
     const double seconds = t.seconds();
     std::fprintf(stderr, "report-g: built=%d, %d page(s), %d buffer row(s), processor time %.3f s\n",
                  int(r.built), frm.vsp().pageCount(), frm.fgList().rows(), cpuSeconds() - cpu0);

@@ -1,11 +1,15 @@
 // The comparison grid on large data: building it both ways, the automatic decision and the save.
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "bench.h"
 #include "compare/comparison.h"
+#include "compare/decisionsupport.h"
+#include "compare/gridsheet.h"
 #include "data/conversions.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "platform/twips.h"
@@ -132,5 +136,21 @@ SPC_BENCH_CASE("save") {
     const double s = t.seconds();
     std::fprintf(stderr, "save: department %s, %d changed decisions, %d items, %d rows written\n",
                  qPrintable(c.deptNo), n, sent.items, sent.rows);
+    return s;
+}
+
+// The item-led grid of the period with its cues written as a spreadsheet (匯出Excel); the build and
+// the cues are not counted.
+SPC_BENCH_CASE("xlsx-grid") {
+    ShownGrid g(env);
+    g.build(periodOf(env));
+    DecisionSupport cues(env.ctx);
+    cues.load(g.cmp);
+    QTemporaryDir dir;
+    BenchTimer t;
+    gridsheet::write(g.cmp, &cues, dir.filePath("grid.xlsx"));
+    const double s = t.seconds();
+    report("xlsx-grid", g);
+    std::fprintf(stderr, "xlsx-grid: %lld bytes\n", QFileInfo(dir.filePath("grid.xlsx")).size());
     return s;
 }

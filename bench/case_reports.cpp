@@ -1,7 +1,9 @@
 // Reports C, D and F built whole, decoration included, as the preview window gets them; report F
 // from the main window's button to its first page on the screen.
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -10,6 +12,7 @@
 #include "mainwindow/fmspcq31.h"
 #include "mainwindow/reportspreview.h"
 #include "platform/widgets/wrapbutton.h"
+#include "report/reportoutput.h"
 
 namespace {
 QString firstText(BenchEnv& env, const QString& sql) {
@@ -26,9 +29,10 @@ CriteriaValue benchCriteria(BenchEnv& env) {
 
 double timeReport(BenchEnv& env, const char* name, const QString& letter, const CriteriaValue& c) {
     BenchTimer t;
+    Report report;
     frmPrintSign frm(env.ctx);
-    PreviewTarget target(frm);
-    const ReportOutcome r = reports::print(letter, env.ctx, c, GridSnapshot{}, target);
+    frm.view(report);
+    const ReportOutcome r = reports::print(letter, env.ctx, c, GridSnapshot{}, report);
     const double seconds = t.seconds();
     std::fprintf(stderr, "%s: built=%d, %d page(s), %d buffer row(s)\n", name, int(r.built),
                  frm.vsp().pageCount(), frm.fgList().rows());
@@ -109,4 +113,18 @@ SPC_BENCH_CASE("report-f-first-page") {
         "report-f-first-page: %d pages, whole report and preview closed after %.3f s, slowest turn %.4f s\n",
         pages, t.seconds(), worstTurn);
     return first;
+}
+
+// Report F as a spreadsheet: the report value made without a window and written to .xlsx.
+SPC_BENCH_CASE("xlsx-f") {
+    QTemporaryDir dir;
+    BenchTimer t;
+    Report report;
+    const ReportOutcome r = reports::print("F", env.ctx, benchCriteria(env), GridSnapshot{}, report);
+    writeXlsx(report, dir.filePath("f.xlsx"));
+    const double seconds = t.seconds();
+    std::fprintf(stderr, "xlsx-f: built=%d, %llu rows, %lld bytes\n", int(r.built),
+                 static_cast<unsigned long long>(report.rowCount()),
+                 QFileInfo(dir.filePath("f.xlsx")).size());
+    return seconds;
 }

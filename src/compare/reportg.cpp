@@ -5,18 +5,9 @@
 #include "compare/comparison.h"
 #include "compare/criteria.h"
 #include "data/conversions.h"
-#include "report/reportdocument.h"
+#include "report/report.h"
 
 namespace {
-QString joinRow(const QStringList& cells) {
-    return cells.join('|') + ';';
-}
-
-void line(ReportTarget& t, const QString& text) {
-    t.doc().addLine(text);
-    t.addFGLine(text);
-}
-
 QString money(double v) {
     return plainNumber(v);
 }
@@ -28,28 +19,41 @@ QString meanText(double v) {
 
 struct Column {
     const char* title;
-    const char* spec;  // alignment, width in twips, "~" for one line
+    const char* spec;    // alignment, width in twips, "~" for one line
+    const char* number;  // spreadsheet format of a number column, else null
 };
-const Column kColumns[] = {{"代號", "<1100"},        {"物料名稱", "<1900~"}, {"單位", "<600"},
-                           {"決標廠商", "<1200~"},   {"決標價", ">1000"},    {"最低價", ">1000"},
-                           {"最低價廠商", "<1200~"}, {"均價", ">1000"},      {"最高價", ">1000"},
-                           {"上期決標價", ">1100"},  {"較最低價%", ">1000"}, {"為均價%", ">900"},
-                           {"較上期%", ">900"}};
+constexpr const char* kMoney = "General";
+constexpr const char* kSigned = "+0.0;-0.0;0";
+constexpr const char* kPercent = "0.0";
+const Column kColumns[] = {
+    {"代號", "<1100", nullptr},        {"物料名稱", "<1900~", nullptr}, {"單位", "<600", nullptr},
+    {"決標廠商", "<1200~", nullptr},   {"決標價", ">1000", kMoney},     {"最低價", ">1000", kMoney},
+    {"最低價廠商", "<1200~", nullptr}, {"均價", ">1000", kMoney},       {"最高價", ">1000", kMoney},
+    {"上期決標價", ">1100", kMoney},   {"較最低價%", ">1000", kSigned}, {"為均價%", ">900", kPercent},
+    {"較上期%", ">900", kSigned}};
 constexpr int kColumnCount = int(std::size(kColumns));
 
-// The format string, the widths scaled down when the landscape page is narrower.
-QString formatFor(double usable) {
+// The columns, the widths scaled down when the landscape page is narrower.
+ReportTable tableFor(double usable) {
     double total = 0;
     for (const Column& c : kColumns) total += QString::fromLatin1(c.spec).mid(1).remove('~').toDouble();
     const double scale = total > usable && usable > 0 ? usable / total : 1.0;
-    QStringList f;
+    ReportTable t;
+    t.titleShade = QColor(255, 255, 0);
     for (const Column& c : kColumns) {
         const QString spec = QString::fromLatin1(c.spec);
-        const bool oneLine = spec.endsWith('~');
-        const double w = spec.mid(1).remove('~').toDouble();
-        f << spec.left(1) + QString::number(int(std::floor(w * scale))) + (oneLine ? "~" : "");
+        ReportColumn col;
+        col.title = QString::fromUtf8(c.title);
+        col.spec.align = spec.startsWith('>') ? TextAlign::Right : TextAlign::Left;
+        col.spec.oneLine = spec.endsWith('~');
+        col.spec.width = int(std::floor(spec.mid(1).remove('~').toDouble() * scale));
+        if (c.number) {
+            col.kind = CellKind::Number;
+            col.numberFormat = QString::fromLatin1(c.number);
+        }
+        t.columns.push_back(col);
     }
-    return joinRow(f);
+    return t;
 }
 
 QString average(const std::vector<DecisionLine>& lines, bool DecisionLine::*has, double DecisionLine::*value,
@@ -105,36 +109,26 @@ QStringList analysisCells(const DecisionLine& l) {
 }
 
 // The page layout: headings, one table row per decided item, the closing lines.
-void writeAnalysis(ReportTarget& t, const QStringList& headings, const std::vector<DecisionLine>& lines,
-                   const QStringList& totals) {
-    t.setHeader(reports::kDecisionAnalysis);
-    t.resetPage(kColumnCount);
-    ReportDocument& d = t.doc();
-    d.setSeparators("|", ";");
-    d.setOrientation(Orientation::Landscape);
-    d.startDoc();
-    d.setFontSize(12);
-    d.setAlignment(TextAlign::Left);
-    for (const QString& h : headings) line(t, h);
+void writeAnalysis(DataContext& ctx, Report& r, const QStringList& headings,
+                   const std::vector<DecisionLine>& lines, const QStringList& totals) {
+    r.setTitle(reports::kDecisionAnalysis);
+    r.setFrame(ctx);
+    r.setCsvColumns(kColumnCount);
+    r.setOrientation(Orientation::Landscape);
+    r.setFontSize(12);
+    r.setAlignment(TextAlign::Left);
+    for (const QString& h : headings) r.addLine(h);
 
-    d.addGap(200);
-    d.setAlignment(TextAlign::Center);
-    d.setFontSize(9);
-    QStringList titles;
-    for (const Column& col : kColumns) titles << QString::fromUtf8(col.title);
-    const QString title = joinRow(titles);
-    d.addTable(formatFor(d.usableWidth()), title, QColor(255, 255, 0));
-    t.addFGLine(title);
-    for (const DecisionLine& l : lines) {
-        const QString row = joinRow(analysisCells(l));
-        d.addTableRow(row);
-        t.addFGLine(row);
-    }
-    d.addGap(200);
-    d.setAlignment(TextAlign::Left);
-    d.setFontSize(10);
-    for (const QString& s : totals) line(t, s);
-    d.endDoc();
+    r.addGap(200);
+    r.setAlignment(TextAlign::Center);
+    r.setFontSize(9);
+    r.addTable(tableFor(r.usableWidth()));
+    for (const DecisionLine& l : lines) r.addRow(analysisCells(l));
+    r.addGap(200);
+    r.setAlignment(TextAlign::Left);
+    r.setFontSize(10);
+    for (const QString& s : totals) r.addLine(s);
+    r.end();
 }
 }  // namespace
 
@@ -157,17 +151,17 @@ QStringList decisionTotals(const std::vector<DecisionLine>& lines) {
 }
 
 ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, const Comparison& cmp,
-                     const DecisionSupport& ds, ReportTarget& t) {
+                     const DecisionSupport& ds, Report& r) {
     const std::vector<DecisionLine> lines = ds.lines(cmp);
-    writeAnalysis(t, analysisHeadings(ctx, c, ds), lines, decisionTotals(lines));
+    writeAnalysis(ctx, r, analysisHeadings(ctx, c, ds), lines, decisionTotals(lines));
     ReportOutcome out;
     out.built = true;
     return out;
 }
 
-ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
+ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks) {
     ReportOutcome out;
-    t.setHeader(kDecisionAnalysis);
+    r.setTitle(kDecisionAnalysis);
     CriteriaChecks checks(ctx);
     const CheckOutcome dc = checks.DataCheck(c.dateBText, c.dateEText);
     if (!dc.pass) {
@@ -191,7 +185,7 @@ ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, 
     }
     DecisionSupport ds(ctx);
     ds.load(cmp);
-    out = printG(ctx, c, cmp, ds, t);
+    out = printG(ctx, c, cmp, ds, r);
     out.failures = cmp.failures();
     return out;
 }

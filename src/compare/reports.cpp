@@ -12,7 +12,7 @@
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/reportqueries.h"
-#include "report/reportdocument.h"
+#include "report/report.h"
 
 namespace {
 const QString kYellowTitle = QStringLiteral("廠商比價表");
@@ -21,28 +21,33 @@ const QString kMissingItems = QStringLiteral("物料編號的起號及迄號都�
 const QString kMissingSupp = QStringLiteral("請指定廠商..");
 constexpr qint64 kProgressEvery = 2000;
 
-QString joinRow(const QStringList& cells) {
-    return cells.join('|') + ';';
+// Begins a report: its title, the frame read before any row, the width of its CSV.
+void beginReport(DataContext& ctx, Report& r, const QString& title, int csvColumns) {
+    r.setTitle(title);
+    r.setFrame(ctx);
+    r.setCsvColumns(csvColumns);
 }
 
-// Writes a line and, unless told otherwise, copies it to the row buffer.
-void line(ReportTarget& t, const QString& text, bool copy = true) {
-    t.doc().addLine(text);
-    if (copy) t.addFGLine(text);
+void beginDoc(Report& r, Orientation o, TextAlign align) {
+    r.setOrientation(o);
+    r.setFontSize(12);
+    r.setAlignment(align);
 }
 
-void tableRow(ReportTarget& t, const QString& row) {
-    t.doc().addTableRow(row);
-    t.addFGLine(row);
+// A table from column specs ("<900", ">1000~"), titles and what each column holds.
+ReportTable tableOf(const QStringList& specs, const QStringList& titles,
+                    const std::function<CellKind(int)>& kind, std::optional<QColor> shade = std::nullopt) {
+    ReportTable t;
+    t.titleShade = shade;
+    const std::vector<ColumnSpec> columns = parseTableFormat(specs.join('|') + ';', "|", ";");
+    for (int c = 0; c < int(columns.size()); ++c)
+        t.columns.push_back({titles.value(c), columns[size_t(c)], kind(c), QString()});
+    return t;
 }
 
-void beginDoc(ReportTarget& t, Orientation o, TextAlign align) {
-    ReportDocument& d = t.doc();
-    d.setSeparators("|", ";");
-    d.setOrientation(o);
-    d.startDoc();
-    d.setFontSize(12);
-    d.setAlignment(align);
+// Numbers from column `from` on.
+std::function<CellKind(int)> numbersFrom(int from) {
+    return [from](int c) { return c >= from ? CellKind::Number : CellKind::Text; };
 }
 
 void pulse(const ReportHooks& h, qint64 done, qint64 total) {
@@ -84,23 +89,20 @@ void removeUnpriced(ReportMatrix& m) {
     }
 }
 
-void writeMatrix(ReportTarget& t, const ReportMatrix& m, int landscapeAbove, const QStringList& headings,
+void writeMatrix(Report& r, const ReportMatrix& m, int landscapeAbove, const QStringList& headings,
                  const QStringList& colSpecs) {
-    t.resetPage(m.columns() + 3);
-    beginDoc(t, m.columns() > landscapeAbove ? Orientation::Landscape : Orientation::Portrait,
+    r.setCsvColumns(m.columns() + 3);
+    beginDoc(r, m.columns() > landscapeAbove ? Orientation::Landscape : Orientation::Portrait,
              TextAlign::Justify);
-    for (const QString& h : headings) line(t, h);
+    for (const QString& h : headings) r.addLine(h);
     QStringList format;
     for (int c = 0; c < m.columns(); ++c) format << colSpecs.at(std::min<int>(c, int(colSpecs.size()) - 1));
-    const QString title = joinRow(m.titles);
-    ReportDocument& d = t.doc();
-    d.addGap(100);
-    d.setAlignment(TextAlign::Center);
-    d.setFontSize(10);
-    d.addTable(joinRow(format), title);
-    t.addFGLine(title);
-    for (const QStringList& row : m.rows) tableRow(t, joinRow(row));
-    d.endDoc();
+    r.addGap(100);
+    r.setAlignment(TextAlign::Center);
+    r.setFontSize(10);
+    r.addTable(tableOf(format, m.titles, numbersFrom(m.itemColumns)));
+    for (const QStringList& row : m.rows) r.addRow(row);
+    r.end();
 }
 
 // Price of a cell: plain decimal text, empty for 0.
@@ -136,12 +138,11 @@ QString periodTitle(const QVariant& begin, const QVariant& end) {
 
 // ---- A: the comparison grid as shown ----
 
-ReportOutcome printA(DataContext&, const CriteriaValue& c, const GridSnapshot& grid, ReportTarget& t) {
+ReportOutcome printA(DataContext& ctx, const CriteriaValue& c, const GridSnapshot& grid, Report& r) {
     ReportOutcome out;
     if (grid.rows.empty() || grid.heads.isEmpty()) return out;
-    t.setHeader(kYellowTitle);
     const int last = int(grid.heads.size()) - (c.includeWinner ? 1 : 2);
-    t.resetPage(50);
+    beginReport(ctx, r, kYellowTitle, 50);
 
     QStringList titles, format;
     int width = 0;
@@ -151,29 +152,30 @@ ReportOutcome printA(DataContext&, const CriteriaValue& c, const GridSnapshot& g
         format << QString(col <= 3 ? "<" : ">") + QString::number(w);
         width += w;
     }
-    const QString title = joinRow(titles);
-
-    ReportDocument& d = t.doc();
-    d.setOrientation(Orientation::Portrait);
-    beginDoc(t, width > d.usableWidth() ? Orientation::Landscape : Orientation::Portrait, TextAlign::Left);
+    beginDoc(r, width > r.usableWidth(Orientation::Portrait) ? Orientation::Landscape : Orientation::Portrait,
+             TextAlign::Left);
 
     const QString &dept = c.deptNo, &deptName = c.deptName;
     const QString &from = c.stkNoB, &to = c.stkNoE, &lType = c.lType;
-    line(t, "報價有效日期:" + c.dateBText + "～" + c.dateEText);
-    if (!dept.isEmpty()) line(t, "部門別:" + dept + (deptName.isEmpty() ? QString() : "-" + deptName));
-    if (!from.isEmpty() || !to.isEmpty()) line(t, "物料代號:" + from + "～" + to);
-    if (!lType.isEmpty()) line(t, "大類別:" + lType);
+    r.addLine("報價有效日期:" + c.dateBText + "～" + c.dateEText);
+    if (!dept.isEmpty()) r.addLine("部門別:" + dept + (deptName.isEmpty() ? QString() : "-" + deptName));
+    if (!from.isEmpty() || !to.isEmpty()) r.addLine("物料代號:" + from + "～" + to);
+    if (!lType.isEmpty()) r.addLine("大類別:" + lType);
 
-    d.addGap(200);
-    d.setAlignment(TextAlign::Center);
-    d.setFontSize(10);
-    d.addTable(joinRow(format), title, QColor(255, 255, 0));
-    t.addFGLine(title);
-    for (size_t r = 0; r < grid.rows.size(); ++r) {
-        if (r < grid.rowHidden.size() && grid.rowHidden[r]) continue;
-        tableRow(t, joinRow(grid.rows[r].mid(0, last + 1)));
+    r.addGap(200);
+    r.setAlignment(TextAlign::Center);
+    r.setFontSize(10);
+    // The item columns and the winner are texts, the suppliers' prices numbers.
+    const int winner = c.includeWinner ? last : -1;
+    r.addTable(tableOf(
+        format, titles,
+        [winner](int col) { return col > 3 && col != winner ? CellKind::Number : CellKind::Text; },
+        QColor(255, 255, 0)));
+    for (size_t row = 0; row < grid.rows.size(); ++row) {
+        if (row < grid.rowHidden.size() && grid.rowHidden[row]) continue;
+        r.addRow(grid.rows[row].mid(0, last + 1));
     }
-    d.endDoc();
+    r.end();
     out.built = true;
     return out;
 }
@@ -236,43 +238,43 @@ void fillWonBlocks(DataContext& ctx, const reportqueries::WonFilter& f, std::vec
     }
 }
 
-void writeWonBlocks(ReportTarget& t, const std::vector<WonBlock>& list) {
-    ReportDocument& d = t.doc();
-    const QString format = QStringLiteral("<900|<2500|<800|<3000|>900;");
-    const QString title = QStringLiteral("代號|物料名稱|單位|規格|單價;");
+void writeWonBlocks(Report& r, const std::vector<WonBlock>& list) {
+    const ReportTable table =
+        tableOf({"<900", "<2500", "<800", "<3000", ">900"}, {"代號", "物料名稱", "單位", "規格", "單價"},
+                numbersFrom(4), QColor(255, 255, 0));
     for (const WonBlock& s : list) {
         if (s.rows.empty()) continue;
-        d.addGap(200);
-        d.setAlignment(TextAlign::Left);
-        line(t, "供應廠商:" + s.code + " - " + s.name);
-        d.addGap(100);
-        d.setAlignment(TextAlign::Center);
-        d.addTable(format, title, QColor(255, 255, 0));
-        t.addFGLine(title);
-        for (const QStringList& row : s.rows) tableRow(t, joinRow(row));
+        r.addGap(200);
+        r.setAlignment(TextAlign::Left);
+        r.addLine("供應廠商:" + s.code + " - " + s.name);
+        r.addGap(100);
+        r.setAlignment(TextAlign::Center);
+        r.addTable(table);
+        for (const QStringList& row : s.rows) r.addRow(row);
     }
 }
 }  // namespace
 
-ReportOutcome printB(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
+ReportOutcome printB(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks) {
     ReportOutcome out;
-    t.setHeader(kDecision);
+    r.setTitle(kDecision);
     Period p;
     if (!checkDates(ctx, c, p, out)) return out;
     const QString &dept = c.deptNo, &deptName = c.deptName;
-    t.resetPage(7);
-    beginDoc(t, Orientation::Portrait, TextAlign::Left);
-    line(t, "報價有效日期:" + p.dateB + "～" + p.dateE);
-    if (!dept.isEmpty()) line(t, "部門別:" + dept + (deptName.isEmpty() ? QString() : "-" + deptName), false);
-    t.doc().setFontSize(10);
+    beginReport(ctx, r, kDecision, 7);
+    beginDoc(r, Orientation::Portrait, TextAlign::Left);
+    r.addLine("報價有效日期:" + p.dateB + "～" + p.dateE);
+    if (!dept.isEmpty())
+        r.addLine("部門別:" + dept + (deptName.isEmpty() ? QString() : "-" + deptName), false);
+    r.setFontSize(10);
 
     // The won quotations of the period, with or without the department.
     reportqueries::WonFilter f{p, dept, {}};
     std::vector<WonBlock> list = wonSuppliers(ctx, c, f);
     if (hooks.busy) hooks.busy();
     fillWonBlocks(ctx, f, list, hooks);
-    writeWonBlocks(t, list);
-    t.doc().endDoc();
+    writeWonBlocks(r, list);
+    r.end();
     out.built = true;
     return out;
 }
@@ -324,9 +326,9 @@ ReportMatrix matrixC(DataContext& ctx, const QString& dateB, const QString& date
     return m;
 }
 
-ReportOutcome printC(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
+ReportOutcome printC(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks) {
     ReportOutcome out;
-    t.setHeader(kDecision);
+    r.setTitle(kDecision);
     Period p;
     if (!checkDates(ctx, c, p, out)) return out;
     const QString &lType = c.lType, &from = c.stkNoB, &to = c.stkNoE;
@@ -334,9 +336,10 @@ ReportOutcome printC(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, 
         out.message = kMissingItems;
         return out;
     }
+    beginReport(ctx, r, kDecision, 0);
     if (hooks.busy) hooks.busy();
     const ReportMatrix m = matrixC(ctx, p.dateB, p.dateE, lType, from, to, hooks);
-    writeMatrix(t, m, 9,
+    writeMatrix(r, m, 9,
                 {"期間:" + p.dateB + "-" + p.dateE,
                  lType.isEmpty() ? "物料編號:" + from + "-" + to : "大類別:" + lType},
                 {"<1000", "<2000", "^800", ">1000~"});
@@ -384,9 +387,9 @@ ReportMatrix matrixD(DataContext& ctx, const QString& dateB, const QString& date
     return m;
 }
 
-ReportOutcome printD(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
+ReportOutcome printD(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks) {
     ReportOutcome out;
-    t.setHeader(kDecision);
+    r.setTitle(kDecision);
     Period p;
     if (!checkDates(ctx, c, p, out)) return out;
     const QString& supp = c.suppNo[0];
@@ -396,9 +399,10 @@ ReportOutcome printD(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, 
     }
     QString name = supp;
     GetSuppName(ctx, supp, name);
+    beginReport(ctx, r, kDecision, 0);
     if (hooks.busy) hooks.busy();
     const ReportMatrix m = matrixD(ctx, p.dateB, p.dateE, supp, hooks);
-    writeMatrix(t, m, 6, {"廠商:" + supp + "-" + name, "期間:" + p.dateB + "-" + p.dateE},
+    writeMatrix(r, m, 6, {"廠商:" + supp + "-" + name, "期間:" + p.dateB + "-" + p.dateE},
                 {"<1000", "<2000", "<1600", "^800", ">1150"});
     out.built = true;
     return out;
@@ -461,10 +465,12 @@ void forEachLastPrice(DataContext& ctx, const Period& p, const QString& oneSuppl
 }
 
 // One report row per supplier and item of the period, in code order, with the last price.
-ReportOutcome printLast(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks,
+ReportOutcome printLast(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks,
                         bool oneSupplier) {
     ReportOutcome out;
-    t.setHeader(oneSupplier ? "廠商決價表(最後報價)" : "決價表(最後報價)");
+    const QString title =
+        oneSupplier ? QStringLiteral("廠商決價表(最後報價)") : QStringLiteral("決價表(最後報價)");
+    r.setTitle(title);
     Period p;
     if (!checkDates(ctx, c, p, out)) return out;
     const QString& supp = c.suppNo[0];
@@ -477,35 +483,35 @@ ReportOutcome printLast(DataContext& ctx, const CriteriaValue& c, ReportTarget& 
         GetSuppName(ctx, supp, suppName);
     }
     if (hooks.busy) hooks.busy();
-    t.resetPage(oneSupplier ? 5 : 6);
-    beginDoc(t, Orientation::Portrait, TextAlign::Justify);
-    if (oneSupplier) line(t, "廠商:" + supp + "-" + suppName);
-    line(t, "期間:" + p.dateB + "-" + p.dateE);
-    ReportDocument& d = t.doc();
-    d.setFontSize(oneSupplier ? 10 : 9);
-    const QString title = oneSupplier ? QStringLiteral("產品代號|品名|規格|單位|單價;")
-                                      : QStringLiteral("廠商|產品代號|品名|規格|單位|單價;");
-    d.addTable(oneSupplier ? "<1300|<2800|<2500|<1200|>1150;" : "<1200~|<1300|<2500|<2200|<1100|>1000;",
-               title);
-    t.addFGLine(title);
+    beginReport(ctx, r, title, oneSupplier ? 5 : 6);
+    beginDoc(r, Orientation::Portrait, TextAlign::Justify);
+    if (oneSupplier) r.addLine("廠商:" + supp + "-" + suppName);
+    r.addLine("期間:" + p.dateB + "-" + p.dateE);
+    r.setFontSize(oneSupplier ? 10 : 9);
+    if (oneSupplier)
+        r.addTable(tableOf({"<1300", "<2800", "<2500", "<1200", ">1150"},
+                           {"產品代號", "品名", "規格", "單位", "單價"}, numbersFrom(4)));
+    else
+        r.addTable(tableOf({"<1200~", "<1300", "<2500", "<2200", "<1100", ">1000"},
+                           {"廠商", "產品代號", "品名", "規格", "單位", "單價"}, numbersFrom(5)));
     forEachLastPrice(ctx, p, oneSupplier ? supp : QString(), hooks,
-                     [&t](const QStringList& cells) { tableRow(t, joinRow(cells)); });
-    d.endDoc();
+                     [&r](const QStringList& cells) { r.addRow(cells); });
+    r.end();
     out.built = true;
     return out;
 }
 }  // namespace
 
-ReportOutcome printE(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
-    return printLast(ctx, c, t, hooks, true);
+ReportOutcome printE(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks) {
+    return printLast(ctx, c, r, hooks, true);
 }
 
-ReportOutcome printF(DataContext& ctx, const CriteriaValue& c, ReportTarget& t, const ReportHooks& hooks) {
-    return printLast(ctx, c, t, hooks, false);
+ReportOutcome printF(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks) {
+    return printLast(ctx, c, r, hooks, false);
 }
 
 ReportOutcome print(const QString& letter, DataContext& ctx, const CriteriaValue& c, const GridSnapshot& grid,
-                    ReportTarget& t, const ReportHooks& hooks) {
+                    Report& t, const ReportHooks& hooks) {
     const QString l = letter.trimmed().toUpper();
     if (l == "A") return printA(ctx, c, grid, t);
     if (l == "B") return printB(ctx, c, t, hooks);

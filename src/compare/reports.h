@@ -9,11 +9,12 @@
 #include "data/context.h"
 
 class Comparison;
-class ReportDocument;
+class Report;
 
-// The six reports of the main window, without a window: each reads its data with a few set-based
-// queries and writes the report document and the row buffer of a ReportTarget. Database errors
-// throw AppError; the caller logs them under the report's name.
+// The reports of the main window, without a window: each reads its data with a few set-based
+// queries and makes a Report value (report/report.h), which the preview shows and the outputs of
+// report/reportoutput.h write. Database errors throw AppError; the caller logs them under the
+// report's name.
 
 // The comparison grid as the user sees it, for report A: every column, hidden ones included.
 struct GridSnapshot {
@@ -23,17 +24,6 @@ struct GridSnapshot {
     std::vector<int> widthTwips;    // display width per column
 };
 GridSnapshot snapshotOf(const Comparison& cmp);
-
-// Where a report writes: the preview window (fmspcq31_reports.cpp, the command-line tool) or
-// anything else that keeps a document and a row buffer.
-class ReportTarget {
-  public:
-    virtual ~ReportTarget() = default;
-    virtual void setHeader(const QString& title) = 0;  // fvHeader
-    virtual void resetPage(int bufferColumns) = 0;     // ResetPage
-    virtual ReportDocument& doc() = 0;
-    virtual void addFGLine(const QString& line) = 0;  // AddFGLine
-};
 
 // Calls back into the caller while a report runs.
 struct ReportHooks {
@@ -65,20 +55,15 @@ namespace reports {
 inline const QString kWorking = QStringLiteral("資料整理中,請稍候..");
 inline const QString kDone = QStringLiteral("列印完成");
 
-ReportOutcome printA(DataContext& ctx, const CriteriaValue& c, const GridSnapshot& grid, ReportTarget& t);
-ReportOutcome printB(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
-                     const ReportHooks& hooks = {});
-ReportOutcome printC(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
-                     const ReportHooks& hooks = {});
-ReportOutcome printD(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
-                     const ReportHooks& hooks = {});
-ReportOutcome printE(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
-                     const ReportHooks& hooks = {});
-ReportOutcome printF(DataContext& ctx, const CriteriaValue& c, ReportTarget& t,
-                     const ReportHooks& hooks = {});
+ReportOutcome printA(DataContext& ctx, const CriteriaValue& c, const GridSnapshot& grid, Report& r);
+ReportOutcome printB(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks = {});
+ReportOutcome printC(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks = {});
+ReportOutcome printD(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks = {});
+ReportOutcome printE(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks = {});
+ReportOutcome printF(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks = {});
 // By letter "A" to "G" (report A needs the grid; G builds it from the saved decisions).
 ReportOutcome print(const QString& letter, DataContext& ctx, const CriteriaValue& c, const GridSnapshot& grid,
-                    ReportTarget& t, const ReportHooks& hooks = {});
+                    Report& r, const ReportHooks& hooks = {});
 
 // The matrices of C and D for storage-form dates, rows without any price already removed.
 ReportMatrix matrixC(DataContext& ctx, const QString& dateB, const QString& dateE, const QString& lType,

@@ -5,22 +5,9 @@
 #include <vector>
 
 #include "compare/comparison.h"
+#include "platform/textwidth.h"
 
 class DecisionSupport;
-
-// Text widths from the advances of single characters, each measured once: sizing a column over
-// tens of thousands of cells costs a table look-up per character.
-class TextWidthCache {
-  public:
-    explicit TextWidthCache(const QFont& font);
-    int pixels(const QString& text);
-    // Width of a text in a grid cell, margins included, in twips.
-    int cellTwips(const QString& text);
-
-  private:
-    QFontMetrics fm_;
-    std::vector<qint16> bmp_;  // advance per code unit, -1 when not measured yet
-};
 
 // The comparison grid as a table for a view: shown rows only (hidden rows are left out), all
 // columns (the view hides the hidden ones), row 0 as the horizontal head.

@@ -40,6 +40,8 @@ class fmSPCQ31 : public QWidget {
     // after the exit question; both replaceable so the window can be driven on its own.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
     std::function<void()> endProgram;
+    // The file 匯出Excel writes to (empty: cancelled); a save dialog when not set.
+    std::function<QString(const QString& defaultName)> chooseXlsxFile;
 
     // Header strip.
     ElasticPanel* elaHead = nullptr;
@@ -97,11 +99,16 @@ class fmSPCQ31 : public QWidget {
     QLabel* lblChange = nullptr;
     WrapButton* cmdPrintG = nullptr;
     WrapButton* cmdPriceHistory = nullptr;
+    WrapButton* cmdExportXlsx = nullptr;
     const class DecisionSupport& decisionSupport() const;
+    // The grid's data as built and decided.
+    const class Comparison& comparison() const;
     // Selects the rows whose decision is not the lowest price.
     void lblNotLowest_Click();
     void cmdPrintG_Click();
     void cmdPriceHistory_Click();
+    // The grid with its cues as a spreadsheet.
+    void cmdExportXlsx_Click();
 
     // Event handlers of the window itself.
     void cmdExit_Click();
@@ -185,7 +192,6 @@ class fmSPCQ31 : public QWidget {
     // The comparison model with its table for the view and the progress shown while it works.
     class GridParts* grid_ = nullptr;
     // The grid as last built (report A prints it).
-    const class Comparison& comparison() const;
     // A click on a column head of fgList: the decision, never a sort.
     void fgList_BeforeSort(int col);
     // With decisions not saved yet, asks whether to give them up: true when there are none, on "是", and

@@ -61,6 +61,8 @@ void fmSPCQ31::setupDecisionSupport() {
     cmdPriceHistory = buttonAfter(page, cmdPrintG, "cmdPriceHistory", QStringLiteral("價格走勢(F9)"), 1620);
     connect(cmdPrintG, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintG_Click);
     connect(cmdPriceHistory, &QPushButton::clicked, this, &fmSPCQ31::cmdPriceHistory_Click);
+    cmdExportXlsx = buttonAfter(page, cmdPriceHistory, "cmdExportXlsx", QStringLiteral("&X匯出Excel"), 1500);
+    connect(cmdExportXlsx, &QPushButton::clicked, this, &fmSPCQ31::cmdExportXlsx_Click);
     auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), page);
     f9->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f9, &QShortcut::activated, this, &fmSPCQ31::cmdPriceHistory_Click);
@@ -179,9 +181,10 @@ void fmSPCQ31::cmdPrintG_Click() {
     try {
         const Comparison& cmp = comparison();
         if (cmp.rows() <= 1 || !decision_->cues.loaded()) return;
+        Report report;
         frmPrintSign frm(g_);
-        PreviewTarget target(frm);
-        if (reports::printG(g_, cmp.criteria(), cmp, decision_->cues, target).built) frm.exec();
+        frm.view(report);
+        if (reports::printG(g_, cmp.criteria(), cmp, decision_->cues, report).built) frm.exec();
     } catch (...) {
         ShowErrLog("cmdPrintG_Click");
     }

@@ -1,13 +1,18 @@
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 
 #include "compare/comparison.h"
+#include "compare/gridsheet.h"
 #include "compare/reports.h"
 #include "mainwindow/busy.h"
 #include "mainwindow/fmspcq31.h"
 #include "mainwindow/reportspreview.h"
+#include "platform/settingsstore.h"
+#include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "startup/globals.h"
@@ -43,11 +48,42 @@ void fmSPCQ31::cmdPrintA_Click() {
             const bool shown = c < head->count() && !head->isSectionHidden(c) && head->sectionSize(c) > 0;
             grid.widthTwips[c] = shown ? toTwips(head->sectionSize(c)) : toTwips(tw(grid.widthTwips[c]));
         }
+        Report report;
         frmPrintSign frm(g_);
-        PreviewTarget target(frm);
-        if (reports::printA(g_, criteria(), grid, target).built) frm.exec();
+        frm.view(report);
+        if (reports::printA(g_, criteria(), grid, report).built) frm.exec();
     } catch (...) {
         ShowErrLog("cmdPrintA_Click");
+    }
+}
+
+void fmSPCQ31::cmdExportXlsx_Click() {
+    try {
+        const Comparison& cmp = comparison();
+        if (cmp.rows() <= 1) return;
+        const QString name = gridsheet::kTitle + ".xlsx";
+        QString file;
+        if (chooseXlsxFile) {
+            file = chooseXlsxFile(name);
+        } else {
+            // Qt's own dialog, in the program's language, where the preview saves its files.
+            QFileDialog dlg(this, QString(),
+                            csvStartFolder(settings::get("LUMA", g_.programName, "CsvFolder")),
+                            QStringLiteral("Excel檔案(*.xlsx)"));
+            dlg.setOption(QFileDialog::DontUseNativeDialog);
+            dlg.setAcceptMode(QFileDialog::AcceptSave);
+            dlg.setDefaultSuffix("xlsx");
+            dlg.selectFile(name);
+            if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+                file = dlg.selectedFiles().constFirst();
+        }
+        if (file.isEmpty()) return;
+        if (QFileInfo(file).suffix().isEmpty()) file += ".xlsx";
+        WaitCursor wait;
+        gridsheet::write(cmp, &decisionSupport(), file);
+        settings::set("LUMA", g_.programName, "CsvFolder", QFileInfo(file).absolutePath());
+    } catch (...) {
+        ShowErrLog("cmdExportXlsx_Click");
     }
 }
 
@@ -56,10 +92,11 @@ void fmSPCQ31::cmdPrintB_Click() {
     BusyWindow busy(*this, *elaMsg, BusyWindow::Start::Later);
     try {
         showStatus(reports::kWorking);
+        Report report;
         frmPrintSign frm(g_);
-        PreviewTarget target(frm);
+        frm.view(report);
         if (!DataCheck() || !connectionReady()) return;
-        const ReportOutcome r = reports::printB(g_, criteria(), target, reportHooks(busy, false));
+        const ReportOutcome r = reports::printB(g_, criteria(), report, reportHooks(busy, false));
         if (!r.built) {
             if (!r.status.isEmpty()) showStatus(r.status);
             return;
@@ -76,13 +113,14 @@ void fmSPCQ31::runListingReport(const QString& letter) {
     BusyWindow busy(*this, *elaMsg, BusyWindow::Start::Later);
     try {
         showStatus(reports::kWorking);
+        Report report;
         frmPrintSign frm(g_);
         // A long report shows its first page while the rest is still being written.
         frm.setLiveView(true);
-        PreviewTarget target(frm);
+        frm.view(report);
         if (DataCheck() && connectionReady()) {
             const ReportOutcome r =
-                reports::print(letter, g_, criteria(), GridSnapshot{}, target, reportHooks(busy, true));
+                reports::print(letter, g_, criteria(), GridSnapshot{}, report, reportHooks(busy, true));
             if (!r.message.isEmpty()) acknowledge(r.message);
             if (!r.status.isEmpty()) showStatus(r.status);
             if (r.built) {

@@ -62,10 +62,18 @@ QString withCsvSuffix(const QString& path) {
     return QFileInfo(path).suffix().isEmpty() ? path + ".csv" : path;
 }
 
-namespace {
-const QString kSignLine = QStringLiteral("部門主管:") + QString(29, ' ') + QStringLiteral("單位主管:") +
-                          QString(27, ' ') + QStringLiteral("製表人:");
-}  // namespace
+QStringList saveFilters(bool allTypes) {
+    QStringList f{QStringLiteral("csv檔案(*.csv)")};
+    if (allTypes) f << QStringLiteral("Excel檔案(*.xlsx)") << QStringLiteral("PDF檔案(*.pdf)");
+    f << QStringLiteral("所有檔案(*)");
+    return f;
+}
+
+QString suffixOfFilter(const QString& filter) {
+    if (filter.contains(QLatin1String("*.xlsx"))) return QStringLiteral("xlsx");
+    if (filter.contains(QLatin1String("*.pdf"))) return QStringLiteral("pdf");
+    return QStringLiteral("csv");
+}
 
 frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("frmPrintSign");
@@ -153,7 +161,7 @@ bool frmPrintSign::askErr(const QString& proc) {
 void frmPrintSign::formLoad() {
     try {
         setWindowTitle("報表預覽畫面");
-        fvSignLine = kSignLine;
+        fvSignLine = defaultSignLine();
         // A missing or unreadable logo file silently keeps the built-in picture.
         logo_ = loadLogo(ctx_.gvLogoFile);
         doc_.setPaperSize(defaultPaperTwips());
@@ -174,7 +182,44 @@ void frmPrintSign::applyDefaults() {
     refreshView();
 }
 
+void frmPrintSign::view(Report& report) {
+    report_ = &report;
+    // The report lays itself out on the paper of the window's printer.
+    report.setPaperSize(doc_.paperSize());
+    writer_ = std::make_unique<ReportDocumentWriter>(report, doc_);
+    try {
+        applyDefaults();
+        rows_.reset(0, report.cells());
+        cmdSaveDoc_->setVisible(false);
+    } catch (...) {
+        showErr("ResetPage");
+    }
+    // The report may outlive the window: then it follows nothing.
+    report.setFollower([this, alive = std::weak_ptr<bool>(alive_), viewed = &report] {
+        if (!alive.expired() && report_ == viewed) followReport();
+    });
+    followReport();
+}
+
+void frmPrintSign::followReport() {
+    if (!report_ || !writer_) return;
+    try {
+        fvHeader = report_->title();
+        gvReportHeader = report_->reportHeader();
+        const bool ended = report_->ended();
+        writer_->catchUp();
+        if (ended && rows_.columns() != report_->csvColumns()) {
+            rows_ = csvRows(*report_);
+            cmdSaveDoc_->setVisible(report_->csvColumns() > 0);
+        }
+    } catch (...) {
+        showErr("vsp_EndDoc");
+    }
+}
+
 void frmPrintSign::ResetPage(std::optional<int> pvFGCols) {
+    report_ = nullptr;
+    writer_.reset();
     readHeader();
     try {
         applyDefaults();
@@ -214,6 +259,8 @@ void frmPrintSign::readHeader() {
 }
 
 void frmPrintSign::frameDocument() {
+    // A report's document is framed as it is written.
+    if (report_) return;
     // The clock is read once for the whole document too.
     try {
         if (!header_ && !headerError_) readHeader();
@@ -412,7 +459,7 @@ void frmPrintSign::cmdSetupPrinter_Click() {
 QString frmPrintSign::chooseSaveFileName(const QString& defaultName) {
     // Qt's own dialog, so that it speaks the program's language whatever the desktop's is.
     QFileDialog dlg(this, QString(), csvStartFolder(settings::get("LUMA", ctx_.programName, "CsvFolder")),
-                    "csv檔案(*.csv);;所有檔案(*)");
+                    saveFilters(report_ != nullptr).join(";;"));
     dlg.setObjectName("dlgFile");
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -421,6 +468,12 @@ QString frmPrintSign::chooseSaveFileName(const QString& defaultName) {
     // The dialog adds the suffix itself, so its question before replacing a file names the real file.
     dlg.setDefaultSuffix("csv");
     dlg.selectFile(defaultName + ".csv");
+    // The chosen type gives the name its suffix.
+    connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, defaultName](const QString& filter) {
+        const QString suffix = suffixOfFilter(filter);
+        dlg.setDefaultSuffix(suffix);
+        dlg.selectFile(defaultName + "." + suffix);
+    });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
     return dlg.selectedFiles().constFirst();
 }
@@ -431,7 +484,11 @@ void frmPrintSign::cmdSaveDoc_Click() {
         const QString chosen = chooseSaveFileName(name);
         if (chosen.isEmpty()) return;
         const QString path = withCsvSuffix(chosen);
-        rows_.writeCsv(path);
+        WaitCursor wait;
+        if (report_)
+            saveReport(*report_, path);
+        else
+            rows_.writeCsv(path);
         settings::set("LUMA", ctx_.programName, "CsvFolder", QFileInfo(path).absolutePath());
     } catch (...) {
         showErr("cmdSaveDoc_Click");
@@ -452,6 +509,8 @@ void frmPrintSign::SaveCSV(const QString& pvPath, const std::optional<QString>& 
 
 void frmPrintSign::PrintTXT(const QString& text, const QString& pvPaperType) {
     try {
+        report_ = nullptr;
+        writer_.reset();
         doc_.reset();
         framed_ = false;
         doc_.setOrientation(pvPaperType == "Landscape" ? Orientation::Landscape : Orientation::Portrait);

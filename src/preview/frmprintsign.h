@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "report/pagedecoration.h"
+#include "report/report.h"
 #include "report/reportdocument.h"
+#include "report/reportoutput.h"
 #include "report/rowbuffer.h"
 #include "startup/globals.h"
 
@@ -25,8 +27,21 @@ QString csvStartFolder(const QString& lastFolder, const QString& documents, cons
 QString csvStartFolder(const QString& lastFolder);
 // A chosen file name without a suffix gets ".csv".
 QString withCsvSuffix(const QString& path);
+// The save dialog's file types: CSV, then the spreadsheet and PDF when `allTypes`.
+QStringList saveFilters(bool allTypes);
+// The suffix of a save dialog's file type ("csv" for an unknown one).
+QString suffixOfFilter(const QString& filter);
 
-// The report preview window "報表預覽畫面". A report creates one, sets fvHeader, calls ResetPage,
+// The report preview window "報表預覽畫面". It views a report value (report/report.h): it pages,
+// prints and saves it as CSV, spreadsheet or PDF by the chosen file type.
+//
+//   Report report;
+//   frmPrintSign frm;
+//   frm.view(report);   // follows the report as it is made
+//   reports::printF(ctx, criteria, report);
+//   frm.exec();         // modal, maximised
+//
+// Its older interface writes a document directly: a caller sets fvHeader, calls ResetPage,
 // writes its document through vsp() and copies every printed line with AddFGLine, ends the document
 // (every page is then decorated) and shows it with exec(). The user pages, prints, or saves the row
 // buffer as CSV.
@@ -57,6 +72,12 @@ class frmPrintSign : public QDialog {
     // The report document; its endDoc() lays the frame over every page and shows page 1.
     ReportDocument& vsp() { return doc_; }
     const RowBuffer& fgList() const { return rows_; }
+
+    // Views `report`, which must outlive the window's use of it: the document follows the report
+    // as it is made (with setLiveView the window shows at its first page) and is framed and ended
+    // with it; 存檔 writes the report itself. fvHeader follows the report's title.
+    void view(Report& report);
+    const Report* report() const { return report_; }
 
     // Document defaults (separators "#" ";", margins, 標楷體 10 pt, left, zoom 80 % fitted, page 1)
     // and an empty row buffer of pvFGCols columns (100 and no "存檔" button when not given).
@@ -124,7 +145,12 @@ class frmPrintSign : public QDialog {
     void showErr(const QString& proc);
     bool askErr(const QString& proc);
 
+    void followReport();
+
     DataContext& ctx_;
+    Report* report_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<ReportDocumentWriter> writer_;
     ReportDocument doc_;
     RowBuffer rows_;
     PageLogo logo_;

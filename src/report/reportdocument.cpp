@@ -523,11 +523,16 @@ void ReportDocument::addGap(double twips) {
 
 void ReportDocument::addTable(const QString& format, const QString& titleRow,
                               std::optional<QColor> titleShade) {
+    addTable(parseTableFormat(format, colSep_, rowSep_), splitRow(titleRow, colSep_, rowSep_), titleShade);
+}
+
+void ReportDocument::addTable(std::vector<ColumnSpec> columns, const QStringList& titles,
+                              std::optional<QColor> titleShade) {
     ensureStarted();
     closeTable();
     TableDef t;
-    t.columns = parseTableFormat(format, colSep_, rowSep_);
-    for (const QString& cell : splitRow(titleRow, colSep_, rowSep_)) t.title.push_back(pool_->intern(cell));
+    t.columns = std::move(columns);
+    for (const QString& cell : titles) t.title.push_back(pool_->intern(cell));
     t.shade = titleShade;
     t.font = font_;
     t.fontIndex = fontIndex(font_);
@@ -559,6 +564,14 @@ void ReportDocument::addTableRow(const QString& row) {
     lastRow_ = row;
     lastRowCells_ = first;
     lastRowCount_ = count;
+}
+
+void ReportDocument::addTableRow(const std::uint32_t* cells, std::uint32_t count) {
+    ensureStarted();
+    if (openTable_ < 0) return;
+    const std::uint64_t first = cellIds_->append(cells, count);
+    append({Op::Row, count, first});
+    lastRow_ = QString();
 }
 
 const std::uint32_t* ReportDocument::lastRowCells(const QString& row, int& count) const {

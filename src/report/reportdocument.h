@@ -169,7 +169,11 @@ class ReportDocument {
     void addGap(double twips);
     void addTable(const QString& format, const QString& titleRow,
                   std::optional<QColor> titleShade = std::nullopt);
+    void addTable(std::vector<ColumnSpec> columns, const QStringList& titles,
+                  std::optional<QColor> titleShade = std::nullopt);
     void addTableRow(const QString& row);
+    // A row whose cells are texts of cells() already (a report value's row).
+    void addTableRow(const std::uint32_t* cells, std::uint32_t count);
     // The current vertical position in twips (top of the next element).
     double currentY() const { return y_; }
 
@@ -193,6 +197,8 @@ class ReportDocument {
 
     // The texts of the document, which a row buffer may share.
     const std::shared_ptr<CellPool>& cells() const { return pool_; }
+    // Keeps the texts in `pool` from here on (a report value's own); before the first element.
+    void shareCells(std::shared_ptr<CellPool> pool) { pool_ = std::move(pool); }
     // The cells of the last table row when `row` is that row as it was given; else null.
     const std::uint32_t* lastRowCells(const QString& row, int& count) const;
 

@@ -75,10 +75,11 @@ class CodeCase : public testing::TestWithParam<Backend> {
         return out;
     }
     QStringList report(const QString& letter, const CriteriaFields& f) {
+        Report value;
         frmPrintSign frm(t->ctx);
-        PreviewTarget target(frm);
+        frm.view(value);
         const ReportOutcome r =
-            reports::print(letter, t->ctx, parseCriteria(t->ctx, f), GridSnapshot{}, target);
+            reports::print(letter, t->ctx, parseCriteria(t->ctx, f), GridSnapshot{}, value);
         QStringList out{r.built ? "built" : "not built: " + r.status + r.message};
         for (int row = 0; row < frm.fgList().rows(); ++row) {
             QStringList cells = frm.fgList().row(row);

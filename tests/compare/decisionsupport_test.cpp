@@ -124,10 +124,11 @@ class DecisionSupportTest : public testing::TestWithParam<Backend> {
         return out;
     }
     QStringList reportLines(const CriteriaValue& c, bool fromGrid) {
+        report = std::make_unique<Report>();
         frm = std::make_unique<frmPrintSign>(t->ctx);
-        PreviewTarget target(*frm);
-        const ReportOutcome r = fromGrid ? reports::printG(t->ctx, c, *cmp, *ds, target)
-                                         : reports::print("G", t->ctx, c, GridSnapshot{}, target);
+        frm->view(*report);
+        const ReportOutcome r = fromGrid ? reports::printG(t->ctx, c, *cmp, *ds, *report)
+                                         : reports::print("G", t->ctx, c, GridSnapshot{}, *report);
         EXPECT_TRUE(r.built) << r.status.toStdString();
         QStringList out;
         for (int r = 0; r < frm->fgList().rows(); ++r) {
@@ -141,6 +142,7 @@ class DecisionSupportTest : public testing::TestWithParam<Backend> {
     std::unique_ptr<TestContext> t;
     std::unique_ptr<Comparison> cmp;
     std::unique_ptr<DecisionSupport> ds;
+    std::unique_ptr<Report> report;
     std::unique_ptr<frmPrintSign> frm;
 };
 
@@ -298,9 +300,8 @@ TEST_P(DecisionSupportTest, ReportGPrintsEachDecidedItemAndTheTotals) {
 TEST_P(DecisionSupportTest, ReportGWithoutDatesStopsWithTheDateMessage) {
     CriteriaFields f;
     f.poDateB = "2024/03/01";
-    frm = std::make_unique<frmPrintSign>(t->ctx);
-    PreviewTarget target(*frm);
-    const ReportOutcome r = reports::print("G", t->ctx, parseCriteria(t->ctx, f), GridSnapshot{}, target);
+    Report report;
+    const ReportOutcome r = reports::print("G", t->ctx, parseCriteria(t->ctx, f), GridSnapshot{}, report);
     EXPECT_FALSE(r.built);
     EXPECT_EQ(r.status, "請指定報價有效日期迄日");
 }

@@ -1,6 +1,8 @@
 // Reports A to F on the demo data must keep giving the same pages, page texts and CSV. The expected
 // figures were taken from the reports as they printed before the document kept its rows compactly;
-// a deliberate change to a report regenerates them with SPC_GOLDEN_UPDATE=1.
+// a deliberate change to a report regenerates them with SPC_GOLDEN_UPDATE=1. The pages, the CSV and
+// the spreadsheet are made from one report value; the spreadsheets and CSV files are left in
+// SPC_XLSX_DIR, where tests/compare/xlsx_readback.py reads them back with a real reader.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -11,9 +13,11 @@
 #include <QTextStream>
 
 #include "compare/reports.h"
-#include "mainwindow/reportspreview.h"
 #include "platform/msgbox.h"
 #include "preview/frmprintsign.h"
+#include "report/report.h"
+#include "report/reportoutput.h"
+#include "report/reportrender.h"
 #include "support/bulkload.h"
 #include "support/demodata.h"
 #include "support/installation.h"
@@ -45,8 +49,7 @@ QString num(double v) {
 
 // What a report gives, as lines: page count and orientation, the CSV, then per page the hash of its
 // texts in drawing order and the hash of every item with its place, font and colour.
-QStringList describe(frmPrintSign& frm) {
-    const ReportDocument& d = frm.vsp();
+QStringList describe(const ReportDocument& d, const RowBuffer& rows) {
     static const QRegularExpression printTime(
         QStringLiteral("^列印時間: \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
     QStringList out;
@@ -54,9 +57,9 @@ QStringList describe(frmPrintSign& frm) {
                .arg(d.pageCount())
                .arg(d.orientation() == Orientation::Landscape ? "landscape" : "portrait");
     out << QString("csv rows %1 columns %2 hash %3")
-               .arg(frm.fgList().rows())
-               .arg(frm.fgList().columns())
-               .arg(hex(frm.fgList().toCsv()));
+               .arg(rows.rows())
+               .arg(rows.columns())
+               .arg(hex(rows.toCsv()));
     for (int p = 1; p <= d.pageCount(); ++p) {
         QByteArray texts, items;
         int count = 0;
@@ -201,12 +204,32 @@ TEST_P(ReportsGoldenTest, ReportsGiveTheSamePagesTextsAndCsvAsBefore) {
         SCOPED_TRACE(k.name);
         CriteriaFields c = february();
         k.criteria(c);
-        frmPrintSign frm(t->ctx);
-        PreviewTarget target(frm);
+        // The value, made without a window, on the paper the preview would use.
+        Report report;
+        report.setPaperSize(defaultPaperTwips());
         const GridSnapshot grid = demoGrid(QString(k.name) == "A-landscape" ? 9 : 3, 260);
-        const ReportOutcome r = reports::print(k.letter, t->ctx, parseCriteria(t->ctx, c), grid, target);
+        const ReportOutcome r = reports::print(k.letter, t->ctx, parseCriteria(t->ctx, c), grid, report);
         ASSERT_TRUE(r.built);
-        const QStringList got = describe(frm);
+        ReportDocument doc;
+        writeDocument(report, doc);
+        const QStringList got = describe(doc, csvRows(report));
+        // The preview following the report as it is made shows and saves the same.
+        {
+            Report followed;
+            frmPrintSign frm(t->ctx);
+            frm.view(followed);
+            ASSERT_TRUE(reports::print(k.letter, t->ctx, parseCriteria(t->ctx, c), grid, followed).built);
+            EXPECT_EQ(describe(frm.vsp(), frm.fgList()), got);
+        }
+        // The spreadsheet and the CSV beside it, for the read-back.
+        const QString base =
+            QStringLiteral(SPC_XLSX_DIR "/") + (GetParam() == Backend::Pg ? "pg-" : "sqlite-") + k.name;
+        QDir().mkpath(QStringLiteral(SPC_XLSX_DIR));
+        writeCsv(report, base + ".csv");
+        writeXlsx(report, base + ".xlsx");
+        QFile xlsx(base + ".xlsx");
+        ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+        EXPECT_EQ(xlsx.read(2), QByteArray("PK"));
         written += QString("[%1]\n").arg(k.name) + got.join('\n') + "\n";
         if (update) continue;
         const QStringList want = golden.value(k.name);
@@ -225,7 +248,7 @@ TEST_P(ReportsGoldenTest, ReportsGiveTheSamePagesTextsAndCsvAsBefore) {
                         .arg(QString(i % 9, 'x'));
         frm.PrintTXT(text, "Landscape");
         frm.hide();
-        const QStringList got = describe(frm);
+        const QStringList got = describe(frm.vsp(), frm.fgList());
         written += "[text]\n" + got.join('\n') + "\n";
         if (!update) {
             EXPECT_EQ(got, golden.value("text"));

@@ -65,9 +65,10 @@ class ReportsTest : public testing::TestWithParam<Backend> {
     }
 
     ReportOutcome run(const QString& letter, const CriteriaFields& c, const GridSnapshot& grid = {}) {
+        report = std::make_unique<Report>();
         frm = std::make_unique<frmPrintSign>(t->ctx);
-        PreviewTarget target(*frm);
-        return reports::print(letter, t->ctx, parseCriteria(t->ctx, c), grid, target);
+        frm->view(*report);
+        return reports::print(letter, t->ctx, parseCriteria(t->ctx, c), grid, *report);
     }
     // The row buffer, each row's cells joined by "|" without the empty cells at its end.
     QStringList buffer() const {
@@ -88,6 +89,7 @@ class ReportsTest : public testing::TestWithParam<Backend> {
     }
 
     std::unique_ptr<TestContext> t;
+    std::unique_ptr<Report> report;
     std::unique_ptr<frmPrintSign> frm;
 };
 
@@ -357,8 +359,9 @@ TEST_P(ReportsTest, ReportFProgressCountsTheRowsOfThePeriod) {
         "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) "
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500) "
         "SELECT 'P1', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'A01', 'I01', 'D01', i, '' FROM n");
+    report = std::make_unique<Report>();
     frm = std::make_unique<frmPrintSign>(t->ctx);
-    PreviewTarget target(*frm);
+    frm->view(*report);
     std::vector<qint64> done;
     std::vector<qint64> totals;
     ReportHooks hooks;
@@ -366,7 +369,7 @@ TEST_P(ReportsTest, ReportFProgressCountsTheRowsOfThePeriod) {
         done.push_back(n);
         totals.push_back(total);
     };
-    ASSERT_TRUE(reports::print("F", t->ctx, parseCriteria(t->ctx, period()), {}, target, hooks).built);
+    ASSERT_TRUE(reports::print("F", t->ctx, parseCriteria(t->ctx, period()), {}, *report, hooks).built);
     EXPECT_EQ(done, (std::vector<qint64>{2000, 4000}));
     for (qint64 total : totals) EXPECT_TRUE(total == 0 || total == 4500) << total;
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <functional>
 
 #include "compare/decisionsupport.h"
+#include "compare/gridsheet.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "mainwindow/comparisongridmodel.h"
@@ -26,6 +29,7 @@
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
 #include "preview/frmprintsign.h"
+#include "report/rowbuffer.h"
 #include "startup/globals.h"
 #include "testenv.h"
 
@@ -201,6 +205,53 @@ TEST_P(DecisionWindow, TheGridShowsItsCuesAndTheSummaryFollowsEveryDecision) {
     boxes.clear();
     EXPECT_EQ(summary()[0], "已決標 0/3 項");
     EXPECT_EQ(summary()[3], "無上期決標價可比較");
+}
+
+// 匯出Excel (Alt+X) on 設定報價 writes the grid with its cues; the spreadsheet and the grid's texts as
+// CSV are left for the read-back (tests/compare/xlsx_readback.py checks the cells and the cues:
+// I01 甲 10 chosen, not the lowest, ▲; 乙 and 丙 8 bold green; 丙 ▼).
+TEST_P(DecisionWindow, ExportExcelWritesTheGridWithItsCues) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    ASSERT_TRUE(w->cmdExportXlsx->isVisible());
+    EXPECT_EQ(w->cmdExportXlsx->text(), "&X匯出Excel");
+    QStringList proposed;
+    const QString file = dir.filePath("grid");
+    w->chooseXlsxFile = [&](const QString& name) {
+        proposed << name;
+        return file;
+    };
+    EXPECT_EQ(w->cmdExportXlsx->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
+    w->cmdExportXlsx->click();
+    EXPECT_EQ(proposed, QStringList{"廠商比價表.xlsx"});
+    QFile f(file + ".xlsx");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(2), QByteArray("PK"));
+
+    // What the sheet must hold: the lines above, the heads, the rows shown, as the grid has them.
+    RowBuffer rows;
+    const Comparison& cmp = w->comparison();
+    rows.reset(cmp.cols());
+    for (const QString& h : gridsheet::headings(cmp)) rows.addLine(h, "|", ";");
+    QStringList heads;
+    for (int c = 0; c < cmp.cols(); ++c) heads << cmp.head(c);
+    rows.addLine(heads.join('|'), "|", ";");
+    for (int r = 1; r < cmp.rows(); ++r) {
+        if (cmp.rowHidden(r)) continue;
+        QStringList cells;
+        for (int c = 0; c < cmp.cols(); ++c) cells << cmp.text(r, c);
+        rows.addLine(cells.join('|'), "|", ";");
+    }
+    QDir().mkpath(SPC_XLSX_DIR);
+    const QString kept = QString(SPC_XLSX_DIR "/grid-%1").arg(GetParam() == Backend::Pg ? "pg" : "sqlite");
+    rows.writeCsv(kept + ".csv");
+    QFile::remove(kept + ".xlsx");
+    ASSERT_TRUE(QFile::copy(file + ".xlsx", kept + ".xlsx"));
+
+    // Cancelled: nothing written, nothing said.
+    w->chooseXlsxFile = [](const QString&) { return QString(); };
+    QFile::remove(file + ".xlsx");
+    w->cmdExportXlsx->click();
+    EXPECT_FALSE(QFile::exists(file + ".xlsx"));
 }
 
 TEST_P(DecisionWindow, F9OpensThePriceHistoryOfTheCurrentRowWithTheGridsDecision) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -189,6 +190,29 @@ TEST_P(ReportTool, ReportGPrintsTheSavedDecisionsAsTheGridShowsThem) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_GT(fromWindow.size(), 100);
     EXPECT_EQ(readFile(file), fromWindow);
+}
+
+// One run writes the CSV, the spreadsheet and the PDF of one report value; the spreadsheet and its
+// CSV are left for the read-back with a real reader (tests/compare/xlsx_readback.py).
+TEST_P(ReportTool, OneRunWritesCsvSpreadsheetAndPdfOfTheSameReport) {
+    for (const char* letter : {"F", "G"}) {
+        SCOPED_TRACE(letter);
+        const QString base = dir.filePath(QString("both-%1").arg(letter));
+        QStringList args = toolArgs(letter, base + ".csv");
+        args << "--xlsx" << base + ".xlsx"
+             << "--pdf" << base + ".pdf";
+        const ToolRun r = runTool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(readFile(base + ".xlsx").startsWith("PK"));
+        EXPECT_TRUE(readFile(base + ".pdf").startsWith("%PDF"));
+        QDir().mkpath(SPC_XLSX_DIR);
+        const QString kept =
+            QString(SPC_XLSX_DIR "/tool-%1-%2").arg(GetParam() == Backend::Pg ? "pg" : "sqlite", letter);
+        for (const char* ext : {".csv", ".xlsx"}) {
+            QFile::remove(kept + ext);
+            EXPECT_TRUE(QFile::copy(base + ext, kept + ext));
+        }
+    }
 }
 
 TEST_P(ReportTool, MissingCriteriaGiveTheWindowsMessagesAndFail) {

@@ -1,7 +1,9 @@
-// spcq31-report: prints one of the reports A to F of SPCQ31 without a window, for scheduled jobs.
-#include <QApplication>
+// spcq31-report: prints or writes one of the reports A to G of SPCQ31 without a window, for
+// scheduled jobs: PDF, CSV and spreadsheet files are made from the report value, as the preview's
+// 存檔 makes them.
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPrinter>
 #include <cstdio>
 
@@ -9,10 +11,11 @@
 #include "compare/criteria.h"
 #include "compare/reports.h"
 #include "data/connection.h"
-#include "mainwindow/comparisongridmodel.h"
-#include "mainwindow/reportspreview.h"
 #include "platform/sysinfo.h"
+#include "platform/textwidth.h"
 #include "platform/twips.h"
+#include "report/report.h"
+#include "report/reportoutput.h"
 #include "report/reportrender.h"
 #include "startup/connectdb.h"
 #include "startup/globals.h"
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
     // It holds the database password.
     sysinfo::disableCoreDumps();
     if (!displayAvailable()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("spcq31-report");
     installFontSubstitutions();
     // Boxes of the program's routines (connection failures, error log) go to standard error.
@@ -76,9 +79,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption pdf("pdf", "Write the report as a PDF file.", "file");
     const QCommandLineOption csv("csv", "Write the report's lines as CSV, as the preview's 存檔 does.",
                                  "file");
+    const QCommandLineOption xlsx("xlsx",
+                                  "Write the report as a spreadsheet (.xlsx): the CSV's rows with numbers as "
+                                  "numbers, the heads frozen and filterable, set up for printing.",
+                                  "file");
     const QCommandLineOption print("print", "Print the report on the default printer.");
     criteria.addTo(p);
-    p.addOptions({winner, pdf, csv, print});
+    p.addOptions({winner, pdf, csv, xlsx, print});
     p.process(app);
 
     const QString letter = p.positionalArguments().value(0).trimmed().toUpper();
@@ -87,13 +94,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const int status = commandline::checkUsage(p, criteria, say)) return status;
-    if (!p.isSet(pdf) && !p.isSet(csv) && !p.isSet(print)) {
-        say("give --pdf, --csv or --print");
+    if (!p.isSet(pdf) && !p.isSet(csv) && !p.isSet(xlsx) && !p.isSet(print)) {
+        say("give --pdf, --csv, --xlsx or --print");
         return 2;
     }
     // Output paths before the program folder becomes the working folder.
-    const QString pdfFile = p.isSet(pdf) ? QFileInfo(p.value(pdf)).absoluteFilePath() : QString();
-    const QString csvFile = p.isSet(csv) ? QFileInfo(p.value(csv)).absoluteFilePath() : QString();
+    const auto pathOf = [&p](const QCommandLineOption& o) {
+        return p.isSet(o) ? QFileInfo(p.value(o)).absoluteFilePath() : QString();
+    };
+    const QString pdfFile = pathOf(pdf), csvFile = pathOf(csv), xlsxFile = pathOf(xlsx);
 
     Globals& g = gv();
     // The connection goes before the application object does.
@@ -121,25 +130,33 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        frmPrintSign frm(g);
-        PreviewTarget target(frm);
-        const ReportOutcome r = reports::print(letter, g, c, grid, target);
+        Report report;
+        // Laid out on the paper of the default printer, as the preview lays it out.
+        report.setPaperSize(defaultPaperTwips());
+        const ReportOutcome r = reports::print(letter, g, c, grid, report);
         for (const StepFailure& f : r.failures) ShowErrLog(g, f.proc, f.error);
         if (!r.built) {
             say(!r.message.isEmpty() ? r.message : r.status);
             return 1;
         }
-        ReportDocument& doc = frm.vsp();
-        if (!csvFile.isEmpty()) frm.fgList().writeCsv(csvFile);
+        if (!csvFile.isEmpty()) writeCsv(report, csvFile);
+        if (!xlsxFile.isEmpty()) writeXlsx(report, xlsxFile);
+        ReportDocument doc;
+        writeDocument(report, doc);
         if (!pdfFile.isEmpty()) {
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdfFile);
+            printer.setDocName(report.title());
             printReport(doc, printer, 1, doc.pageCount());
         }
-        if (p.isSet(print)) printReport(doc, frm.printer(), 1, doc.pageCount());
-        std::printf("%s: %d page(s), %d line(s)\n", qPrintable(frm.fvHeader), doc.pageCount(),
-                    frm.fgList().rows());
+        if (p.isSet(print)) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setDocName(report.title());
+            printReport(doc, printer, 1, doc.pageCount());
+        }
+        std::printf("%s: %d page(s), %d line(s)\n", qPrintable(report.title()), doc.pageCount(),
+                    csvRows(report).rows());
     } catch (...) {
         WriteErrLog("spcq31-report " + letter);
         say(errorlog::fromException(std::current_exception()).description());

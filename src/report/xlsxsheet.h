@@ -1,0 +1,59 @@
+#pragma once
+#include <QDate>
+#include <QRgb>
+#include <QSizeF>
+#include <QString>
+#include <QStringView>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "report/reportdocument.h"
+
+// One sheet of a spreadsheet file (.xlsx), written row after row in constant memory: a row, once
+// left, cannot be written again. Nothing is left at the path until finish() succeeds (a file being
+// replaced stays as it was). Every call throws AppError when the library refuses.
+struct XlsxStyle {
+    bool bold = false;
+    QRgb fontColor = 0;  // 0: the default
+    QRgb fill = 0;       // 0: none
+    bool border = false;
+    bool wrap = false;
+    QString numberFormat;  // empty: General
+    auto key() const { return std::make_tuple(bold, fontColor, fill, border, wrap, numberFormat); }
+};
+
+class XlsxSheet {
+  public:
+    XlsxSheet(const QString& path, const QString& sheetName);
+    ~XlsxSheet();
+    XlsxSheet(const XlsxSheet&) = delete;
+    XlsxSheet& operator=(const XlsxSheet&) = delete;
+
+    // Rows and columns count from 0. Excel's limits: 1,048,576 rows, 16,384 columns.
+    static constexpr int kMaxRows = 1048576;
+    void text(int row, int col, QStringView text, const XlsxStyle* style = nullptr);
+    void number(int row, int col, double value, const XlsxStyle& style);
+    void date(int row, int col, const QDate& date, const XlsxStyle& style);
+    // Width from twips on paper; a hidden column keeps its width.
+    void column(int col, double widthTwips, bool hidden = false);
+    // Before the rows below `lastRow` are written.
+    void filter(int headRow, int firstCol, int lastRow, int lastCol);
+    void freezeBelow(int row);
+    void repeatOnPrintedPages(int row);
+    // Orientation and paper (letter or A4) as the report's, fitted to the page width, the title in the head.
+    void setUpPage(Orientation o, QSizeF paperTwips, const QString& title);
+    void finish();
+
+  private:
+    void check(int code);
+    void* format(const XlsxStyle& style);
+
+    QString path_, part_;
+    struct Book;
+    std::unique_ptr<Book> book_;
+    std::map<decltype(XlsxStyle().key()), void*> formats_;
+};
+
+// A sheet name: at most 31 characters, none of []:*?/\.
+QString xlsxSheetName(const QString& title);
