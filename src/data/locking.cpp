@@ -104,27 +104,6 @@ void readLocked(DataContext& ctx, DbConnection& db, const QString& sql,
         waiting, limitSeconds);
 }
 
-QHash<qint64, QString> lockQuotations(DataContext& ctx, DbConnection& db, std::vector<qint64> rnos,
-                                      const Waiting& waiting, int limitSeconds) {
-    std::sort(rnos.begin(), rnos.end());
-    rnos.erase(std::unique(rnos.begin(), rnos.end()), rnos.end());
-    QHash<qint64, QString> flags;
-    flags.reserve(qsizetype(rnos.size()));
-    constexpr size_t kBatch = 1000;
-    for (size_t from = 0; from < rnos.size(); from += kBatch) {
-        const size_t to = std::min(rnos.size(), from + kBatch);
-        QStringList list;
-        for (size_t i = from; i < to; ++i) list << QString::number(rnos[i]);
-        readLocked(
-            ctx, db, "select RNo , BestBuy from supp_po where RNo in ( " + list.join(',') + " ) order by RNo",
-            [&](const Recordset& rs) {
-                flags.insert(qint64(numericValue(rs.value(0))), fieldText(rs.value(1)).toUpper());
-            },
-            waiting, limitSeconds);
-    }
-    return flags;
-}
-
 void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, const QString& storedE,
                 bool exclusive, const Waiting& waiting, int limitSeconds) {
     if (!ctx.isPg()) {

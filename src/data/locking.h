@@ -26,12 +26,6 @@ QString lockTimeoutText();
 void takeWriteLock(DataContext& ctx, DbConnection& db, const Waiting& waiting,
                    int limitSeconds = kWaitLimitSeconds);
 
-// Locks the quotation rows with these row numbers for the rest of the transaction, in row-number
-// order, and returns their BestBuy flags (upper case, NULL as "") by row number. A missing row is
-// missing from the answer.
-QHash<qint64, QString> lockQuotations(DataContext& ctx, DbConnection& db, std::vector<qint64> rnos,
-                                      const Waiting& waiting, int limitSeconds = kWaitLimitSeconds);
-
 // Saves and exports of one period: an export (`exclusive`) waits for the saves in progress and holds
 // off new ones until it commits, so neither writes a winner the other cannot see. Saves share the
 // lock among themselves; their row locks order them. SQLite's write lock already does this.

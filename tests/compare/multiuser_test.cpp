@@ -316,8 +316,9 @@ TEST_P(MultiUser, LockWaitIsToldAndEnds) {
     try {
         locking::takeWriteLock(
             t->ctx, t->conn(), [&](int) { ++told; }, 1);
-        locking::lockQuotations(
-            t->ctx, t->conn(), {rno.toLongLong()}, [&](int) { ++told; }, 1);
+        locking::readLocked(
+            t->ctx, t->conn(), "select RNo , BestBuy from supp_po where RNo = " + rno + " order by RNo",
+            [](const Recordset&) {}, [&](int) { ++told; }, 1);
         ADD_FAILURE() << "the lock was not waited for";
     } catch (const AppError& e) {
         EXPECT_EQ(e.number(), QString::number(locking::kLockTimeout));
