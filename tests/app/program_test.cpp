@@ -204,7 +204,8 @@ TEST_P(ProgramEnds, ACrashLeavesNoCoreDump) {
     EXPECT_EQ(core, "Max core file size 0 0 bytes");
     ::kill(pid_t(p.pid()), SIGSEGV);
     const Ending r = p.finish();
-    EXPECT_EQ(r.status, QProcess::CrashExit) << r.log.toStdString();
+    // Under AddressSanitizer its own handler reports the signal and ends the program with status 1.
+    EXPECT_TRUE(r.status == QProcess::CrashExit || r.exitCode != 0) << r.log.toStdString();
     // Where the kernel writes cores into the working folder (the program folder), none is there.
     QFile pattern("/proc/sys/kernel/core_pattern");
     if (pattern.open(QIODevice::ReadOnly) && pattern.readAll().trimmed() == "core") {

@@ -92,6 +92,11 @@ TEST(InstalledPackage, ScriptsShareTheFoldersWithTheGroupOnly) {
         if (qEnvironmentVariableIsSet("CI")) FAIL() << "SPC_PACKAGE_DEB not set";
         GTEST_SKIP() << "no package (scripts/test builds one and sets SPC_PACKAGE_DEB)";
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The package holds the plain build's program, which cannot load this build's instrumented key
+    // plugin.
+    GTEST_SKIP() << "the package's program cannot load a sanitizer build's plugin";
+#endif
     if (geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty() ||
         QStandardPaths::findExecutable("setpriv").isEmpty())
         GTEST_SKIP() << "needs root, unshare and setpriv: the scripts run as dpkg runs them";
