@@ -45,6 +45,23 @@ void waitFor(const std::function<bool()>& attempt, const Waiting& waiting, int l
         if (pollMs > 0) QThread::msleep(pollMs);
     }
 }
+
+// SQLite: `attempt` under a short busy time-out, so that a wait is shown; the connection's own
+// time-out comes back afterwards, however the wait ends.
+void waitBusy(DbConnection& db, const std::function<bool()>& attempt, const Waiting& waiting,
+              int limitSeconds) {
+    const auto busyTimeout = [&db](int ms) {
+        db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(ms));
+    };
+    busyTimeout(kPollMs);
+    try {
+        waitFor(attempt, waiting, limitSeconds);
+    } catch (...) {
+        busyTimeout(kSqliteBusyMs);
+        throw;
+    }
+    busyTimeout(kSqliteBusyMs);
+}
 }  // namespace
 
 QString lockTimeoutText() {
@@ -53,29 +70,23 @@ QString lockTimeoutText() {
 
 void takeWriteLock(DataContext& ctx, DbConnection& db, const Waiting& waiting, int limitSeconds) {
     if (!isSqlite(ctx)) return;
-    // A write that changes nothing takes the lock; a short busy time-out lets the wait be shown.
-    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kPollMs));
-    try {
-        waitFor(
-            [&] {
-                try {
-                    db.execute(QStringLiteral("update supp_po set BestBuy = BestBuy where 1 = 0"));
-                    return true;
-                } catch (const AppError& e) {
-                    if (!isBusy(e)) throw;
-                    // A failed try may keep its read lock, which would hold up the writer we wait
-                    // for: start the transaction afresh.
-                    db.rollback();
-                    db.beginTransaction();
-                    return false;
-                }
-            },
-            waiting, limitSeconds);
-    } catch (...) {
-        db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
-        throw;
-    }
-    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
+    // A write that changes nothing takes the lock.
+    waitBusy(
+        db,
+        [&] {
+            try {
+                db.execute(QStringLiteral("update supp_po set BestBuy = BestBuy where 1 = 0"));
+                return true;
+            } catch (const AppError& e) {
+                if (!isBusy(e)) throw;
+                // A failed try may keep its read lock, which would hold up the writer we wait
+                // for: start the transaction afresh.
+                db.rollback();
+                db.beginTransaction();
+                return false;
+            }
+        },
+        waiting, limitSeconds);
 }
 
 void readLocked(DataContext& ctx, DbConnection& db, const QString& sql,
@@ -171,26 +182,19 @@ void commit(DataContext& ctx, DbTransaction& tx, const Waiting& waiting, int lim
         tx.commit();
         return;
     }
-    DbConnection& db = tx.connection();
     // A failed commit keeps the transaction and its write lock: it is simply tried again.
-    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kPollMs));
-    try {
-        waitFor(
-            [&] {
-                try {
-                    tx.commit();
-                    return true;
-                } catch (const AppError& e) {
-                    if (!isBusy(e)) throw;
-                    return false;
-                }
-            },
-            waiting, limitSeconds);
-    } catch (...) {
-        db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
-        throw;
-    }
-    db.execute(QStringLiteral("PRAGMA busy_timeout = ") + QString::number(kSqliteBusyMs));
+    waitBusy(
+        tx.connection(),
+        [&] {
+            try {
+                tx.commit();
+                return true;
+            } catch (const AppError& e) {
+                if (!isBusy(e)) throw;
+                return false;
+            }
+        },
+        waiting, limitSeconds);
 }
 
 bool isRetryable(const AppError& e) {

@@ -107,10 +107,7 @@ int main(int argc, char** argv) {
     }
 
     Globals& g = gv();
-    struct CloseConnection {
-        Globals& g;
-        ~CloseConnection() { closeConnections(g); }
-    } closeConnection{g};
+    const commandline::ConnectionGuard closeConnection{g};
     if (const int status = commandline::openDatabase(g, p, criteria, say)) return status;
     CriteriaValue c;
     if (const int status = commandline::checkedCriteria(g, p, criteria, c, say)) return status;

@@ -105,11 +105,7 @@ int main(int argc, char** argv) {
     const QString pdfFile = pathOf(pdf), csvFile = pathOf(csv), xlsxFile = pathOf(xlsx);
 
     Globals& g = gv();
-    // The connection goes before the application object does.
-    struct CloseConnection {
-        Globals& g;
-        ~CloseConnection() { closeConnections(g); }
-    } closeConnection{g};
+    const commandline::ConnectionGuard closeConnection{g};
     if (const int status = commandline::openDatabase(g, p, criteria, say)) return status;
     CriteriaValue c;
     if (const int status = commandline::checkedCriteria(g, p, criteria, c, say)) return status;

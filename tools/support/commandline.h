@@ -19,6 +19,12 @@ struct CriteriaOptions {
     QCommandLineOption root, user, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp;
 };
 
+// Closes the program's connections when it goes: before the application object does.
+struct ConnectionGuard {
+    Globals& g;
+    ~ConnectionGuard() { closeConnections(g); }
+};
+
 // Boxes of the program's routines (connection failures, error log) go to `say`; a question is
 // answered No.
 void sayBoxes(const Say& say);
