@@ -13,14 +13,14 @@
 #include "data/locking.h"
 #include "dialogs/frmsure.h"
 #include "dialogs/statusline.h"
-#include "platform/msgbox.h"
 #include "platform/settingsstore.h"
 #include "platform/twips.h"
 #include "platform/widgets/anchors.h"
 #include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/msgbox.h"
 #include "platform/widgets/switchtab.h"
+#include "platform/widgets/windowplace.h"
 #include "platform/widgets/wrapbutton.h"
-#include "platform/windowplace.h"
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
 
@@ -413,8 +413,7 @@ void fmSPCQ31::initForm() {
         txtPODateB->setText(DBDateDisp(g_, QDateTime(first, QTime())));
         txtPODateE->setText(DBDateDisp(g_, QDateTime(last, QTime())));
         initWorkingTables();
-        const bool include = settings::get("LUMA", g_.programName, "chkIncludeSupp").toUpper() == "Y";
-        chkIncludeSupp->setChecked(include);
+        chkIncludeSupp->setChecked(settings::includeWinner(g_.programName));
         tabPage->setCurrentIndex(0);
         txtPODateB->setFocus();
     } catch (...) {
@@ -449,7 +448,7 @@ void fmSPCQ31::cmdExit_Click() {
 
 void fmSPCQ31::chkIncludeSupp_Click() {
     try {
-        settings::set("LUMA", g_.programName, "chkIncludeSupp", chkIncludeSupp->isChecked() ? "Y" : "N");
+        settings::setIncludeWinner(g_.programName, chkIncludeSupp->isChecked());
     } catch (...) {
         ShowErrLog(g_, "chkIncludeSupp_Click");
     }

@@ -15,8 +15,8 @@
 #include <cmath>
 
 #include "data/conversions.h"
-#include "platform/msgbox.h"
 #include "platform/twips.h"
+#include "platform/widgets/msgbox.h"
 
 namespace {
 int periodIndex(const PriceHistory& h, const PricePoint& p) {
