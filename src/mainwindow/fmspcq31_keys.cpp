@@ -121,9 +121,14 @@ QShortcut* shortcut(QWidget* on, std::initializer_list<QKeySequence> keys) {
     return s;
 }
 
-// A check box's access key: no room to show it, so its tool tip tells it.
+// A check box's access key: no room to show it beside the caption, so its tool tip tells it. It
+// turns the box over and leaves the focus where it was.
 void accessKey(QCheckBox* c, char key) {
-    c->setShortcut(QKeySequence(Qt::ALT | Qt::Key(key)));
+    auto* s = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(key)), c->parentWidget());
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(s, &QShortcut::activated, c, [c] {
+        if (c->isEnabled()) c->click();
+    });
     c->setToolTip(QStringLiteral("Alt+%1").arg(QChar(key)));
 }
 }  // namespace
@@ -131,6 +136,8 @@ void accessKey(QCheckBox* c, char key) {
 void fmSPCQ31::setupKeys() {
     keys_ = new KeyParts(*this);
     fgList->installEventFilter(keys_);
+    // Tab leaves the grid; the arrows move between its cells.
+    fgList->setTabKeyNavigation(false);
 
     // Page 1: the grid first, then its buttons as they stand left to right.
     QWidget* before = cmdAutoSelect->previousInFocusChain();
@@ -166,16 +173,14 @@ void fmSPCQ31::setupKeys() {
     // Typing finds the first match from the current row on.
     connect(txtFind, &QLineEdit::textEdited, this, [this] { findItemFrom(*this, true, true); });
 
-    // Entering the grid page puts the keys on the grid.
+    // Entering the grid page (a new build) puts the keys on the grid, on the first supplier's price of
+    // the first item.
     connect(tabPage, &SwitchTabWidget::switched, this, [this](int, int now) {
         if (now != 1 || fgList->model()->rowCount() == 0) return;
-        if (!fgList->currentIndex().isValid()) {
-            int col = Comparison::FirstSuppCol;
-            while (col < fgList->model()->columnCount() && fgList->isColumnHidden(col)) ++col;
-            fgList->selectionModel()->setCurrentIndex(
-                fgList->model()->index(0, col),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
+        int col = Comparison::FirstSuppCol;
+        while (col < fgList->model()->columnCount() - 1 && fgList->isColumnHidden(col)) ++col;
+        fgList->selectionModel()->setCurrentIndex(
+            fgList->model()->index(0, col), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         fgList->setFocus(Qt::TabFocusReason);
     });
 }

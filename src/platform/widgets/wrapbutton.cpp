@@ -1,6 +1,7 @@
 #include "platform/widgets/wrapbutton.h"
 
 #include <QPainter>
+#include <QShortcutEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -15,6 +16,17 @@ void WrapButton::setAccessKey(QChar key) {
     setShortcut(key_.isNull() ? QKeySequence() : QKeySequence(Qt::ALT | Qt::Key(key_.unicode())));
     if (toolTip().isEmpty() && !key_.isNull()) setToolTip(QStringLiteral("Alt+%1").arg(key_));
     update();
+}
+
+bool WrapButton::event(QEvent* e) {
+    if (e->type() == QEvent::Shortcut && !key_.isNull()) {
+        auto* se = static_cast<QShortcutEvent*>(e);
+        if (se->key() == shortcut() && !se->isAmbiguous()) {
+            if (isEnabled()) click();
+            return true;
+        }
+    }
+    return QPushButton::event(e);
 }
 
 void WrapButton::paintEvent(QPaintEvent*) {

@@ -15,6 +15,8 @@ class WrapButton : public QPushButton {
 
   protected:
     void paintEvent(QPaintEvent* e) override;
+    // The access key presses the button at once and leaves the focus where it was.
+    bool event(QEvent* e) override;
 
   private:
     QChar key_;
