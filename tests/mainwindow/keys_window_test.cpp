@@ -6,11 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "data/connection.h"
 #include "data/schema.h"
+#include "dialogs/frmfgdate.h"
 #include "mainwindow/fmspcq31.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/elasticpanel.h"
@@ -288,6 +291,26 @@ TEST_P(KeysWindow, CopyPutsTheSelectedRowsWithTheHeadsOnTheClipboard) {
               "代號\t物料名稱\t單位\t規格\t決標廠商\n"
               "I01\t螺絲\tPCS\tM3\t甲\n"
               "I03\t墊片\tPCS\tM5\t丙\n");
+}
+
+// F8 in a date field opens the calendar at the field's date, not today; PageDown turns to the next
+// month, Enter picks, and the field takes the date.
+TEST_P(KeysWindow, TheCalendarOpensAtTheFieldsDate) {
+    QString heading;
+    QTimer::singleShot(0, [&] {
+        auto* cal = qobject_cast<frmFgDate*>(QApplication::activeModalWidget());
+        if (!cal) {
+            ADD_FAILURE() << "no calendar";
+            return;
+        }
+        heading = cal->Label1->text();
+        QTest::keyClick(cal->fgCal, Qt::Key_PageDown);
+        QTest::keyClick(cal->fgCal, Qt::Key_Return);
+    });
+    w->txtPODateE->setFocus();
+    QTest::keyClick(w->txtPODateE, Qt::Key_F8);
+    EXPECT_EQ(heading, "2024年 3月");
+    EXPECT_EQ(w->txtPODateE->text(), "2024/04/30");  // the 31st cut to April's last day
 }
 
 SPC_INSTANTIATE_BACKENDS(KeysWindow);
