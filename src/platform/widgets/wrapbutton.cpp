@@ -41,7 +41,7 @@ void WrapButton::paintEvent(QPaintEvent*) {
     const int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
     if (!key_.isNull()) {
         QFont small = font();
-        small.setPointSizeF(std::max(6.0, font().pointSizeF() * 0.7));
+        small.setPointSizeF(std::max(8.0, font().pointSizeF() * 0.8));
         small.setUnderline(true);
         const QFontMetrics fm(small);
         const QRect tip(r.left() + 1, r.top(), fm.horizontalAdvance(key_) + 2, fm.height());
