@@ -219,11 +219,12 @@ void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
     // table in index order costs several times more than finding the period's rows and sorting them.
     const QString order = " order by " + (sqlite ? QStringLiteral("+") : QString()) + supplier + " , " +
                           codecase::column(ctx, "supp_po.stkno") + " ," + kLastFirst;
-    const QString select =
+    const QString columns =
         "select supp_po.suppno , supp_po.stkno , stk.stkname , stk.stkdscp, stk.unit , supp_po.poprice from "
-        "supp_po "
-        " left join stk on " +
-        codecase::join(ctx, "supp_po.stkno", "stk.stkno") + periodWhere(ctx, p, suppNo);
+        "supp_po ";
+    const QString where = periodWhere(ctx, p, suppNo);
+    const QString select =
+        columns + " left join stk on " + codecase::join(ctx, "supp_po.stkno", "stk.stkno") + where;
     const auto read = [&](const QString& sql) {
         each(ctx, sql, [&](const Recordset& rs) { row(QuotationRow(rs)); });
     };
@@ -248,7 +249,14 @@ void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
     }
     const QString key = QuotStr(ctx, first.text(0));
     first.close();
-    read(select + " and " + supplier + " = " + key + order);
+    // PostgreSQL would hash every item to join the few of one supplier: it looks each one up instead
+    // (the same rows: none found gives one row without the item's fields).
+    const QString firstSelect =
+        ctx.isPg()
+            ? columns + " left join lateral ( select stk.stkname , stk.stkdscp , stk.unit from stk where " +
+                  codecase::join(ctx, "supp_po.stkno", "stk.stkno") + " offset 0 ) stk on true" + where
+            : select;
+    read(firstSelect + " and " + supplier + " = " + key + order);
     read(select + " and ( " + supplier + " > " + key + " or supp_po.suppno is null )" + order);
 }
 
