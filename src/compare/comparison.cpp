@@ -5,6 +5,9 @@
 #include <cmath>
 #include <optional>
 
+#include <QMap>
+
+#include "data/awardreasons.h"
 #include "data/besideread.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
@@ -561,6 +564,7 @@ bool Comparison::chooseColumn(int col, const std::function<bool(int row)>& selec
     for (int row = 1; row < rows(); ++row) {
         if (!selected(row) || rowNumber(row, col) <= 0) continue;
         items_[row - 1].winner = name;
+        items_[row - 1].how = awardlog::How::Hand;
         setBestBuy(row, col);
     }
     return true;
@@ -587,6 +591,7 @@ void Comparison::autoSelect(bool keepDecided) {
         const int bestCol = lowestCol(row);
         if (bestCol == 0) continue;
         it.winner = head(bestCol);
+        it.how = awardlog::How::Auto;
         setBestBuy(row, bestCol);
     }
 }
@@ -608,6 +613,7 @@ void Comparison::clearRows(const std::function<bool(int row)>& selected) {
         Item& it = items_[row - 1];
         if (!selected(row) || it.hidden) continue;
         it.winner.clear();
+        it.how = awardlog::How::Clear;
         setBestBuy(row, 0);
     }
 }
@@ -634,9 +640,48 @@ int Comparison::changedQuotations() const {
 void Comparison::discardDecisions() {
     for (Quotation& q : quotes_) q.bestBuyEdit = q.bestBuyStored;
     for (int row = 1; row < rows(); ++row) {
-        items_[row - 1].outsideCleared = false;
-        items_[row - 1].winner = winnerText(row);
+        Item& it = items_[row - 1];
+        it.outsideCleared = false;
+        it.winner = winnerText(row);
+        it.reason.clear();
+        it.note.clear();
     }
+}
+
+bool Comparison::notLowestReal(int row) const {
+    const int col = chosenCol(row);
+    if (col == 0) return false;
+    const Cell* chosen = nullptr;
+    double lowest = -1;
+    for (const Cell& c : items_[row - 1].cells) {
+        if (c.col < FirstSuppCol || c.col > lastSupplierCol_) continue;
+        if (c.col == col) chosen = &c;
+        if (!c.blank && c.value > 0 && (lowest < 0 || c.value < lowest)) lowest = c.value;
+    }
+    if (lowest < 0 || !chosen) return false;
+    return chosen->blank || chosen->value <= 0 || chosen->value > lowest;
+}
+
+std::vector<int> Comparison::rowsNeedingReason(bool withoutReason) const {
+    std::vector<int> out;
+    for (int row = 1; row < rows(); ++row)
+        if (rowChanged(row) && notLowestReal(row) && !(withoutReason && !items_[row - 1].reason.isEmpty()))
+            out.push_back(row);
+    return out;
+}
+
+void Comparison::setReason(int row, const QString& reason, const QString& note) {
+    if (row < 1 || row > int(items_.size())) return;
+    items_[row - 1].reason = reason.trimmed();
+    items_[row - 1].note = note.trimmed();
+}
+
+QString Comparison::reason(int row) const {
+    return row >= 1 && row <= int(items_.size()) ? items_[row - 1].reason : QString();
+}
+
+QString Comparison::note(int row) const {
+    return row >= 1 && row <= int(items_.size()) ? items_[row - 1].note : QString();
 }
 
 // ---- the save ----
@@ -645,12 +690,26 @@ SaveConflict::SaveConflict(int items)
     : AppError(kNumber, QStringLiteral("其他使用者已變更 %1 項決標資料,請重新查詢").arg(items)),
       items_(items) {}
 
+ReasonMissing::ReasonMissing(int items)
+    : AppError(kNumber, QStringLiteral("有 %1 項非最低價決標未填原因,請填寫決標原因後再存檔").arg(items)),
+      items_(items) {}
+
+namespace {
+awardlog::Winner winnerOf(const DecisionRow* d) {
+    if (!d) return {};
+    return {d->suppNo, d->price.isNull() ? QVariant() : QVariant(numericValue(d->price))};
+}
+}  // namespace
+
 Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
     SaveResult result;
     std::vector<int> changedRows;
     for (int row = 1; row < rows(); ++row)
         if (rowChanged(row)) changedRows.push_back(row);
     if (changedRows.empty()) return result;
+    if (const std::vector<int> missing = rowsNeedingReason(true);
+        !missing.empty() && awardreasons::required(ctx_))
+        throw ReasonMissing(int(missing.size()));
     const bool byRow = !criteria_.deptNo.isEmpty();
 
     // What this grid believes the database holds for the quotations of those items: its own
@@ -683,7 +742,7 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
                 ctx_, db, quotationsql::decisionRows(ctx_, criteria_, some),
                 [&](const Recordset& rs) {
                     found.push_back({qint64(numericValue(rs.value(0))), rs.text(1), rs.text(2), rs.text(3),
-                                     fieldText(rs.value(4)).toUpper()});
+                                     fieldText(rs.value(4)).toUpper(), rs.value(5)});
                 },
                 waiting, locking::kWaitLimitSeconds, [&] { found.resize(keep); });
         };
@@ -716,6 +775,7 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         // One winner per item and department: the chosen quotation, or without a department the
         // chosen supplier's quotation that counts in each department; every other flag is taken off.
         std::vector<quotationsql::FlagByRNo> writes;
+        std::vector<awardlog::Change> changes;
         after.clear();
         int items = 0;
         for (int row : changedRows) {
@@ -735,10 +795,25 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
                 for (const DecisionRow* d : best) winners.insert(d->rno);
             }
             if (!winners.isEmpty()) ++items;
+            // Per department: the winner that counted (the latest "Y") and the new one.
+            QMap<QString, std::pair<const DecisionRow*, const DecisionRow*>> byDept;
             for (const DecisionRow* d : ofRow[size_t(row)]) {
                 const QString flag = winners.contains(d->rno) ? kY : QString();
                 after.insert(d->rno, flag);
                 if (flag != d->flag) writes.push_back({double(d->rno), flag});
+                if (d->flag != kY && flag != kY) continue;
+                auto& [was, now] = byDept[codecase::key(ctx_, d->deptNo)];
+                if (d->flag == kY && (!was || d->rno > was->rno)) was = d;
+                if (flag == kY) now = d;
+            }
+            const Item& it = items_[row - 1];
+            for (const auto& [was, now] : byDept) {
+                const awardlog::Winner before = winnerOf(was), afterWinner = winnerOf(now);
+                if (awardlog::sameAward(ctx_, before, afterWinner)) continue;
+                const DecisionRow* d = now ? now : was;
+                const bool withReason = now && !it.reason.isEmpty();
+                changes.push_back({d->deptNo, d->stkNo, before, afterWinner, loggedAs_.value_or(it.how),
+                                   withReason ? it.reason : QString(), withReason ? it.note : QString()});
             }
         }
         std::sort(
@@ -751,8 +826,10 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
             done += rowsCovered;
             if (progress_) progress_(done, total);
         }
+        if (logAwards_)
+            awardlog::append(ctx_, db, {user_, criteria_.storedB(), criteria_.storedE()}, changes);
         locking::commit(ctx_, tx, waiting);
-        result = {items, int(writes.size())};
+        result = {items, int(writes.size()), logAwards_ ? int(changes.size()) : 0};
     };
     try {
         attempt();
@@ -773,6 +850,8 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         it.outside = -1;
         it.outsideCleared = false;
         it.winner = winnerText(row);
+        it.reason.clear();
+        it.note.clear();
     }
     return result;
 }
