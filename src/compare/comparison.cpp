@@ -656,10 +656,10 @@ bool Comparison::notLowestReal(int row) const {
     for (const Cell& c : items_[row - 1].cells) {
         if (c.col < FirstSuppCol || c.col > lastSupplierCol_) continue;
         if (c.col == col) chosen = &c;
-        if (!c.blank && c.value > 0 && (lowest < 0 || c.value < lowest)) lowest = c.value;
+        if (!c.blank && (lowest < 0 || c.value < lowest)) lowest = c.value;
     }
     if (lowest < 0 || !chosen) return false;
-    return chosen->blank || chosen->value <= 0 || chosen->value > lowest;
+    return chosen->blank || chosen->value > lowest;
 }
 
 std::vector<int> Comparison::rowsNeedingReason(bool withoutReason) const {

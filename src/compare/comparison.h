@@ -189,8 +189,8 @@ class Comparison {
     void setLoggedAs(std::optional<awardlog::How> how) { loggedAs_ = how; }
     // Off only to measure what the log costs (bench/): the program and its tools always log.
     void setLogAwards(bool on) { logAwards_ = on; }
-    // The row's decision names a supplier whose price is not the row's lowest real price (a price
-    // above 0; the supplier columns, hidden ones included), while the row has one.
+    // The row's decision names a supplier whose price is not the row's lowest real price (a price the
+    // database holds, 0 included; the supplier columns, hidden ones included), while the row has one.
     bool notLowestReal(int row) const;
     // The rows a save would write with such a winner, in grid order; `withoutReason`: only those that
     // have no reason yet.

@@ -42,6 +42,9 @@ class fmSPCQ31 : public QWidget {
     std::function<void()> endProgram;
     // The file 匯出Excel writes to (empty: cancelled); a save dialog when not set.
     std::function<QString(const QString& defaultName)> chooseXlsxFile;
+    // Before a save, the reasons for the awards that are not the lowest price (false: the save does
+    // not go on); the 決標原因 window when not set.
+    std::function<bool(class ReasonSheet& sheet)> askReasons;
 
     // Header strip.
     ElasticPanel* elaHead = nullptr;
@@ -136,6 +139,9 @@ class fmSPCQ31 : public QWidget {
     void cmdAutoSelect_Click();
     void cmdClear_Click();
     void cmdSave_Click();
+    // Before a save: the reasons for awards that are not the lowest price, asked in one window. False
+    // when the save must not go on.
+    bool giveReasons();
 
     // The criteria fields as typed, and parsed: what the grid build, the reports and the export use.
     struct CriteriaFields fields() const;

@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "compare/comparison.h"
+#include "compare/reasonsheet.h"
+#include "data/awardreasons.h"
 #include "data/conversions.h"
 #include "dialogs/choicebox.h"
 #include "mainwindow/busy.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
+#include "mainwindow/frmawardreason.h"
 #include "platform/msgbox.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
@@ -277,8 +280,31 @@ void fmSPCQ31::cmdClear_Click() {
     }
 }
 
+bool fmSPCQ31::giveReasons() {
+    Comparison& cmp = grid_->cmp;
+    if (!cmp.built() || cmp.rowsNeedingReason(true).empty()) return true;
+    try {
+        if (!connectionReady()) return false;
+        ReasonSheet sheet(cmp, awardreasons::read(g_), awardreasons::required(g_));
+        const bool goOn = askReasons
+                              ? askReasons(sheet)
+                              : frmAwardReason(sheet, g_.programTitle, this).exec() == QDialog::Accepted;
+        if (!goOn || !sheet.mayGoOn()) {
+            showStatus(QStringLiteral("未存檔"));
+            return false;
+        }
+        sheet.commit(cmp);
+        return true;
+    } catch (...) {
+        showDbFailure("cmdSave_Click");
+        return false;
+    }
+}
+
 // One transaction: a save that fails changes nothing and can be repeated.
 void fmSPCQ31::cmdSave_Click() {
+    // The reasons first, with the window still the buyer's.
+    if (!giveReasons()) return;
     GridBusy busy(*this, *grid_);
     if (!connectionReady()) return;
     // A build that placed nothing leaves nothing that could have been saved.
@@ -287,7 +313,9 @@ void fmSPCQ31::cmdSave_Click() {
         return;
     }
     try {
-        grid_->cmp.save(g_.conn(), lockWaiting());
+        Comparison& cmp = grid_->cmp;
+        cmp.setUser(g_.gvUserID);
+        cmp.save(g_.conn(), lockWaiting());
         elaMsg->setFloodPercent(0);
         // True until the next decision that is not saved.
         showStatusWhile("存檔完成", [this] { return !grid_->cmp.hasUnsavedDecisions(); });
@@ -295,6 +323,9 @@ void fmSPCQ31::cmdSave_Click() {
         // Another buyer's decisions stand; this one is told to look again.
         showStatus(c.description());
         msgbox::show(g_.programTitle, c.description(), msgbox::Icon::Warning);
+    } catch (const ReasonMissing& e) {
+        showStatus(e.description());
+        msgbox::show(g_.programTitle, e.description(), msgbox::Icon::Warning);
     } catch (...) {
         showDbFailure("cmdSave_Click");
     }

@@ -22,7 +22,8 @@ const char* kMaster =
     "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('D02', '二課', '1');\n"
     "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I01', '螺絲', 'M3', 'PCS', '五金');\n"
     "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I02', '螺帽', 'M4', 'PCS', '五金');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I03', '墊片', 'M5', 'PCS', '五金')";
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I03', '墊片', 'M5', 'PCS', '五金');\n"
+    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I04', '彈簧', 'S1', 'PCS', '五金')";
 
 // The log as "dept item old>new how reason note" lines, read on `db`, in the order written.
 QStringList logLines(DbConnection& db) {
@@ -262,29 +263,34 @@ TEST_P(AwardLog, AnEndedSessionLeavesNeither) {
     EXPECT_EQ(log(), QStringList{});
 }
 
-// Which awards ask for a reason: a price above the row's lowest real price (NULL and 0 are none),
-// and where the site requires reasons, a save without them writes nothing.
+// Which awards ask for a reason: a price above the row's lowest real price (a missing price is none,
+// 0 is one), and where the site requires reasons, a save without them writes nothing.
 TEST_P(AwardLog, AReasonIsDemandedWhereTheSiteRequiresIt) {
     quote("A01", "I01", "D01", "10");
     quote("B01", "I01", "D01", "12");
-    quote("C01", "I01", "D01", "0");
+    quote("C01", "I01", "D01", "NULL");
+    quote("A01", "I04", "D01", "3");
+    quote("B01", "I04", "D01", "0");
     quote("A01", "I02", "D01", "NULL");
     quote("B01", "I02", "D01", "NULL");
     quote("A01", "I03", "D01", "8");
     quote("B01", "I03", "D01", "8");
     Comparison cmp(t->ctx);
     ASSERT_FALSE(cmp.build(criteria("D01"), true));
-    const int i1 = cmp.rowOfCode("I01"), i2 = cmp.rowOfCode("I02"), i3 = cmp.rowOfCode("I03");
+    const int i1 = cmp.rowOfCode("I01"), i2 = cmp.rowOfCode("I02"), i3 = cmp.rowOfCode("I03"),
+              i4 = cmp.rowOfCode("I04");
     const int a = columnOf(cmp, "甲"), b = columnOf(cmp, "乙"), c = columnOf(cmp, "丙");
     const struct {
         int row, col;
         bool asks;
     } cases[] = {
-        {i1, a, false},  // the lowest real price, though 丙 quotes 0
+        {i1, a, false},  // the lowest real price; 丙 quotes none
         {i1, b, true},   // above it
-        {i1, c, true},   // a 0 price is no real price
+        {i1, c, true},   // no price beside real ones
         {i2, a, false},  // no real price in the row
         {i3, b, false},  // a tie for the lowest
+        {i4, a, true},   // above a price of 0
+        {i4, b, false},  // 0 is the lowest
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(cmp.head(k.col).toStdString() + " on row " + std::to_string(k.row));

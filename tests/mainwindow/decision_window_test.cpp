@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QScatterSeries>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +25,7 @@
 #include "data/schema.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
+#include "mainwindow/frmawardreason.h"
 #include "mainwindow/frmpricehistory.h"
 #include "platform/msgbox.h"
 #include "platform/twips.h"
@@ -332,6 +336,58 @@ TEST_P(DecisionWindow, TheHistoryWindowSavesItsChartAsPng) {
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("圖檔無法存入"));
     boxes.clear();
+}
+
+// 存檔 with an award above the row's lowest price asks for its reason in one window: 取消 saves nothing;
+// where the site requires reasons, 確定存檔 waits for one, and the reason goes into the award log.
+TEST_P(DecisionWindow, ASaveAsksForTheReasonsOfAwardsAboveTheLowestPrice) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    w->fgList->selectRow(1);
+    clickHead(5);  // I02 to 乙's 5 over 甲's 0
+    const auto logged = [&] {
+        Recordset rs = g.gvConn->query(
+            "select count(*) , max(STKNo || ' ' || NewSuppNo || ' ' || Reason || '/' || Note) from "
+            "SUPP_PO_LOG");
+        return rs.text(0) + " " + rs.text(1);
+    };
+    bool shown = false;
+    onModal([&](QDialog* d) {
+        auto* f = qobject_cast<frmAwardReason*>(d);
+        ASSERT_TRUE(f);
+        shown = true;
+        ASSERT_EQ(f->fgReasons->rowCount(), 1);
+        EXPECT_EQ((QStringList{f->fgReasons->item(0, 0)->text(), f->fgReasons->item(0, 3)->text(),
+                               f->fgReasons->item(0, 4)->text()}),
+                  (QStringList{"I02", "5", "0"}));
+        EXPECT_TRUE(f->cmdSkip->isVisible());  // the site only asks
+        EXPECT_TRUE(f->cmdOK->isEnabled());
+        f->cmdCancel->click();
+    });
+    w->cmdSave->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w->elaMsg->caption(), "未存檔");
+    EXPECT_EQ(logged(), "0 ");
+
+    runSqlScript(*g.gvConn, "INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('AwardReasonRequired', 'Y')");
+    shown = false;
+    onModal([&](QDialog* d) {
+        auto* f = qobject_cast<frmAwardReason*>(d);
+        ASSERT_TRUE(f);
+        shown = true;
+        EXPECT_FALSE(f->cmdSkip->isVisible());
+        EXPECT_FALSE(f->cmdOK->isEnabled());
+        EXPECT_EQ(f->lblMissing->text(), "尚有 1 項未填原因");
+        f->cboReason->setCurrentIndex(1);
+        f->txtNote->setText("樣品驗收合格");
+        f->cmdApply->click();
+        EXPECT_EQ(f->fgReasons->item(0, 5)->text(), "品質");
+        ASSERT_TRUE(f->cmdOK->isEnabled());
+        f->cmdOK->click();
+    });
+    w->cmdSave->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w->elaMsg->caption(), "存檔完成");
+    EXPECT_EQ(logged(), "1 I02 B01 品質/樣品驗收合格");
 }
 
 SPC_INSTANTIATE_BACKENDS(DecisionWindow);
