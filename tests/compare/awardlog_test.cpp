@@ -5,12 +5,16 @@
 
 #include <QStringList>
 
+#include "compare/awardlogreport.h"
 #include "compare/comparison.h"
 #include "compare/exportbystock.h"
 #include "data/awardlog.h"
 #include "data/awardreasons.h"
 #include "data/connection.h"
 #include "platform/msgbox.h"
+#include "report/report.h"
+#include "report/reportoutput.h"
+#include "report/rowbuffer.h"
 #include "testenv.h"
 
 namespace {
@@ -381,6 +385,16 @@ TEST_P(AwardLog, RecordsAreReadForAnItemAndForAPeriod) {
     EXPECT_EQ(d02[0].stkNo, "I02");
     EXPECT_EQ(awardlog::readPeriod(t->ctx, auditor->conn(), "2024/02/01", "2024/02/29", "").size(), 3u);
     EXPECT_TRUE(awardlog::readPeriod(t->ctx, auditor->conn(), "2024/03/01", "2024/03/31", "").empty());
+
+    // 決標紀錄表 of a period and department.
+    Report report;
+    ASSERT_TRUE(reports::printAwardLog(t->ctx, criteria("D02"), report).built);
+    const RowBuffer rows = csvRows(report);
+    QStringList lines;
+    for (int i = 0; i < rows.rows(); ++i) lines << rows.row(i).mid(1).join('|');
+    EXPECT_EQ(report.title(), "決標紀錄表");
+    EXPECT_TRUE(lines.contains("U01|D02|I02|||甲|3|自動決價||")) << lines.join('\n').toStdString();
+    EXPECT_EQ(rows.row(rows.rows() - 1).value(0), "共 1 筆決標異動");
 }
 
 SPC_INSTANTIATE_BACKENDS(AwardLog);

@@ -12,6 +12,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -305,10 +306,14 @@ TEST_P(DecisionWindow, ReportGPrintsTheGridsCurrentDecisions) {
     });
     w->cmdPrintG->click();
     EXPECT_EQ(header, "決標效益分析表");
-    EXPECT_EQ(rows, (QStringList{"報價有效日期:2024/03/01～2024/03/31", "上期報價期間:2024/02/01～2024/02/29",
-                                 "代號", "I01", "I02", "I03", "決標 3 項:最低價決標 3 項,非最低價決標 0 項",
-                                 "平均高於最低價 0%,平均為均價之 60.4%",
-                                 "較上期決標價平均 -41.8%(有上期決標價者 3 項)"}));
+    ASSERT_EQ(rows.size(), 13);
+    EXPECT_EQ(rows.mid(0, 2),
+              (QStringList{"報價有效日期:2024/03/01～2024/03/31", "上期報價期間:2024/02/01～2024/02/29"}));
+    EXPECT_TRUE(rows[2].startsWith("比較基準:"));
+    EXPECT_EQ(rows.mid(4), (QStringList{"代號", "I01", "I02", "I03",
+                                        "決標 3 項:最低價決標 3 項,非最低價決標 0 項,單一報價 0 項",
+                                        "無數量者 3 項不計入金額合計", "較均價節省合計 0",
+                                        "較上期決標價節省合計 0(有上期決標價者 3 項)", "錯失節省合計 0"}));
 }
 
 TEST_P(DecisionWindow, TheHistoryWindowSavesItsChartAsPng) {
@@ -388,6 +393,22 @@ TEST_P(DecisionWindow, ASaveAsksForTheReasonsOfAwardsAboveTheLowestPrice) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(w->elaMsg->caption(), "存檔完成");
     EXPECT_EQ(logged(), "1 I02 B01 品質/樣品驗收合格");
+
+    // The history window's second tab lists the item's records.
+    QStringList record;
+    QString tab;
+    onModal([&](QDialog* d) {
+        auto* h = qobject_cast<frmPriceHistory*>(d);
+        ASSERT_TRUE(h);
+        tab = h->tabs->tabText(1);
+        ASSERT_EQ(h->fgLog->rowCount(), 1);
+        for (int c = 2; c < h->fgLog->columnCount(); ++c) record << h->fgLog->item(0, c)->text();
+        EXPECT_TRUE(h->cmdPrintLog->isEnabled());
+    });
+    w->fgList->selectRow(1);
+    w->cmdPriceHistory->click();
+    EXPECT_EQ(tab, "決標紀錄(1)");
+    EXPECT_EQ(record, (QStringList{"D01", "I02", "", "", "B01", "5", "手動", "品質", "樣品驗收合格"}));
 }
 
 SPC_INSTANTIATE_BACKENDS(DecisionWindow);
