@@ -690,6 +690,10 @@ SaveConflict::SaveConflict(int items)
     : AppError(kNumber, QStringLiteral("其他使用者已變更 %1 項決標資料,請重新查詢").arg(items)),
       items_(items) {}
 
+SaveConflict::SaveConflict(std::vector<int> rows) : SaveConflict(int(rows.size())) {
+    rows_ = std::move(rows);
+}
+
 ReasonMissing::ReasonMissing(int items)
     : AppError(kNumber, QStringLiteral("有 %1 項非最低價決標未填原因,請填寫決標原因後再存檔").arg(items)),
       items_(items) {}
@@ -770,7 +774,11 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
             if (!seen.contains(g.key())) moved.insert(quotes_[*g].row);
         for (const OutsideWinner& w : outside_)
             if (isChanged[size_t(w.row)] && !seen.contains(w.rno)) moved.insert(w.row);
-        if (!moved.isEmpty()) throw SaveConflict(int(moved.size()));
+        if (!moved.isEmpty()) {
+            std::vector<int> rows(moved.begin(), moved.end());
+            std::sort(rows.begin(), rows.end());
+            throw SaveConflict(std::move(rows));
+        }
 
         // One winner per item and department: the chosen quotation, or without a department the
         // chosen supplier's quotation that counts in each department; every other flag is taken off.
@@ -854,4 +862,88 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         it.note.clear();
     }
     return result;
+}
+
+// ---- another buyer's changes ----
+
+bool Comparison::reloadRows(DbConnection& db, const std::vector<int>& rows) {
+    std::vector<int> valid;
+    QStringList codes;
+    for (int row : rows)
+        if (row >= 1 && row <= int(items_.size())) {
+            valid.push_back(row);
+            codes << items_[row - 1].code;
+        }
+    if (valid.empty()) return true;
+    QSet<int> wanted(valid.begin(), valid.end());
+    std::vector<DecisionRow> found;
+    constexpr qsizetype kCodesPerRead = 500;
+    for (qsizetype from = 0; from < codes.size(); from += kCodesPerRead)
+        for (Recordset rs =
+                 db.query(quotationsql::decisionRows(ctx_, criteria_, codes.mid(from, kCodesPerRead)));
+             !rs.eof(); rs.moveNext())
+            found.push_back({qint64(numericValue(rs.value(0))), rs.text(1), rs.text(2), rs.text(3),
+                             fieldText(rs.value(4)).toUpper(), rs.value(5)});
+
+    // Every quotation of those rows must be one the grid shows, or a winner it shows outside.
+    QSet<qint64> inGrid;
+    for (int row : valid) {
+        const auto [from, to] = quotesOf(row);
+        for (const int* i = from; i != to; ++i) inGrid.insert(qint64(quotes_[*i].rno));
+    }
+    QSet<QString> enteredKeys;
+    for (int i = 0; i < enteredSuppliers_ && i < int(supp_.size()); ++i)
+        enteredKeys.insert(codecase::key(ctx_, supp_[size_t(i)].code));
+    QHash<qint64, QString> flagOf;
+    std::vector<OutsideWinner> outside;
+    for (const DecisionRow& d : found) {
+        const int row = itemRow_.value(codecase::key(ctx_, d.stkNo), 0);
+        if (!wanted.contains(row)) continue;
+        flagOf.insert(d.rno, d.flag);
+        if (inGrid.contains(d.rno)) continue;
+        // A quotation the grid does not show: one of a supplier a grid of entered suppliers leaves out
+        // (a winner shows outside), else one it does not know.
+        const bool entered = enteredSuppliers_ == 0 || enteredKeys.contains(codecase::key(ctx_, d.suppNo));
+        if (entered) return false;
+        if (d.flag == kY) outside.push_back({row, d.rno, d.suppNo, {}});
+    }
+    for (qint64 rno : inGrid)
+        if (!flagOf.contains(rno)) return false;
+
+    for (OutsideWinner& w : outside) {
+        const QString name = quotationreads::supplierShortName(ctx_, w.suppNo);
+        w.name = name.isEmpty() ? w.suppNo : name;
+    }
+    // Who changed them and when: the latest log record of each item.
+    QHash<QString, QString> who;
+    for (const awardlog::Entry& e :
+         awardlog::readItems(ctx_, db, criteria_.storedB(), criteria_.storedE(), criteria_.deptNo, codes))
+        who.insert(codecase::key(ctx_, e.stkNo), e.userId + " " + e.time);
+
+    for (int row : valid) {
+        const auto [from, to] = quotesOf(row);
+        for (const int* i = from; i != to; ++i) {
+            Quotation& q = quotes_[*i];
+            q.bestBuyStored = q.bestBuyEdit = flagOf.value(qint64(q.rno));
+        }
+        Item& it = items_[row - 1];
+        it.outsideCleared = false;
+        it.reason.clear();
+        it.note.clear();
+        it.changedBy = who.value(codecase::key(ctx_, it.code), QStringLiteral("其他使用者"));
+    }
+    outside_.erase(std::remove_if(outside_.begin(), outside_.end(),
+                                  [&](const OutsideWinner& w) { return wanted.contains(w.row); }),
+                   outside_.end());
+    outside_.insert(outside_.end(), outside.begin(), outside.end());
+    std::stable_sort(outside_.begin(), outside_.end(),
+                     [](const OutsideWinner& a, const OutsideWinner& b) { return a.row < b.row; });
+    for (Item& it : items_) it.outside = -1;
+    for (int i = int(outside_.size()) - 1; i >= 0; --i) items_[outside_[size_t(i)].row - 1].outside = i;
+    for (int row : valid) items_[row - 1].winner = winnerText(row);
+    return true;
+}
+
+QString Comparison::changedBy(int row) const {
+    return row >= 1 && row <= int(items_.size()) ? items_[row - 1].changedBy : QString();
 }

@@ -44,10 +44,14 @@ class SaveConflict : public AppError {
   public:
     static constexpr long kNumber = 3219;
     explicit SaveConflict(int items);
+    // The grid rows another user changed.
+    explicit SaveConflict(std::vector<int> rows);
     int items() const { return items_; }
+    const std::vector<int>& rows() const { return rows_; }
 
   private:
     int items_;
+    std::vector<int> rows_;
 };
 
 // The save refused: `items` awards that are not the lowest real price have no reason, and the site
@@ -218,6 +222,16 @@ class Comparison {
     // another user's lock is waited for.
     SaveResult save(DbConnection& db, const locking::Waiting& waiting = {});
 
+    // ---- another buyer's changes ----
+    // After a refused save (SaveConflict::rows): those rows take what the database holds now, their
+    // unsaved decisions dropped, each marked with who last changed its award and when (the award
+    // log); every other row keeps its decision. False, changing nothing, when the database holds a
+    // quotation of those items the grid does not know, or lacks one it shows: the grid must be built
+    // again.
+    bool reloadRows(DbConnection& db, const std::vector<int>& rows);
+    // "U02 2026/12/13 17:40:01" for a row reloadRows took from another user; "" otherwise.
+    QString changedBy(int row) const;
+
     // A cell that holds a price.
     // Of several quotations of one supplier and item the cell shows the one that counts, as the
     // reports do: a decided one over an undecided one, then the greater row number.
@@ -240,6 +254,7 @@ class Comparison {
         bool outsideCleared = false;  // the decision takes those winners off
         awardlog::How how = awardlog::How::Hand;  // how the decision was last made
         QString reason, note;                     // why, for the log
+        QString changedBy;                        // who changed it from elsewhere, and when
     };
     // A decided quotation of a supplier the grid does not show.
     struct OutsideWinner {

@@ -1,6 +1,7 @@
 #include "data/awardlog.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <map>
 
 #include "data/codecase.h"
@@ -175,6 +176,21 @@ QString periodSql(const DataContext& ctx, const QString& dateB, const QString& d
                   " and PODateE = " + QuotDate(ctx, dateE);
     if (!deptNo.isEmpty()) sql += " and " + codecase::equals(ctx, "DeptNo", deptNo);
     return sql + " order by STKNo , LogNo";
+}
+
+std::vector<Entry> readItems(const DataContext& ctx, DbConnection& db, const QString& dateB,
+                             const QString& dateE, const QString& deptNo, const QStringList& codes) {
+    std::vector<Entry> out;
+    constexpr qsizetype kCodes = 500;
+    for (qsizetype from = 0; from < codes.size(); from += kCodes) {
+        QString sql = periodSql(ctx, dateB, dateE, deptNo);
+        sql.insert(sql.lastIndexOf(" order by "),
+                   " and " + codecase::in(ctx, "STKNo", codes.mid(from, kCodes)));
+        for (Recordset rs = db.query(sql); !rs.eof(); rs.moveNext()) out.push_back(entryOf(ctx, rs));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Entry& a, const Entry& b) { return a.logNo < b.logNo; });
+    return out;
 }
 
 std::vector<Entry> readPeriod(const DataContext& ctx, DbConnection& db, const QString& dateB,

@@ -75,6 +75,9 @@ QString itemSql(const DataContext& ctx, const QString& stkNo);
 std::vector<Entry> readItem(const DataContext& ctx, DbConnection& db, const QString& stkNo);
 // The records of a period, of one department when `deptNo` is given, by item and time.
 QString periodSql(const DataContext& ctx, const QString& dateB, const QString& dateE, const QString& deptNo);
+// The records of a period (and department) for some items, by item and time.
+std::vector<Entry> readItems(const DataContext& ctx, DbConnection& db, const QString& dateB,
+                             const QString& dateE, const QString& deptNo, const QStringList& codes);
 std::vector<Entry> readPeriod(const DataContext& ctx, DbConnection& db, const QString& dateB,
                               const QString& dateE, const QString& deptNo);
 

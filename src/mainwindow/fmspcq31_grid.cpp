@@ -320,9 +320,26 @@ void fmSPCQ31::cmdSave_Click() {
         // True until the next decision that is not saved.
         showStatusWhile("存檔完成", [this] { return !grid_->cmp.hasUnsavedDecisions(); });
     } catch (const SaveConflict& c) {
-        // Another buyer's decisions stand; this one is told to look again.
+        // Another buyer's decisions stand. The buyer may take just those rows from the database and
+        // keep every other choice of his.
         showStatus(c.description());
-        msgbox::show(g_.programTitle, c.description(), msgbox::Icon::Warning);
+        if (c.rows().empty() ||
+            msgbox::show(g_.programTitle,
+                         QStringLiteral("其他使用者已變更 %1 項決標資料。\n要重新載入這些物料的決標資料嗎?"
+                                        "(其他物料尚未存檔的選擇會保留)")
+                             .arg(c.items()),
+                         msgbox::Icon::Question, msgbox::Buttons::YesNo, this) != msgbox::Answer::Yes)
+            return;
+        try {
+            if (grid_->cmp.reloadRows(g_.conn(), c.rows())) {
+                grid_->model->decisionsChanged();
+                showStatus(QStringLiteral("已重新載入其他使用者變更的 %1 項決標資料").arg(c.items()));
+            } else {
+                msgbox::show(g_.programTitle, c.description(), msgbox::Icon::Warning);
+            }
+        } catch (...) {
+            showDbFailure("cmdSave_Click");
+        }
     } catch (const ReasonMissing& e) {
         showStatus(e.description());
         msgbox::show(g_.programTitle, e.description(), msgbox::Icon::Warning);

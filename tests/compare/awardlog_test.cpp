@@ -393,8 +393,56 @@ TEST_P(AwardLog, RecordsAreReadForAnItemAndForAPeriod) {
     QStringList lines;
     for (int i = 0; i < rows.rows(); ++i) lines << rows.row(i).mid(1).join('|');
     EXPECT_EQ(report.title(), "決標紀錄表");
-    EXPECT_TRUE(lines.contains("U01|D02|I02|||甲|3|自動決價||")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("U01|D02|I02|||A01|3|自動決價||")) << lines.join('\n').toStdString();
     EXPECT_EQ(rows.row(rows.rows() - 1).value(0), "共 1 筆決標異動");
+}
+
+// Two buyers on one grid: the second one's save is refused for the item the first changed; he takes
+// just that row from the database, marked with who changed it, keeps his other choice, and saves.
+TEST_P(AwardLog, AConflictReloadsOnlyTheRowsAnotherBuyerChanged) {
+    quote("A01", "I01", "D01", "10", "Y");
+    quote("B01", "I01", "D01", "12");
+    quote("C01", "I01", "D01", "11");
+    quote("A01", "I02", "D01", "5", "Y");
+    quote("B01", "I02", "D01", "6");
+    Comparison mine(t->ctx);
+    mine.setUser("U01");
+    ASSERT_FALSE(mine.build(criteria("D01"), true));
+    const int i1 = mine.rowOfCode("I01"), i2 = mine.rowOfCode("I02");
+    mine.chooseColumn(columnOf(mine, "乙"), [](int) { return true; });
+
+    Comparison theirs(*auditor);
+    theirs.setUser("U02");
+    ASSERT_FALSE(theirs.build(criteria("D01"), true));
+    theirs.chooseColumn(columnOf(theirs, "丙"), only(theirs.rowOfCode("I01")));
+    theirs.save(auditor->conn());
+
+    std::vector<int> rows;
+    try {
+        mine.save(t->conn());
+        ADD_FAILURE() << "saved over the other buyer";
+    } catch (const SaveConflict& e) {
+        rows = e.rows();
+    }
+    ASSERT_EQ(rows, std::vector<int>{i1});
+    ASSERT_TRUE(mine.reloadRows(t->conn(), rows));
+    EXPECT_EQ(mine.head(mine.chosenCol(i1)), "丙");
+    EXPECT_TRUE(mine.changedBy(i1).startsWith("U02 ")) << mine.changedBy(i1).toStdString();
+    EXPECT_EQ(mine.changedBy(i2), "");
+    EXPECT_EQ(mine.head(mine.chosenCol(i2)), "乙");  // still this buyer's, unsaved
+    EXPECT_TRUE(mine.hasUnsavedDecisions());
+    EXPECT_EQ(mine.save(t->conn()).logged, 1);
+    EXPECT_EQ(winners(), (QStringList{"D01 I01 C01", "D01 I02 B01"}));
+
+    // A quotation the grid does not know (entered meanwhile): the grid must be built again.
+    mine.chooseColumn(columnOf(mine, "甲"), only(i1));
+    quote("B01", "I01", "D01", "9", "Y");
+    try {
+        mine.save(t->conn());
+        ADD_FAILURE() << "saved over the other buyer";
+    } catch (const SaveConflict& e) {
+        EXPECT_FALSE(mine.reloadRows(t->conn(), e.rows()));
+    }
 }
 
 SPC_INSTANTIATE_BACKENDS(AwardLog);
