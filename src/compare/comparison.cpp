@@ -140,6 +140,13 @@ bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     criteria_ = c;
     failures_.clear();
     built_ = false;
+    // Before the flags are read: what the log holds after this, the grid may not have seen.
+    logSeen_ = -1;
+    try {
+        logSeen_ = awardlog::lastLogNo(ctx_.conn());
+    } catch (...) {
+        // Without it other users' changes are found by the save alone.
+    }
     addSupplierColumns(c);
     if (enteredSuppliers_ > 0 && c.stkNoB.isEmpty() && c.stkNoE.isEmpty() && c.lType.isEmpty()) {
         if (!readSupplierLed(c)) {
@@ -834,8 +841,10 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
             done += rowsCovered;
             if (progress_) progress_(done, total);
         }
-        if (logAwards_)
+        if (logAwards_) {
             awardlog::append(ctx_, db, {user_, criteria_.storedB(), criteria_.storedE()}, changes);
+            if (!changes.empty()) awardlog::notifyChange(ctx_, db, criteria_.storedB(), criteria_.storedE());
+        }
         locking::commit(ctx_, tx, waiting);
         result = {items, int(writes.size()), logAwards_ ? int(changes.size()) : 0};
     };
@@ -931,6 +940,7 @@ bool Comparison::reloadRows(DbConnection& db, const std::vector<int>& rows) {
         it.reason.clear();
         it.note.clear();
         it.changedBy = who.value(codecase::key(ctx_, it.code), QStringLiteral("其他使用者"));
+        it.pendingBy.clear();
     }
     outside_.erase(std::remove_if(outside_.begin(), outside_.end(),
                                   [&](const OutsideWinner& w) { return wanted.contains(w.row); }),
@@ -942,6 +952,30 @@ bool Comparison::reloadRows(DbConnection& db, const std::vector<int>& rows) {
     for (int i = int(outside_.size()) - 1; i >= 0; --i) items_[outside_[size_t(i)].row - 1].outside = i;
     for (int row : valid) items_[row - 1].winner = winnerText(row);
     return true;
+}
+
+QString Comparison::markChangedElsewhere(DbConnection& db) {
+    if (logSeen_ < 0 || !built_) return {};
+    const std::vector<awardlog::Entry> entries =
+        awardlog::readSince(ctx_, db, criteria_.storedB(), criteria_.storedE(), criteria_.deptNo, logSeen_);
+    QStringList users;
+    QSet<int> rows;
+    for (const awardlog::Entry& e : entries) {
+        logSeen_ = std::max(logSeen_, e.logNo);
+        if (e.userId.compare(user_, Qt::CaseInsensitive) == 0) continue;
+        const int row = itemRow_.value(codecase::key(ctx_, e.stkNo), 0);
+        if (row == 0) continue;
+        items_[row - 1].pendingBy = e.userId + " " + e.time;
+        rows.insert(row);
+        const QString who = e.userId.isEmpty() ? QStringLiteral("其他使用者") : e.userId;
+        if (!users.contains(who)) users << who;
+    }
+    if (rows.isEmpty()) return {};
+    return QStringLiteral("%1 已變更 %2 項決標資料").arg(users.join(QStringLiteral("、"))).arg(rows.size());
+}
+
+QString Comparison::pendingChange(int row) const {
+    return row >= 1 && row <= int(items_.size()) ? items_[row - 1].pendingBy : QString();
 }
 
 QString Comparison::changedBy(int row) const {

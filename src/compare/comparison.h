@@ -231,6 +231,12 @@ class Comparison {
     bool reloadRows(DbConnection& db, const std::vector<int>& rows);
     // "U02 2026/12/13 17:40:01" for a row reloadRows took from another user; "" otherwise.
     QString changedBy(int row) const;
+    // Marks the rows whose award another user changed since the build (or the last look), from the
+    // award log, without reloading them; their next save is refused until they are. Answers the
+    // status line's words ("U02 已變更 3 項決標資料"), "" when nothing new.
+    QString markChangedElsewhere(DbConnection& db);
+    // "U02 2026/12/13 17:40:01" for a row another user changed and this grid has not reloaded.
+    QString pendingChange(int row) const;
 
     // A cell that holds a price.
     // Of several quotations of one supplier and item the cell shows the one that counts, as the
@@ -255,6 +261,7 @@ class Comparison {
         awardlog::How how = awardlog::How::Hand;  // how the decision was last made
         QString reason, note;                     // why, for the log
         QString changedBy;                        // who changed it from elsewhere, and when
+        QString pendingBy;                        // the same, not reloaded yet
     };
     // A decided quotation of a supplier the grid does not show.
     struct OutsideWinner {
@@ -326,6 +333,7 @@ class Comparison {
     QString user_;
     std::optional<awardlog::How> loggedAs_;
     bool logAwards_ = true;
+    qint64 logSeen_ = -1;  // the award log's last record the grid knows of; -1 unknown
     int enteredSuppliers_ = 0;
     int lastSupplierCol_ = 0;
     int winnerCol_ = 0;

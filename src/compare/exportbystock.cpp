@@ -267,6 +267,7 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
             ctx_, before, awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments),
             awardlog::How::Export);
         awardlog::append(ctx_, db, {user_, c.storedB(), c.storedE()}, changes);
+        if (!changes.empty()) awardlog::notifyChange(ctx_, db, c.storedB(), c.storedE());
         result.logged = int(changes.size());
         if (!refusals.causes.empty()) result.reason = refusals.causes.front().first.description();
         locking::commit(ctx_, tx, waiting);

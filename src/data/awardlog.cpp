@@ -178,6 +178,30 @@ QString periodSql(const DataContext& ctx, const QString& dateB, const QString& d
     return sql + " order by STKNo , LogNo";
 }
 
+QString notifyPayload(const QString& dateB, const QString& dateE) {
+    return dateB.left(10) + "|" + dateE.left(10);
+}
+
+void notifyChange(const DataContext& ctx, DbConnection& db, const QString& dateB, const QString& dateE) {
+    if (!db.isPostgres()) return;
+    db.execute("NOTIFY " + notifyChannel() + " , " + QuotStr(ctx, notifyPayload(dateB, dateE)));
+}
+
+qint64 lastLogNo(DbConnection& db) {
+    Recordset rs = db.query(QStringLiteral("select max(LogNo) from SUPP_PO_LOG"));
+    return rs.eof() ? 0 : qint64(numericValue(rs.value(0)));
+}
+
+std::vector<Entry> readSince(const DataContext& ctx, DbConnection& db, const QString& dateB,
+                             const QString& dateE, const QString& deptNo, qint64 after) {
+    QString sql = periodSql(ctx, dateB, dateE, deptNo);
+    sql.insert(sql.lastIndexOf(" order by "), " and LogNo > " + QString::number(after));
+    std::vector<Entry> out = readAll(ctx, db, sql);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Entry& a, const Entry& b) { return a.logNo < b.logNo; });
+    return out;
+}
+
 std::vector<Entry> readItems(const DataContext& ctx, DbConnection& db, const QString& dateB,
                              const QString& dateE, const QString& deptNo, const QStringList& codes) {
     std::vector<Entry> out;

@@ -61,6 +61,22 @@ std::vector<Change> changesBetween(const DataContext& ctx, const std::vector<Sta
 // Two winners are the same award: the same supplier (by the code-case rule) at the same price.
 bool sameAward(const DataContext& ctx, const Winner& a, const Winner& b);
 
+// On PostgreSQL, tells the other open grids that the awards of a period changed: a notification on
+// channel notifyChannel() the server delivers when the caller's transaction commits (never when it
+// rolls back). Nothing elsewhere: they look at the log when their window is activated.
+inline QString notifyChannel() {
+    return QStringLiteral("spcq31_awards");
+}
+void notifyChange(const DataContext& ctx, DbConnection& db, const QString& dateB, const QString& dateE);
+// The payload of such a notification.
+QString notifyPayload(const QString& dateB, const QString& dateE);
+
+// The greatest record number so far, 0 for an empty log.
+qint64 lastLogNo(DbConnection& db);
+// The records of a period (and department) after record `after`, in order.
+std::vector<struct Entry> readSince(const DataContext& ctx, DbConnection& db, const QString& dateB,
+                                    const QString& dateE, const QString& deptNo, qint64 after);
+
 // A record as read.
 struct Entry {
     qint64 logNo = 0;

@@ -142,6 +142,8 @@ class fmSPCQ31 : public QWidget {
     // Before a save: the reasons for awards that are not the lowest price, asked in one window. False
     // when the save must not go on.
     bool giveReasons();
+    // On PostgreSQL, a connection of its own that hears of other saves and exports as they commit.
+    void watchOtherBuyers();
 
     // The criteria fields as typed, and parsed: what the grid build, the reports and the export use.
     struct CriteriaFields fields() const;
@@ -170,8 +172,14 @@ class fmSPCQ31 : public QWidget {
     void cmdPrintE_Click();
     void cmdPrintF_Click();
 
+    // Other buyers' changes of the grid's awards since it was built, from the award log: the rows
+    // marked and the status line told ("U02 已變更 3 項決標資料"); nothing is reloaded. Runs when the
+    // window is activated and, on PostgreSQL, when another save or export of the period commits.
+    void checkOtherBuyers();
+
   protected:
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:

@@ -3,10 +3,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QSqlDriver>
 #include <memory>
 
 #include "compare/comparison.h"
 #include "compare/reasonsheet.h"
+#include "data/awardlog.h"
 #include "data/awardreasons.h"
 #include "data/conversions.h"
 #include "dialogs/choicebox.h"
@@ -44,6 +46,8 @@ class GridParts : public QObject {
     TextWidthCache widths;
     // The step under way, where the model's progress shows.
     BusyWindow* busy = nullptr;
+    // The connection that listens for other buyers' saves (PostgreSQL).
+    std::unique_ptr<DbConnection> watch;
 };
 
 namespace {
@@ -213,6 +217,7 @@ bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
         toCorrect->setFocus(Qt::OtherFocusReason);
         SelAllText(toCorrect);
     }
+    if (!cancel && p.cmp.built()) watchOtherBuyers();
     // A grid that was built replaces whatever an earlier step left on the status line.
     if (!cancel && p.model->rowCount() > 0) elaMsg->setCaption(gridResultText(p.cmp, p.model->rowCount()));
     return cancel;
@@ -277,6 +282,41 @@ void fmSPCQ31::cmdClear_Click() {
         grid_->model->decisionsChanged();
     } catch (...) {
         ShowErrLog(g_, "cmdClear_Click");
+    }
+}
+
+void fmSPCQ31::checkOtherBuyers() {
+    if (!grid_ || !grid_->cmp.built() || grid_->busy) return;
+    try {
+        grid_->cmp.setUser(g_.gvUserID);
+        const QString text = grid_->cmp.markChangedElsewhere(g_.conn());
+        if (text.isEmpty()) return;
+        grid_->model->decisionsChanged();
+        showStatus(text);
+    } catch (...) {
+        // The log could not be read: the save still finds the changes.
+    }
+}
+
+void fmSPCQ31::watchOtherBuyers() {
+    GridParts& p = *grid_;
+    if (p.watch || !g_.gvConn || !g_.conn().isPostgres() || g_.conn().driverName() != QLatin1String("QPSQL"))
+        return;
+    try {
+        auto watch = std::make_unique<DbConnection>();
+        watch->open(g_.conn().connectionString());
+        QSqlDriver* driver = watch->database().driver();
+        if (!driver->subscribeToNotification(awardlog::notifyChannel())) return;
+        connect(driver, &QSqlDriver::notification, this,
+                [this](const QString&, QSqlDriver::NotificationSource, const QVariant& payload) {
+                    const Comparison& cmp = grid_->cmp;
+                    if (payload.toString() ==
+                        awardlog::notifyPayload(cmp.criteria().storedB(), cmp.criteria().storedE()))
+                        checkOtherBuyers();
+                });
+        p.watch = std::move(watch);
+    } catch (...) {
+        // Without it the changes are found when the window is activated, or by the save.
     }
 }
 

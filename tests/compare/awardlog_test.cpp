@@ -3,7 +3,9 @@
 // requires reasons gets them.
 #include <gtest/gtest.h>
 
+#include <QSqlDriver>
 #include <QStringList>
+#include <QTest>
 
 #include "compare/awardlogreport.h"
 #include "compare/comparison.h"
@@ -443,6 +445,61 @@ TEST_P(AwardLog, AConflictReloadsOnlyTheRowsAnotherBuyerChanged) {
     } catch (const SaveConflict& e) {
         EXPECT_FALSE(mine.reloadRows(t->conn(), e.rows()));
     }
+}
+
+// Another buyer's saves are found in the log: the rows marked once, the words for the status line, the
+// buyer's own saves not counted. On PostgreSQL each committed save reaches a listening connection, a
+// save that was rolled back does not.
+TEST_P(AwardLog, OtherBuyersChangesAreMarkedFromTheLogAndHeardAsTheyCommit) {
+    quote("A01", "I01", "D01", "10", "Y");
+    quote("B01", "I01", "D01", "12");
+    quote("A01", "I02", "D01", "5");
+    quote("B01", "I02", "D01", "6");
+    QStringList heard;
+    std::unique_ptr<DataContext> listener;
+    if (GetParam() == Backend::Pg) {
+        listener = other();
+        QSqlDriver* driver = listener->conn().database().driver();
+        ASSERT_TRUE(driver->subscribeToNotification(awardlog::notifyChannel()));
+        QObject::connect(driver, &QSqlDriver::notification,
+                         [&](const QString&, QSqlDriver::NotificationSource, const QVariant& payload) {
+                             heard << payload.toString();
+                         });
+    }
+    Comparison mine(t->ctx);
+    mine.setUser("U01");
+    ASSERT_FALSE(mine.build(criteria("D01"), true));
+    const int i1 = mine.rowOfCode("I01"), i2 = mine.rowOfCode("I02");
+    EXPECT_EQ(mine.markChangedElsewhere(t->conn()), "");
+
+    const auto theirSave = [&](const QString& supp, const QString& item) {
+        Comparison theirs(*auditor);
+        theirs.setUser("U02");
+        if (theirs.build(criteria("D01"), true)) return;
+        theirs.chooseColumn(columnOf(theirs, supp), only(theirs.rowOfCode(item)));
+        theirs.save(auditor->conn());
+    };
+    theirSave("乙", "I01");
+    EXPECT_EQ(mine.markChangedElsewhere(t->conn()), "U02 已變更 1 項決標資料");
+    EXPECT_TRUE(mine.pendingChange(i1).startsWith("U02 ")) << mine.pendingChange(i1).toStdString();
+    EXPECT_EQ(mine.pendingChange(i2), "");
+    EXPECT_EQ(mine.markChangedElsewhere(t->conn()), "");  // told once
+    mine.chooseColumn(columnOf(mine, "甲"), only(i2));
+    mine.save(t->conn());
+    EXPECT_EQ(mine.markChangedElsewhere(t->conn()), "");  // its own save
+    if (GetParam() != Backend::Pg) return;
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() >= 2; }, 10000));
+    EXPECT_EQ(heard.value(0), "2024/02/01|2024/02/29");
+    // A save the database refuses notifies nobody: the next good save is the third one heard.
+    refuseInserts("SUPP_PO_LOG");
+    EXPECT_THROW(theirSave("甲", "I01"), AppError);
+    t->conn().execute("DROP TRIGGER spc_refuse ON SUPP_PO_LOG");
+    theirSave("乙", "I02");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() >= 3; }, 10000));
+    EXPECT_EQ(heard.size(), 3);
+    EXPECT_EQ(mine.markChangedElsewhere(t->conn()), "U02 已變更 1 項決標資料");
+    EXPECT_FALSE(mine.pendingChange(i2).isEmpty());
 }
 
 SPC_INSTANTIATE_BACKENDS(AwardLog);

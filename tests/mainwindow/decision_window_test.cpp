@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "compare/comparison.h"
 #include "compare/decisionsupport.h"
 #include "compare/gridsheet.h"
 #include "data/connection.h"
@@ -409,6 +410,41 @@ TEST_P(DecisionWindow, ASaveAsksForTheReasonsOfAwardsAboveTheLowestPrice) {
     w->cmdPriceHistory->click();
     EXPECT_EQ(tab, "決標紀錄(1)");
     EXPECT_EQ(record, (QStringList{"D01", "I02", "", "", "B01", "5", "手動", "品質", "樣品驗收合格"}));
+}
+
+// Another buyer saves the same period: on PostgreSQL the window hears of it as the save commits, on
+// SQLite when the window is activated; the changed row is marked, the status line names the buyer,
+// and nothing is reloaded.
+TEST_P(DecisionWindow, AnotherBuyersSaveIsMarkedAsItHappens) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    DataContext other;
+    other.gvErrFile = g.gvErrFile;
+    other.gvConn = std::make_unique<DbConnection>();
+    other.gvConn->open(db->connectionString());
+    SetDBType(other);
+    CriteriaFields f;
+    f.poDateB = "2024/03/01";
+    f.poDateE = "2024/03/31";
+    Comparison theirs(other);
+    theirs.setUser("U02");
+    ASSERT_FALSE(theirs.build(parseCriteria(other, f), true));
+    const int i1 = theirs.rowOfCode("I01");
+    theirs.chooseColumn(Comparison::FirstSuppCol + 1, [i1](int r) { return r == i1; });  // 乙
+    ASSERT_EQ(theirs.save(other.conn()).logged, 1);
+    if (GetParam() == Backend::Pg) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->elaMsg->caption() == "U02 已變更 1 項決標資料"; }, 10000))
+            << w->elaMsg->caption().toStdString();
+    } else {
+        EXPECT_NE(w->elaMsg->caption(), "U02 已變更 1 項決標資料");
+        QApplication::setActiveWindow(nullptr);
+        QApplication::setActiveWindow(w.get());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->elaMsg->caption() == "U02 已變更 1 項決標資料"; }, 5000))
+            << w->elaMsg->caption().toStdString();
+    }
+    EXPECT_TRUE(data(0, 7, Qt::ToolTipRole).toString().startsWith("U02 "));
+    EXPECT_TRUE(data(0, 7, Qt::ToolTipRole).toString().endsWith("已變更此項決標(尚未重新載入)"));
+    EXPECT_EQ(data(0, 7, Qt::DisplayRole).toString(), "甲");  // not reloaded
+    EXPECT_EQ(data(1, 7, Qt::ToolTipRole).toString(), "");
 }
 
 SPC_INSTANTIATE_BACKENDS(DecisionWindow);
