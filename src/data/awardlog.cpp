@@ -194,12 +194,14 @@ qint64 lastLogNo(DbConnection& db) {
 
 std::vector<Entry> readSince(const DataContext& ctx, DbConnection& db, const QString& dateB,
                              const QString& dateE, const QString& deptNo, qint64 after) {
-    QString sql = periodSql(ctx, dateB, dateE, deptNo);
-    sql.insert(sql.lastIndexOf(" order by "), " and LogNo > " + QString::number(after));
-    std::vector<Entry> out = readAll(ctx, db, sql);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Entry& a, const Entry& b) { return a.logNo < b.logNo; });
-    return out;
+    // The few records after `after` by record number, not the period's many by the period's index
+    // (SQLite's "+" keeps it off that index).
+    const QString plus = db.isPostgres() ? QString() : QStringLiteral("+");
+    QString sql = QString("select ") + kColumns + " from SUPP_PO_LOG where LogNo > " +
+                  QString::number(after) + " and " + plus + "PODateB = " + QuotDate(ctx, dateB) +
+                  " and PODateE = " + QuotDate(ctx, dateE);
+    if (!deptNo.isEmpty()) sql += " and " + codecase::equals(ctx, "DeptNo", deptNo);
+    return readAll(ctx, db, sql + " order by LogNo");
 }
 
 std::vector<Entry> readItems(const DataContext& ctx, DbConnection& db, const QString& dateB,
