@@ -1,5 +1,6 @@
 #include "compare/comparison.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -139,6 +140,7 @@ void Comparison::noteFailure(const QString& proc, std::exception_ptr e) {
 bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     criteria_ = c;
     failures_.clear();
+    forgetHistory();
     built_ = false;
     // Before the flags are read: what the log holds after this, the grid may not have seen.
     logSeen_ = -1;
@@ -205,6 +207,7 @@ void Comparison::clearGrid() {
     cols_.resize(FirstSuppCol);
     lastSupplierCol_ = winnerCol_ = 0;
     built_ = false;
+    forgetHistory();
 }
 
 void Comparison::addSupplierColumns(const CriteriaValue& c) {
@@ -568,12 +571,15 @@ void Comparison::setBestBuy(int row, int chosenCol) {
 bool Comparison::chooseColumn(int col, const std::function<bool(int row)>& selected) {
     if (col < FirstSuppCol || col > lastSupplierCol_) return false;
     const QString name = head(col);
+    std::vector<RowDecision> before;
     for (int row = 1; row < rows(); ++row) {
         if (!selected(row) || rowNumber(row, col) <= 0) continue;
+        before.push_back(decisionOf(row));
         items_[row - 1].winner = name;
         items_[row - 1].how = awardlog::How::Hand;
         setBestBuy(row, col);
     }
+    record(std::move(before));
     return true;
 }
 
@@ -592,15 +598,18 @@ int Comparison::lowestCol(int row) const {
 }
 
 void Comparison::autoSelect(bool keepDecided) {
+    std::vector<RowDecision> before;
     for (int row = 1; row < rows(); ++row) {
         Item& it = items_[row - 1];
         if (it.hidden || (keepDecided && !it.winner.isEmpty())) continue;
         const int bestCol = lowestCol(row);
         if (bestCol == 0) continue;
+        before.push_back(decisionOf(row));
         it.winner = head(bestCol);
         it.how = awardlog::How::Auto;
         setBestBuy(row, bestCol);
     }
+    record(std::move(before));
 }
 
 int Comparison::decisionsAutoWouldReplace() const {
@@ -616,13 +625,16 @@ int Comparison::decisionsAutoWouldReplace() const {
 
 void Comparison::clearRows(const std::function<bool(int row)>& selected) {
     if (rows() <= 1) return;
+    std::vector<RowDecision> before;
     for (int row = 1; row < rows(); ++row) {
         Item& it = items_[row - 1];
         if (!selected(row) || it.hidden) continue;
+        before.push_back(decisionOf(row));
         it.winner.clear();
         it.how = awardlog::How::Clear;
         setBestBuy(row, 0);
     }
+    record(std::move(before));
 }
 
 bool Comparison::rowChanged(int row) const {
@@ -653,6 +665,114 @@ void Comparison::discardDecisions() {
         it.reason.clear();
         it.note.clear();
     }
+    forgetHistory();
+}
+
+// ---- undo ----
+
+Comparison::RowDecision Comparison::decisionOf(int row) const {
+    RowDecision d;
+    d.row = row;
+    const auto [from, to] = quotesOf(row);
+    d.edits.reserve(size_t(to - from));
+    for (const int* i = from; i != to; ++i) d.edits.push_back(quotes_[*i].bestBuyEdit);
+    const Item& it = items_[row - 1];
+    d.winner = it.winner;
+    // Only a winner outside the grid gives the mark a meaning.
+    d.outsideCleared = it.outsideCleared && it.outside >= 0;
+    return d;
+}
+
+void Comparison::restore(const RowDecision& d) {
+    if (d.row < 1 || d.row > int(items_.size())) return;
+    const auto [from, to] = quotesOf(d.row);
+    size_t k = 0;
+    for (const int* i = from; i != to && k < d.edits.size(); ++i, ++k) quotes_[*i].bestBuyEdit = d.edits[k];
+    Item& it = items_[d.row - 1];
+    it.winner = d.winner;
+    it.outsideCleared = d.outsideCleared;
+}
+
+void Comparison::record(std::vector<RowDecision>&& before) {
+    DecisionStep step;
+    for (RowDecision& b : before) {
+        RowDecision a = decisionOf(b.row);
+        if (a == b) continue;
+        step.before.push_back(std::move(b));
+        step.after.push_back(std::move(a));
+    }
+    if (step.before.empty()) return;
+    undo_.push_back(std::move(step));
+    redo_.clear();
+}
+
+int Comparison::replay(std::vector<DecisionStep>& from, std::vector<DecisionStep>& to, bool back) {
+    if (from.empty()) return 0;
+    DecisionStep step = std::move(from.back());
+    from.pop_back();
+    int first = 0;
+    for (const RowDecision& d : back ? step.before : step.after) {
+        restore(d);
+        if (first == 0 || d.row < first) first = d.row;
+    }
+    to.push_back(std::move(step));
+    return first;
+}
+
+int Comparison::undo() {
+    return replay(undo_, redo_, true);
+}
+
+int Comparison::redo() {
+    return replay(redo_, undo_, false);
+}
+
+void Comparison::forgetHistory() {
+    undo_.clear();
+    undo_.shrink_to_fit();
+    redo_.clear();
+    redo_.shrink_to_fit();
+}
+
+// ---- find and copy ----
+
+int Comparison::findItem(const QString& part, int after, bool forward) const {
+    const QString p = part.trimmed();
+    const int n = int(items_.size());
+    if (p.isEmpty() || n == 0) return 0;
+    int row = std::clamp(after, 0, n + 1);
+    for (int k = 0; k < n; ++k) {
+        row = forward ? (row >= n ? 1 : row + 1) : (row <= 1 ? n : row - 1);
+        const Item& it = items_[row - 1];
+        if (it.hidden) continue;
+        if (it.code.contains(p, Qt::CaseInsensitive) || it.name.contains(p, Qt::CaseInsensitive)) return row;
+    }
+    return 0;
+}
+
+namespace {
+QString tabCell(const QString& text) {
+    static const QRegularExpression special(QStringLiteral("[\\t\\r\\n\"]"));
+    if (!text.contains(special)) return text;
+    QString q = text;
+    q.replace('"', QStringLiteral("\"\""));
+    return '"' + q + '"';
+}
+}  // namespace
+
+QString Comparison::tabSeparated(const std::vector<int>& rowList) const {
+    std::vector<int> shown;
+    for (int c = 0; c < cols(); ++c)
+        if (!colHidden(c)) shown.push_back(c);
+    const auto line = [&](int row) {
+        QStringList cells;
+        for (int c : shown) cells << tabCell(text(row, c));
+        return cells.join('\t') + '\n';
+    };
+    QString out = line(0);
+    for (int row : rowList)
+        if (row >= 1 && row < rows() && !rowHidden(row)) out += line(row);
+    return out;
 }
 
 bool Comparison::notLowestReal(int row) const {
@@ -717,7 +837,10 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
     std::vector<int> changedRows;
     for (int row = 1; row < rows(); ++row)
         if (rowChanged(row)) changedRows.push_back(row);
-    if (changedRows.empty()) return result;
+    if (changedRows.empty()) {
+        forgetHistory();
+        return result;
+    }
     if (const std::vector<int> missing = rowsNeedingReason(true);
         !missing.empty() && awardreasons::required(ctx_))
         throw ReasonMissing(int(missing.size()));
@@ -870,6 +993,7 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         it.reason.clear();
         it.note.clear();
     }
+    forgetHistory();
     return result;
 }
 
@@ -951,6 +1075,8 @@ bool Comparison::reloadRows(DbConnection& db, const std::vector<int>& rows) {
     for (Item& it : items_) it.outside = -1;
     for (int i = int(outside_.size()) - 1; i >= 0; --i) items_[outside_[size_t(i)].row - 1].outside = i;
     for (int row : valid) items_[row - 1].winner = winnerText(row);
+    // The steps before it would put back decisions made over another state.
+    forgetHistory();
     return true;
 }
 

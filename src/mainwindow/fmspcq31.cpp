@@ -109,6 +109,7 @@ fmSPCQ31::fmSPCQ31(Globals& g, QWidget* parent) : QWidget(parent), g_(g) {
     setupGrid();
     setupDecisionSupport();
     setupCriteria();
+    setupKeys();
     anchorLayout();
     place_ = new WindowPlaceKeeper(this, "LUMA", g_.programName, "Place.fmSPCQ31");
 }
