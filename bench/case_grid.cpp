@@ -93,9 +93,11 @@ SPC_BENCH_CASE("auto-decision") {
     return s;
 }
 
+namespace {
 // 50,000 changed decisions with a department given: the flags in the database are first set so
-// that the automatic decision differs from them in exactly that many quotations.
-SPC_BENCH_CASE("save") {
+// that the automatic decision differs from them in exactly that many quotations. `logged`: with the
+// award log records of the changes, as the program always writes them.
+double saveCase(BenchEnv& env, bool logged) {
     constexpr int kWanted = 50000;
     CriteriaValue c = periodOf(env);
     c.deptNo = env.ctx.conn()
@@ -133,12 +135,25 @@ SPC_BENCH_CASE("save") {
     g.build(c);
     g.cmp.autoSelect();
     const int n = changes(g.cmp);
+    g.cmp.setLogAwards(logged);
+    g.cmp.setUser(QStringLiteral("BENCH"));
     BenchTimer t;
     const Comparison::SaveResult sent = g.cmp.save(db);
     const double s = t.seconds();
-    std::fprintf(stderr, "save: department %s, %d changed decisions, %d items, %d rows written\n",
-                 qPrintable(c.deptNo), n, sent.items, sent.rows);
+    std::fprintf(
+        stderr, "%s: department %s, %d changed decisions, %d items, %d rows written, %d log records\n",
+        logged ? "save-logged" : "save", qPrintable(c.deptNo), n, sent.items, sent.rows, sent.logged);
     return s;
+}
+}  // namespace
+
+// The flags alone, the measure the log's cost is taken against.
+SPC_BENCH_CASE("save") {
+    return saveCase(env, false);
+}
+
+SPC_BENCH_CASE("save-logged") {
+    return saveCase(env, true);
 }
 
 // The item-led grid of the period with its cues written as a spreadsheet (匯出Excel); the build and

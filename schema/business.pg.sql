@@ -65,3 +65,24 @@ CREATE TABLE xxCODE (
     Dscp     varchar(60),
     PRIMARY KEY (CodeType, Code)
 );
+-- The award log: one record per change of an item's winner in a department, appended in the
+-- transaction that makes the change and never changed afterwards.
+CREATE TABLE SUPP_PO_LOG (
+    LogNo     bigserial PRIMARY KEY,
+    LogTime   timestamp NOT NULL,
+    UserID    varchar(20),
+    PODateB   timestamp,
+    PODateE   timestamp,
+    DeptNo    varchar(10),
+    STKNo     varchar(30),
+    OldSuppNo varchar(20),
+    OldPrice  numeric(18, 4),
+    NewSuppNo varchar(20),
+    NewPrice  numeric(18, 4),
+    How       varchar(10) NOT NULL,
+    Reason    varchar(60),
+    Note      varchar(255)
+);
+CREATE INDEX SUPP_PO_LOG_Item ON SUPP_PO_LOG (UPPER(STKNo), LogNo);
+CREATE INDEX SUPP_PO_LOG_Time ON SUPP_PO_LOG (LogTime);
+CREATE INDEX SUPP_PO_LOG_Period ON SUPP_PO_LOG (PODateB, PODateE, UPPER(DeptNo));

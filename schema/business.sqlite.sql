@@ -53,3 +53,24 @@ CREATE TABLE xxCODE (
     Dscp     TEXT,
     PRIMARY KEY (CodeType, Code)
 );
+-- The award log: one record per change of an item's winner in a department, appended in the
+-- transaction that makes the change and never changed afterwards.
+CREATE TABLE SUPP_PO_LOG (
+    LogNo     INTEGER PRIMARY KEY AUTOINCREMENT,
+    LogTime   TEXT NOT NULL,
+    UserID    TEXT COLLATE NOCASE,
+    PODateB   TEXT,
+    PODateE   TEXT,
+    DeptNo    TEXT COLLATE NOCASE,
+    STKNo     TEXT COLLATE NOCASE,
+    OldSuppNo TEXT COLLATE NOCASE,
+    OldPrice  NUMERIC,
+    NewSuppNo TEXT COLLATE NOCASE,
+    NewPrice  NUMERIC,
+    How       TEXT NOT NULL,
+    Reason    TEXT,
+    Note      TEXT
+);
+CREATE INDEX SUPP_PO_LOG_Item ON SUPP_PO_LOG (STKNo, LogNo);
+CREATE INDEX SUPP_PO_LOG_Time ON SUPP_PO_LOG (LogTime);
+CREATE INDEX SUPP_PO_LOG_Period ON SUPP_PO_LOG (PODateB, PODateE, DeptNo);

@@ -6,7 +6,8 @@
 --   psql -v ON_ERROR_STOP=1 -d vxmenu -f roles.pg.sql
 -- spcq31_reader  reads every table: the reports, spcq31-report, the sign-in's look-up of users
 -- spcq31_buyer   what a reader may, and decides and exports: inserts, updates and deletes quotation
---                rows (SUPP_PO); changes no item, supplier, department, parameter, user or right
+--                rows (SUPP_PO) and appends to the award log (SUPP_PO_LOG, never updated or deleted);
+--                changes no item, supplier, department, parameter, user or right
 -- Each buyer signs in with a login of his own, a member of one of them:
 --   CREATE ROLE wang LOGIN PASSWORD '...' IN ROLE spcq31_buyer;
 DO $$
@@ -30,11 +31,18 @@ GRANT USAGE ON SCHEMA public TO spcq31_reader;
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO spcq31_reader;
 -- Tables the owner makes later are readable too.
 ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON TABLES TO spcq31_reader;
--- The business database: the decision and the export write quotation rows, nothing else.
+-- The business database: the decision and the export write quotation rows and the award log,
+-- nothing else.
 DO $$
 BEGIN
     IF to_regclass('supp_po') IS NOT NULL THEN
         GRANT SELECT, INSERT, UPDATE, DELETE ON supp_po TO spcq31_buyer;
         EXECUTE format('GRANT USAGE ON SEQUENCE %s TO spcq31_buyer', pg_get_serial_sequence('supp_po', 'rno'));
+    END IF;
+    -- The award log is appended to with each decision and never changed: no update, no delete.
+    IF to_regclass('supp_po_log') IS NOT NULL THEN
+        GRANT SELECT, INSERT ON supp_po_log TO spcq31_buyer;
+        GRANT SELECT ON supp_po_log TO spcq31_reader;
+        EXECUTE format('GRANT USAGE ON SEQUENCE %s TO spcq31_buyer', pg_get_serial_sequence('supp_po_log', 'logno'));
     END IF;
 END $$;

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <optional>
 
+#include <QMap>
+
+#include "data/awardreasons.h"
 #include "data/besideread.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
@@ -140,6 +143,13 @@ bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     failures_.clear();
     forgetHistory();
     built_ = false;
+    // Before the flags are read: what the log holds after this, the grid may not have seen.
+    logSeen_ = -1;
+    try {
+        logSeen_ = awardlog::lastLogNo(ctx_.conn());
+    } catch (...) {
+        // Without it other users' changes are found by the save alone.
+    }
     addSupplierColumns(c);
     if (enteredSuppliers_ > 0 && c.stkNoB.isEmpty() && c.stkNoE.isEmpty() && c.lType.isEmpty()) {
         if (!readSupplierLed(c)) {
@@ -555,6 +565,7 @@ bool Comparison::chooseColumn(int col, const std::function<bool(int row)>& selec
         if (!selected(row) || rowNumber(row, col) <= 0) continue;
         before.push_back(decisionOf(row));
         items_[row - 1].winner = name;
+        items_[row - 1].how = awardlog::How::Hand;
         setBestBuy(row, col);
     }
     record(std::move(before));
@@ -584,6 +595,7 @@ void Comparison::autoSelect(bool keepDecided) {
         if (bestCol == 0) continue;
         before.push_back(decisionOf(row));
         it.winner = head(bestCol);
+        it.how = awardlog::How::Auto;
         setBestBuy(row, bestCol);
     }
     record(std::move(before));
@@ -608,6 +620,7 @@ void Comparison::clearRows(const std::function<bool(int row)>& selected) {
         if (!selected(row) || it.hidden) continue;
         before.push_back(decisionOf(row));
         it.winner.clear();
+        it.how = awardlog::How::Clear;
         setBestBuy(row, 0);
     }
     record(std::move(before));
@@ -635,8 +648,11 @@ int Comparison::changedQuotations() const {
 void Comparison::discardDecisions() {
     for (Quotation& q : quotes_) q.bestBuyEdit = q.bestBuyStored;
     for (int row = 1; row < rows(); ++row) {
-        items_[row - 1].outsideCleared = false;
-        items_[row - 1].winner = winnerText(row);
+        Item& it = items_[row - 1];
+        it.outsideCleared = false;
+        it.winner = winnerText(row);
+        it.reason.clear();
+        it.note.clear();
     }
     forgetHistory();
 }
@@ -748,11 +764,62 @@ QString Comparison::tabSeparated(const std::vector<int>& rowList) const {
     return out;
 }
 
+bool Comparison::notLowestReal(int row) const {
+    const int col = chosenCol(row);
+    if (col == 0) return false;
+    const Cell* chosen = nullptr;
+    double lowest = -1;
+    for (const Cell& c : items_[row - 1].cells) {
+        if (c.col < FirstSuppCol || c.col > lastSupplierCol_) continue;
+        if (c.col == col) chosen = &c;
+        if (!c.blank && (lowest < 0 || c.value < lowest)) lowest = c.value;
+    }
+    if (lowest < 0 || !chosen) return false;
+    return chosen->blank || chosen->value > lowest;
+}
+
+std::vector<int> Comparison::rowsNeedingReason(bool withoutReason) const {
+    std::vector<int> out;
+    for (int row = 1; row < rows(); ++row)
+        if (rowChanged(row) && notLowestReal(row) && !(withoutReason && !items_[row - 1].reason.isEmpty()))
+            out.push_back(row);
+    return out;
+}
+
+void Comparison::setReason(int row, const QString& reason, const QString& note) {
+    if (row < 1 || row > int(items_.size())) return;
+    items_[row - 1].reason = reason.trimmed();
+    items_[row - 1].note = note.trimmed();
+}
+
+QString Comparison::reason(int row) const {
+    return row >= 1 && row <= int(items_.size()) ? items_[row - 1].reason : QString();
+}
+
+QString Comparison::note(int row) const {
+    return row >= 1 && row <= int(items_.size()) ? items_[row - 1].note : QString();
+}
+
 // ---- the save ----
 
 SaveConflict::SaveConflict(int items)
     : AppError(kNumber, QStringLiteral("其他使用者已變更 %1 項決標資料,請重新查詢").arg(items)),
       items_(items) {}
+
+SaveConflict::SaveConflict(std::vector<int> rows) : SaveConflict(int(rows.size())) {
+    rows_ = std::move(rows);
+}
+
+ReasonMissing::ReasonMissing(int items)
+    : AppError(kNumber, QStringLiteral("有 %1 項非最低價決標未填原因,請填寫決標原因後再存檔").arg(items)),
+      items_(items) {}
+
+namespace {
+awardlog::Winner winnerOf(const DecisionRow* d) {
+    if (!d) return {};
+    return {d->suppNo, d->price.isNull() ? QVariant() : QVariant(numericValue(d->price))};
+}
+}  // namespace
 
 Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
     SaveResult result;
@@ -763,6 +830,9 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         forgetHistory();
         return result;
     }
+    if (const std::vector<int> missing = rowsNeedingReason(true);
+        !missing.empty() && awardreasons::required(ctx_))
+        throw ReasonMissing(int(missing.size()));
     const bool byRow = !criteria_.deptNo.isEmpty();
 
     // What this grid believes the database holds for the quotations of those items: its own
@@ -819,11 +889,16 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
             if (!seen.contains(g.key())) moved.insert(quotes_[*g].row);
         for (const OutsideWinner& w : outside_)
             if (isChanged[size_t(w.row)] && !seen.contains(w.rno)) moved.insert(w.row);
-        if (!moved.isEmpty()) throw SaveConflict(int(moved.size()));
+        if (!moved.isEmpty()) {
+            std::vector<int> rows(moved.begin(), moved.end());
+            std::sort(rows.begin(), rows.end());
+            throw SaveConflict(std::move(rows));
+        }
 
         // One winner per item and department: the chosen quotation, or without a department the
         // chosen supplier's quotation that counts in each department; every other flag is taken off.
         std::vector<quotationsql::FlagByRNo> writes;
+        std::vector<awardlog::Change> changes;
         after.clear();
         int items = 0;
         for (int row : changedRows) {
@@ -843,10 +918,25 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
                 for (const DecisionRow* d : best) winners.insert(d->rno);
             }
             if (!winners.isEmpty()) ++items;
+            // Per department: the winner that counted (the latest "Y") and the new one.
+            QMap<QString, std::pair<const DecisionRow*, const DecisionRow*>> byDept;
             for (const DecisionRow* d : ofRow[size_t(row)]) {
                 const QString flag = winners.contains(d->rno) ? kY : QString();
                 after.insert(d->rno, flag);
                 if (flag != d->flag) writes.push_back({double(d->rno), flag});
+                if (d->flag != kY && flag != kY) continue;
+                auto& [was, now] = byDept[codecase::key(ctx_, d->deptNo)];
+                if (d->flag == kY && (!was || d->rno > was->rno)) was = d;
+                if (flag == kY) now = d;
+            }
+            const Item& it = items_[row - 1];
+            for (const auto& [was, now] : byDept) {
+                const awardlog::Winner before = winnerOf(was), afterWinner = winnerOf(now);
+                if (awardlog::sameAward(ctx_, before, afterWinner)) continue;
+                const DecisionRow* d = now ? now : was;
+                const bool withReason = now && !it.reason.isEmpty();
+                changes.push_back({d->deptNo, d->stkNo, before, afterWinner, loggedAs_.value_or(it.how),
+                                   withReason ? it.reason : QString(), withReason ? it.note : QString()});
             }
         }
         std::sort(
@@ -856,8 +946,12 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         decisionwrites::writeFlags(db, writes, [&](qint64 done) {
             if (progress_) progress_(done, total);
         });
+        if (logAwards_) {
+            awardlog::append(ctx_, db, {user_, criteria_.storedB(), criteria_.storedE()}, changes);
+            if (!changes.empty()) awardlog::notifyChange(ctx_, db, criteria_.storedB(), criteria_.storedE());
+        }
         locking::commit(ctx_, tx, waiting);
-        result = {items, int(writes.size())};
+        result = {items, int(writes.size()), logAwards_ ? int(changes.size()) : 0};
     };
     try {
         attempt();
@@ -878,7 +972,117 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         it.outside = -1;
         it.outsideCleared = false;
         it.winner = winnerText(row);
+        it.reason.clear();
+        it.note.clear();
     }
     forgetHistory();
     return result;
+}
+
+// ---- another buyer's changes ----
+
+bool Comparison::reloadRows(DbConnection& db, const std::vector<int>& rows) {
+    std::vector<int> valid;
+    QStringList codes;
+    for (int row : rows)
+        if (row >= 1 && row <= int(items_.size())) {
+            valid.push_back(row);
+            codes << items_[row - 1].code;
+        }
+    if (valid.empty()) return true;
+    QSet<int> wanted(valid.begin(), valid.end());
+    std::vector<DecisionRow> found;
+    constexpr qsizetype kCodesPerRead = 500;
+    for (qsizetype from = 0; from < codes.size(); from += kCodesPerRead)
+        decisionwrites::peekRows(ctx_, db, criteria_, codes.mid(from, kCodesPerRead),
+                                 [&](DecisionRow&& d) { found.push_back(std::move(d)); });
+
+    // Every quotation of those rows must be one the grid shows, or a winner it shows outside.
+    QSet<qint64> inGrid;
+    for (int row : valid) {
+        const auto [from, to] = quotesOf(row);
+        for (const int* i = from; i != to; ++i) inGrid.insert(qint64(quotes_[*i].rno));
+    }
+    QSet<QString> enteredKeys;
+    for (int i = 0; i < enteredSuppliers_ && i < int(supp_.size()); ++i)
+        enteredKeys.insert(codecase::key(ctx_, supp_[size_t(i)].code));
+    QHash<qint64, QString> flagOf;
+    std::vector<OutsideWinner> outside;
+    for (const DecisionRow& d : found) {
+        const int row = itemRow_.value(codecase::key(ctx_, d.stkNo), 0);
+        if (!wanted.contains(row)) continue;
+        flagOf.insert(d.rno, d.flag);
+        if (inGrid.contains(d.rno)) continue;
+        // A quotation the grid does not show: one of a supplier a grid of entered suppliers leaves out
+        // (a winner shows outside), else one it does not know.
+        const bool entered = enteredSuppliers_ == 0 || enteredKeys.contains(codecase::key(ctx_, d.suppNo));
+        if (entered) return false;
+        if (d.flag == kY) outside.push_back({row, d.rno, d.suppNo, {}});
+    }
+    for (qint64 rno : inGrid)
+        if (!flagOf.contains(rno)) return false;
+
+    for (OutsideWinner& w : outside) {
+        const QString name = quotationreads::supplierShortName(ctx_, w.suppNo);
+        w.name = name.isEmpty() ? w.suppNo : name;
+    }
+    // Who changed them and when: the latest log record of each item.
+    QHash<QString, QString> who;
+    for (const awardlog::Entry& e :
+         awardlog::readItems(ctx_, db, criteria_.storedB(), criteria_.storedE(), criteria_.deptNo, codes))
+        who.insert(codecase::key(ctx_, e.stkNo), e.userId + " " + e.time);
+
+    for (int row : valid) {
+        const auto [from, to] = quotesOf(row);
+        for (const int* i = from; i != to; ++i) {
+            Quotation& q = quotes_[*i];
+            q.bestBuyStored = q.bestBuyEdit = flagOf.value(qint64(q.rno));
+        }
+        Item& it = items_[row - 1];
+        it.outsideCleared = false;
+        it.reason.clear();
+        it.note.clear();
+        it.changedBy = who.value(codecase::key(ctx_, it.code), QStringLiteral("其他使用者"));
+        it.pendingBy.clear();
+    }
+    outside_.erase(std::remove_if(outside_.begin(), outside_.end(),
+                                  [&](const OutsideWinner& w) { return wanted.contains(w.row); }),
+                   outside_.end());
+    outside_.insert(outside_.end(), outside.begin(), outside.end());
+    std::stable_sort(outside_.begin(), outside_.end(),
+                     [](const OutsideWinner& a, const OutsideWinner& b) { return a.row < b.row; });
+    for (Item& it : items_) it.outside = -1;
+    for (int i = int(outside_.size()) - 1; i >= 0; --i) items_[outside_[size_t(i)].row - 1].outside = i;
+    for (int row : valid) items_[row - 1].winner = winnerText(row);
+    // The steps before it would put back decisions made over another state.
+    forgetHistory();
+    return true;
+}
+
+QString Comparison::markChangedElsewhere(DbConnection& db) {
+    if (logSeen_ < 0 || !built_) return {};
+    const std::vector<awardlog::Entry> entries =
+        awardlog::readSince(ctx_, db, criteria_.storedB(), criteria_.storedE(), criteria_.deptNo, logSeen_);
+    QStringList users;
+    QSet<int> rows;
+    for (const awardlog::Entry& e : entries) {
+        logSeen_ = std::max(logSeen_, e.logNo);
+        if (e.userId.compare(user_, Qt::CaseInsensitive) == 0) continue;
+        const int row = itemRow_.value(codecase::key(ctx_, e.stkNo), 0);
+        if (row == 0) continue;
+        items_[row - 1].pendingBy = e.userId + " " + e.time;
+        rows.insert(row);
+        const QString who = e.userId.isEmpty() ? QStringLiteral("其他使用者") : e.userId;
+        if (!users.contains(who)) users << who;
+    }
+    if (rows.isEmpty()) return {};
+    return QStringLiteral("%1 已變更 %2 項決標資料").arg(users.join(QStringLiteral("、"))).arg(rows.size());
+}
+
+QString Comparison::pendingChange(int row) const {
+    return row >= 1 && row <= int(items_.size()) ? items_[row - 1].pendingBy : QString();
+}
+
+QString Comparison::changedBy(int row) const {
+    return row >= 1 && row <= int(items_.size()) ? items_[row - 1].changedBy : QString();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "data/awardlog.h"
 #include "data/context.h"
 #include "data/criteriavalue.h"
 #include "data/locking.h"
@@ -43,6 +44,22 @@ class SaveConflict : public AppError {
   public:
     static constexpr long kNumber = 3219;
     explicit SaveConflict(int items);
+    // The grid rows another user changed.
+    explicit SaveConflict(std::vector<int> rows);
+    int items() const { return items_; }
+    const std::vector<int>& rows() const { return rows_; }
+
+  private:
+    int items_;
+    std::vector<int> rows_;
+};
+
+// The save refused: `items` awards that are not the lowest real price have no reason, and the site
+// requires one.
+class ReasonMissing : public AppError {
+  public:
+    static constexpr long kNumber = 3220;
+    explicit ReasonMissing(int items);
     int items() const { return items_; }
 
   private:
@@ -157,6 +174,25 @@ class Comparison {
     // Puts every decision and winner cell back to what the database holds.
     void discardDecisions();
 
+    // ---- who decides, and why ----
+    // The user the award log names.
+    void setUser(const QString& userId) { user_ = userId; }
+    // Every change the saves write is logged as made this way (spcq31-decide: Tool) instead of the way
+    // each row was decided (by hand, 自動決價, 清除設定).
+    void setLoggedAs(std::optional<awardlog::How> how) { loggedAs_ = how; }
+    // Off only to measure what the log costs (bench/): the program and its tools always log.
+    void setLogAwards(bool on) { logAwards_ = on; }
+    // The row's decision names a supplier whose price is not the row's lowest real price (a price the
+    // database holds, 0 included; the supplier columns, hidden ones included), while the row has one.
+    bool notLowestReal(int row) const;
+    // The rows a save would write with such a winner, in grid order; `withoutReason`: only those that
+    // have no reason yet.
+    std::vector<int> rowsNeedingReason(bool withoutReason = false) const;
+    // The reason (a text of the site's list) and the free note the log keeps with a row's next save.
+    void setReason(int row, const QString& reason, const QString& note = QString());
+    QString reason(int row) const;
+    QString note(int row) const;
+
     // ---- undo ----
     // The decisions made since the last build or save (head clicks, keys, 自動決價, 清除設定) can be
     // taken back and made again, one action at a time. An action that changed nothing is no step.
@@ -176,8 +212,9 @@ class Comparison {
 
     // ---- the save ----
     struct SaveResult {
-        int items = 0;  // rows whose decision was written
-        int rows = 0;   // quotation rows whose flag changed
+        int items = 0;   // rows whose decision was written
+        int rows = 0;    // quotation rows whose flag changed
+        int logged = 0;  // award log records appended
     };
     // Writes the decision of every changed row in one transaction, for the period and department the
     // grid was built from, leaving one winner per item and department there: the chosen supplier's
@@ -185,9 +222,27 @@ class Comparison {
     // of the item that holds a flag becomes "". Refuses with SaveConflict (writing nothing) when
     // another user changed a decision of those items since the grid was read; a deadlock is tried
     // once more; any other failure throws and changes nothing. Afterwards the grid holds what the
-    // database holds for every quotation of those items. `waiting` is told while another user's lock
-    // is waited for.
+    // database holds for every quotation of those items. Each change of a winner in a department is
+    // appended to the award log in the same transaction. Refuses with ReasonMissing (writing nothing)
+    // when the site requires reasons and a row of rowsNeedingReason has none. `waiting` is told while
+    // another user's lock is waited for.
     SaveResult save(DbConnection& db, const locking::Waiting& waiting = {});
+
+    // ---- another buyer's changes ----
+    // After a refused save (SaveConflict::rows): those rows take what the database holds now, their
+    // unsaved decisions dropped, each marked with who last changed its award and when (the award
+    // log); every other row keeps its decision. False, changing nothing, when the database holds a
+    // quotation of those items the grid does not know, or lacks one it shows: the grid must be built
+    // again.
+    bool reloadRows(DbConnection& db, const std::vector<int>& rows);
+    // "U02 2026/12/13 17:40:01" for a row reloadRows took from another user; "" otherwise.
+    QString changedBy(int row) const;
+    // Marks the rows whose award another user changed since the build (or the last look), from the
+    // award log, without reloading them; their next save is refused until they are. Answers the
+    // status line's words ("U02 已變更 3 項決標資料"), "" when nothing new.
+    QString markChangedElsewhere(DbConnection& db);
+    // "U02 2026/12/13 17:40:01" for a row another user changed and this grid has not reloaded.
+    QString pendingChange(int row) const;
 
     // A cell that holds a price.
     // Of several quotations of one supplier and item the cell shows the one that counts, as the
@@ -209,6 +264,10 @@ class Comparison {
         bool hidden = false;          // no quotation placed in the row
         int outside = -1;             // the first of the row's winners outside the grid (outside_), or -1
         bool outsideCleared = false;  // the decision takes those winners off
+        awardlog::How how = awardlog::How::Hand;  // how the decision was last made
+        QString reason, note;                     // why, for the log
+        QString changedBy;                        // who changed it from elsewhere, and when
+        QString pendingBy;                        // the same, not reloaded yet
     };
     // A decided quotation of a supplier the grid does not show.
     struct OutsideWinner {
@@ -292,6 +351,10 @@ class Comparison {
     bool built_ = false;
     QHash<int, QString> unplacedSupp_;  // quotes_ index -> supplier code, for those in no column
     std::vector<StepFailure> failures_;
+    QString user_;
+    std::optional<awardlog::How> loggedAs_;
+    bool logAwards_ = true;
+    qint64 logSeen_ = -1;  // the award log's last record the grid knows of; -1 unknown
     std::vector<DecisionStep> undo_, redo_;
     int enteredSuppliers_ = 0;
     int lastSupplierCol_ = 0;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "data/awardlog.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/exportqueries.h"
@@ -71,7 +72,7 @@ void readPlan(DataContext& ctx, DbConnection& db, const CriteriaValue& c, const 
 void failed(DataContext& ctx, ExportByStockResult& r, const AppError& e) {
     r.outcome = Outcome::Failed;
     r.reason = e.description();
-    r.inserted = r.skipped = r.cleared = r.departmentsWritten = 0;
+    r.inserted = r.skipped = r.cleared = r.departmentsWritten = r.logged = 0;
     r.connectionLost = locking::isConnectionLost(ctx);
 }
 
@@ -181,6 +182,9 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         readPlan(ctx_, db, c, scope, result);
         if (result.outcome != Outcome::Ready) return result;
 
+        // The departments' winners as they stand, for the award log.
+        const std::vector<awardlog::Standing> before =
+            awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments);
         exportwrites::deleteCopies(db, ctx_, scope);
         std::optional<std::vector<SUPP_PO_ROW>> rows;  // read when a department is copied row by row
         Refusals refusals;
@@ -251,6 +255,12 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         for (const Refusals::Cause& cause : refusals.causes)
             errorlog::write(ctx_.gvErrFile, QStringLiteral("ADD_SUPP_PO"), Refusals::logged(cause));
         result.skipped = refusals.total;
+        const std::vector<awardlog::Change> changes = awardlog::changesBetween(
+            ctx_, before, awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments),
+            awardlog::How::Export);
+        awardlog::append(ctx_, db, {user_, c.storedB(), c.storedE()}, changes);
+        if (!changes.empty()) awardlog::notifyChange(ctx_, db, c.storedB(), c.storedE());
+        result.logged = int(changes.size());
         if (!refusals.causes.empty()) result.reason = refusals.causes.front().first.description();
         locking::commit(ctx_, tx, waiting);
         result.outcome = Outcome::Done;

@@ -27,6 +27,7 @@ struct ExportByStockResult {
     int departmentsWritten = 0;  // departments that received at least one copy
     int cleared = 0;             // other decisions of the copied items in the departments, now undone
     int skipped = 0;             // copies the database refused; the run went on without them
+    int logged = 0;              // award log records: the departments' winners that changed
     QString reason;              // why the first copy was skipped, or why the run failed
     bool connectionLost = false;
 
@@ -43,6 +44,9 @@ class ExportByStock {
     using Progress = std::function<void(int done, int total)>;
 
     explicit ExportByStock(DataContext& ctx) : ctx_(ctx) {}
+
+    // The user the award log names for the departments' winners a run replaces.
+    void setUser(const QString& userId) { user_ = userId; }
 
     // What a run would do now, read without locks: Ready with the departments and the number of
     // items, or the outcome that stops it (NoWarehouse, Nothing, NoDepartments, Failed).
@@ -67,4 +71,5 @@ class ExportByStock {
   private:
     static inline const QString kProc = QStringLiteral("cmdExportByStock_Click");
     DataContext& ctx_;
+    QString user_;
 };

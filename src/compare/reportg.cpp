@@ -12,9 +12,11 @@ QString money(double v) {
     return plainNumber(v);
 }
 
-// The mean to the cent.
-QString meanText(double v) {
-    return plainNumber(std::round(v * 100) / 100);
+// Means and amounts to the cent; "-0" shows as 0.
+QString cents(double v) {
+    double r = std::round(v * 100) / 100;
+    if (r == 0) r = 0;
+    return plainNumber(r);
 }
 
 struct Column {
@@ -24,13 +26,13 @@ struct Column {
 };
 constexpr const char* kMoney = "General";
 constexpr const char* kSigned = "+0.0;-0.0;0";
-constexpr const char* kPercent = "0.0";
 const Column kColumns[] = {
-    {"代號", "<1100", nullptr},        {"物料名稱", "<1900~", nullptr}, {"單位", "<600", nullptr},
-    {"決標廠商", "<1200~", nullptr},   {"決標價", ">1000", kMoney},     {"最低價", ">1000", kMoney},
-    {"最低價廠商", "<1200~", nullptr}, {"均價", ">1000", kMoney},       {"最高價", ">1000", kMoney},
-    {"上期決標價", ">1100", kMoney},   {"較最低價%", ">1000", kSigned}, {"為均價%", ">900", kPercent},
-    {"較上期%", ">900", kSigned}};
+    {"代號", "<1000", nullptr},         {"物料名稱", "<1500~", nullptr}, {"報價數", "<800", nullptr},
+    {"決標廠商", "<1100~", nullptr},    {"決標價", ">850", kMoney},      {"最低價", ">850", kMoney},
+    {"均價", ">850", kMoney},           {"最高價", ">850", kMoney},      {"上期決標價", ">1000", kMoney},
+    {"數量", ">800", kMoney},           {"較均價節省", ">1100", kMoney}, {"較均價%", ">800", kSigned},
+    {"較上期節省", ">1100", kMoney},    {"較上期%", ">800", kSigned},    {"錯失節省", ">1000", kMoney},
+    {"非最低價原因", "<1400~", nullptr}};
 constexpr int kColumnCount = int(std::size(kColumns));
 
 // The columns, the widths scaled down when the landscape page is narrower.
@@ -56,21 +58,7 @@ ReportTable tableFor(double usable) {
     return t;
 }
 
-QString average(const std::vector<DecisionLine>& lines, bool DecisionLine::*has, double DecisionLine::*value,
-                bool sign, int* count = nullptr) {
-    double sum = 0;
-    int n = 0;
-    for (const DecisionLine& l : lines)
-        if (l.*has) {
-            sum += l.*value;
-            ++n;
-        }
-    if (count) *count = n;
-    if (n == 0) return QStringLiteral("-");
-    return (sign ? signedPercentText(sum / n) : percentText(sum / n)) + "%";
-}
-
-// The lines above the table: the criteria and the previous period.
+// The lines above the table: the criteria, the previous period and the baselines.
 QStringList analysisHeadings(DataContext& ctx, const CriteriaValue& c, const DecisionSupport& ds) {
     QStringList h;
     h << "報價有效日期:" + c.dateBText + "～" + c.dateEText;
@@ -88,29 +76,42 @@ QStringList analysisHeadings(DataContext& ctx, const CriteriaValue& c, const Dec
               ? "上期報價期間:" + DBDateDisp(ctx, QDateTime(ds.previousBegin(), QTime())) + "～" +
                     DBDateDisp(ctx, QDateTime(ds.previousEnd(), QTime()))
               : QStringLiteral("上期報價期間:無"));
+    h << QStringLiteral(
+        "比較基準:均價 = 本期各廠商有報價者之平均(未報價者不計,0 計入);上期 = 上期報價期間"
+        "之決標價;最低價 = 本期最低報價");
+    h << QStringLiteral(
+        "節省金額 = (基準價 - 決標價) × 數量(PONum),高於基準者為負數;錯失節省 = (決標價 - "
+        "最低價) × 數量;報價數標「單一」者僅一家報價");
     return h;
 }
 
 // The printed cells of one decided item.
-QStringList analysisCells(const DecisionLine& l) {
-    return {l.code,
-            l.name,
-            l.unit,
-            l.chosenSupp,
-            l.chosenPrice,
-            money(l.lowest),
-            l.lowestSupp,
-            meanText(l.mean),
-            money(l.highest),
-            l.hasPrevious ? money(l.previous) : QString(),
-            l.hasVsLowest ? signedPercentText(l.vsLowest) : QString(),
-            l.hasOfMean ? percentText(l.ofMean) : QString(),
-            l.hasVsPrevious ? signedPercentText(l.vsPrevious) : QString()};
+QStringList analysisCells(const SavingsLine& l) {
+    const DecisionLine& d = l.d;
+    const QString none;
+    return {d.code,
+            d.name,
+            l.single() ? QStringLiteral("1 單一") : QString::number(l.quotes),
+            d.chosenSupp,
+            d.chosenPrice,
+            money(d.lowest),
+            cents(d.mean),
+            money(d.highest),
+            d.hasPrevious ? money(d.previous) : none,
+            l.hasQty ? money(l.qty) : none,
+            l.hasQty ? cents(l.vsMean) : none,
+            l.hasVsMeanPct ? signedPercentText(l.vsMeanPct) : none,
+            l.hasQty && l.hasVsPrevious ? cents(l.vsPrevious) : none,
+            l.hasVsPreviousPct ? signedPercentText(l.vsPreviousPct) : none,
+            l.notLowest && l.hasQty ? cents(l.missed) : none,
+            l.notLowest ? (l.reason.isEmpty() ? QStringLiteral("(未填)") : l.reason) +
+                              (l.note.isEmpty() ? QString() : ":" + l.note)
+                        : none};
 }
 
 // The page layout: headings, one table row per decided item, the closing lines.
 void writeAnalysis(DataContext& ctx, Report& r, const QStringList& headings,
-                   const std::vector<DecisionLine>& lines, const QStringList& totals) {
+                   const std::vector<SavingsLine>& lines, const QStringList& totals) {
     r.setTitle(reports::kDecisionAnalysis);
     r.setFrame(ctx);
     r.setCsvColumns(kColumnCount);
@@ -123,37 +124,47 @@ void writeAnalysis(DataContext& ctx, Report& r, const QStringList& headings,
     r.setAlignment(TextAlign::Center);
     r.setFontSize(9);
     r.addTable(tableFor(r.usableWidth()));
-    for (const DecisionLine& l : lines) r.addRow(analysisCells(l));
+    for (const SavingsLine& l : lines) r.addRow(analysisCells(l));
     r.addGap(200);
     r.setAlignment(TextAlign::Left);
     r.setFontSize(10);
     for (const QString& s : totals) r.addLine(s);
     r.end();
 }
+
+// An amount with its share of the baseline.
+QString amountOf(double amount, double base) {
+    return cents(amount) + (base > 0 ? "(" + signedPercentText(amount / base * 100) + "%)" : QString());
+}
 }  // namespace
 
 namespace reports {
 
-QStringList decisionTotals(const std::vector<DecisionLine>& lines) {
-    int lowest = 0;
-    for (const DecisionLine& l : lines)
-        if (l.chosen == l.lowest) ++lowest;
-    const int n = int(lines.size());
-    int withPrevious = 0;
-    const QString vsPrevious =
-        average(lines, &DecisionLine::hasVsPrevious, &DecisionLine::vsPrevious, true, &withPrevious);
-    return {
-        QStringLiteral("決標 %1 項:最低價決標 %2 項,非最低價決標 %3 項").arg(n).arg(lowest).arg(n - lowest),
-        QStringLiteral("平均高於最低價 %1,平均為均價之 %2")
-            .arg(average(lines, &DecisionLine::hasVsLowest, &DecisionLine::vsLowest, true),
-                 average(lines, &DecisionLine::hasOfMean, &DecisionLine::ofMean, false)),
-        QStringLiteral("較上期決標價平均 %1(有上期決標價者 %2 項)").arg(vsPrevious).arg(withPrevious)};
+QStringList savingsTotalLines(const SavingsTotals& t) {
+    QStringList out;
+    out << QStringLiteral("決標 %1 項:最低價決標 %2 項,非最低價決標 %3 項,單一報價 %4 項")
+               .arg(t.items)
+               .arg(t.atLowest)
+               .arg(t.notLowest)
+               .arg(t.single);
+    if (t.withoutQty > 0) out << QStringLiteral("無數量者 %1 項不計入金額合計").arg(t.withoutQty);
+    out << QStringLiteral("較均價節省合計 %1").arg(amountOf(t.vsMean, t.meanBase));
+    out << QStringLiteral("較上期決標價節省合計 %1(有上期決標價者 %2 項)")
+               .arg(amountOf(t.vsPrevious, t.previousBase))
+               .arg(t.withPrevious);
+    out << QStringLiteral("錯失節省合計 %1").arg(cents(t.missed));
+    for (const SavingsTotals::ByReason& r : t.byReason)
+        out << QStringLiteral("  原因 %1:%2 項,錯失節省 %3")
+                   .arg(r.reason.isEmpty() ? QStringLiteral("(未填)") : r.reason)
+                   .arg(r.items)
+                   .arg(cents(r.missed));
+    return out;
 }
 
 ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, const Comparison& cmp,
                      const DecisionSupport& ds, Report& r) {
-    const std::vector<DecisionLine> lines = ds.lines(cmp);
-    writeAnalysis(ctx, r, analysisHeadings(ctx, c, ds), lines, decisionTotals(lines));
+    const std::vector<SavingsLine> lines = readSavings(ctx, cmp, ds);
+    writeAnalysis(ctx, r, analysisHeadings(ctx, c, ds), lines, savingsTotalLines(savingsTotals(lines)));
     ReportOutcome out;
     out.built = true;
     return out;

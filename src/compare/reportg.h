@@ -3,9 +3,12 @@
 
 #include "compare/decisionsupport.h"
 #include "compare/reports.h"
+#include "compare/savings.h"
 
-// Report G "決標效益分析表": one line per decided item with the chosen price against the lowest, the
-// mean, the highest and the previous period's decided price; counts and averages at the end.
+// Report G "決標效益分析表": one line per decided item with its number of quotations, the chosen price
+// against the lowest, the mean, the highest and the previous period's decided price, the quantity,
+// the savings against the mean and the previous price and the savings missed against the lowest with
+// the award's reason; the baselines in the head, totals per reason and for the report at the end.
 namespace reports {
 inline const QString kDecisionAnalysis = QStringLiteral("決標效益分析表");
 
@@ -15,6 +18,6 @@ ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, const Comparison&
 // From the saved decisions: the grid the criteria give, built without a window.
 ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks = {});
 
-// The closing lines of report G for its item lines.
-QStringList decisionTotals(const std::vector<DecisionLine>& lines);
+// The closing lines of report G.
+QStringList savingsTotalLines(const SavingsTotals& t);
 }  // namespace reports

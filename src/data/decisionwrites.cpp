@@ -3,16 +3,25 @@
 #include "data/conversions.h"
 
 namespace decisionwrites {
+namespace {
+DecisionRow decisionRow(const Recordset& rs) {
+    return {qint64(numericValue(rs.value(0))), rs.text(1), rs.text(2), rs.text(3),
+            fieldText(rs.value(4)).toUpper(),  rs.value(5)};
+}
+}  // namespace
+
 void readRows(DataContext& ctx, DbConnection& db, const CriteriaValue& c, const QStringList& codes,
               const std::function<void(DecisionRow&&)>& row, const locking::Waiting& waiting,
               const std::function<void()>& restart) {
     locking::readLocked(
         ctx, db, quotationsql::decisionRows(ctx, c, codes),
-        [&](const Recordset& rs) {
-            row({qint64(numericValue(rs.value(0))), rs.text(1), rs.text(2), rs.text(3),
-                 fieldText(rs.value(4)).toUpper()});
-        },
-        waiting, locking::kWaitLimitSeconds, restart);
+        [&](const Recordset& rs) { row(decisionRow(rs)); }, waiting, locking::kWaitLimitSeconds, restart);
+}
+
+void peekRows(DataContext& ctx, DbConnection& db, const CriteriaValue& c, const QStringList& codes,
+              const std::function<void(DecisionRow&&)>& row) {
+    for (Recordset rs = db.query(quotationsql::decisionRows(ctx, c, codes)); !rs.eof(); rs.moveNext())
+        row(decisionRow(rs));
 }
 
 void writeFlags(DbConnection& db, const std::vector<quotationsql::FlagByRNo>& rows,

@@ -16,6 +16,9 @@ namespace decisionwrites {
 void readRows(DataContext& ctx, DbConnection& db, const CriteriaValue& c, const QStringList& codes,
               const std::function<void(DecisionRow&&)>& row, const locking::Waiting& waiting,
               const std::function<void()>& restart);
+// The same rows read as they stand, without locks: what a grid reloads after another buyer's save.
+void peekRows(DataContext& ctx, DbConnection& db, const CriteriaValue& c, const QStringList& codes,
+              const std::function<void(DecisionRow&&)>& row);
 // Writes these flags by row number; `done` is told how many rows the statements sent so far cover.
 void writeFlags(DbConnection& db, const std::vector<quotationsql::FlagByRNo>& rows,
                 const std::function<void(qint64 done)>& done);

@@ -155,7 +155,8 @@ QString outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QSt
 }
 
 QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes) {
-    QString sql = "select RNo , STKNo , SuppNo , DeptNo , BestBuy from supp_po " + periodWhere(ctx, c);
+    QString sql =
+        "select RNo , STKNo , SuppNo , DeptNo , BestBuy , POPrice from supp_po " + periodWhere(ctx, c);
     if (!codes.isEmpty()) sql += "   And " + codecase::in(ctx, "STKNo", codes);
     return sql + " order by RNo ";
 }

@@ -119,10 +119,12 @@ struct PreviousPrices {
     std::vector<EarlierQuotation> rows;
 };
 
-// A quotation as a save finds it: its item, supplier and department, and its flag (upper case, NULL as "").
+// A quotation as a save finds it: its item, supplier and department, its flag (upper case, NULL as "")
+// and its price (NULL when it has none).
 struct DecisionRow {
     qint64 rno = 0;
     QString stkNo, suppNo, deptNo, flag;
+    QVariant price;
 };
 
 // A quotation of an item's price history, in the order of the statement of the same name.

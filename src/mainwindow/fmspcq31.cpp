@@ -377,6 +377,11 @@ void fmSPCQ31::showDbFailure(const QString& proc) {
     ShowErrLog(proc, e);
 }
 
+void fmSPCQ31::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) checkOtherBuyers();
+}
+
 void fmSPCQ31::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (loaded_) return;

@@ -43,6 +43,9 @@ class fmSPCQ31 : public QWidget {
     std::function<void()> endProgram;
     // The file 匯出Excel writes to (empty: cancelled); a save dialog when not set.
     std::function<QString(const QString& defaultName)> chooseXlsxFile;
+    // Before a save, the reasons for the awards that are not the lowest price (false: the save does
+    // not go on); the 決標原因 window when not set.
+    std::function<bool(class ReasonSheet& sheet)> askReasons;
 
     // Header strip.
     ElasticPanel* elaHead = nullptr;
@@ -139,6 +142,11 @@ class fmSPCQ31 : public QWidget {
     void cmdAutoSelect_Click();
     void cmdClear_Click();
     void cmdSave_Click();
+    // Before a save: the reasons for awards that are not the lowest price, asked in one window. False
+    // when the save must not go on.
+    bool giveReasons();
+    // On PostgreSQL, a connection of its own that hears of other saves and exports as they commit.
+    void watchOtherBuyers();
 
     // ---- keys (fmspcq31_keys.cpp; the decision by key in fmspcq31_grid.cpp) ----
     // Enter or Space on a supplier's price cell: that supplier for the selected rows (the current row
@@ -184,8 +192,14 @@ class fmSPCQ31 : public QWidget {
     void cmdPrintE_Click();
     void cmdPrintF_Click();
 
+    // Other buyers' changes of the grid's awards since it was built, from the award log: the rows
+    // marked and the status line told ("U02 已變更 3 項決標資料"); nothing is reloaded. Runs when the
+    // window is activated and, on PostgreSQL, when another save or export of the period commits.
+    void checkOtherBuyers();
+
   protected:
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:

@@ -9,6 +9,7 @@
 #include "compare/decisionsupport.h"
 #include "compare/pricehistory.h"
 #include "compare/reportg.h"
+#include "data/awardlog.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
 #include "mainwindow/frmpricehistory.h"
@@ -217,7 +218,13 @@ void fmSPCQ31::cmdPriceHistory_Click() {
             WaitCursor wait;
             h = loadPriceHistory(g_, r);
         }
+        std::vector<awardlog::Entry> log;
+        {
+            WaitCursor wait;
+            log = awardlog::readItem(g_, g_.conn(), r.stkNo);
+        }
         frmPriceHistory dlg(g_, std::move(h), cmp.text(row, Comparison::ColName), this);
+        dlg.setAwardLog(std::move(log), cmp.criteria());
         dlg.exec();
     } catch (...) {
         showDbFailure("cmdPriceHistory_Click");

@@ -13,6 +13,7 @@ void fmSPCQ31::cmdExportByStock_Click() {
     BusyWindow busy(*this, *elaMsg, BusyWindow::Start::Later);
     try {
         ExportByStock exporter(g_);
+        exporter.setUser(g_.gvUserID);
         const CriteriaValue c = criteria();
         if (!c.stockNo.isEmpty() && !connectionReady()) return;
         // The user sees which departments are written before anything is.

@@ -3,15 +3,20 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QSqlDriver>
 #include <memory>
 
 #include "compare/columnsizing.h"
 #include "compare/comparison.h"
+#include "compare/reasonsheet.h"
+#include "data/awardlog.h"
+#include "data/awardreasons.h"
 #include "data/conversions.h"
 #include "dialogs/choicebox.h"
 #include "mainwindow/busy.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
+#include "mainwindow/frmawardreason.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/frozentableview.h"
@@ -45,6 +50,8 @@ class GridParts : public QObject {
     std::vector<int> widthTwips;
     // The step under way, where the model's progress shows.
     BusyWindow* busy = nullptr;
+    // The connection that listens for other buyers' saves (PostgreSQL).
+    std::unique_ptr<DbConnection> watch;
 };
 
 namespace {
@@ -233,6 +240,7 @@ bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
         toCorrect->setFocus(Qt::OtherFocusReason);
         SelAllText(toCorrect);
     }
+    if (!cancel && p.cmp.built()) watchOtherBuyers();
     // A grid that was built replaces whatever an earlier step left on the status line.
     if (!cancel && p.model->rowCount() > 0) elaMsg->setCaption(gridResultText(p.cmp, p.model->rowCount()));
     return cancel;
@@ -350,8 +358,66 @@ bool fmSPCQ31::undoDecision(bool back) {
     }
 }
 
+void fmSPCQ31::checkOtherBuyers() {
+    if (!grid_ || !grid_->cmp.built() || grid_->busy) return;
+    try {
+        grid_->cmp.setUser(g_.gvUserID);
+        const QString text = grid_->cmp.markChangedElsewhere(g_.conn());
+        if (text.isEmpty()) return;
+        grid_->model->decisionsChanged();
+        showStatus(text);
+    } catch (...) {
+        // The log could not be read: the save still finds the changes.
+    }
+}
+
+void fmSPCQ31::watchOtherBuyers() {
+    GridParts& p = *grid_;
+    if (p.watch || !g_.gvConn || !g_.conn().isPostgres() || g_.conn().driverName() != QLatin1String("QPSQL"))
+        return;
+    try {
+        auto watch = std::make_unique<DbConnection>();
+        watch->open(g_.conn().connectionString());
+        QSqlDriver* driver = watch->database().driver();
+        if (!driver->subscribeToNotification(awardlog::notifyChannel())) return;
+        connect(driver, &QSqlDriver::notification, this,
+                [this](const QString&, QSqlDriver::NotificationSource, const QVariant& payload) {
+                    const Comparison& cmp = grid_->cmp;
+                    if (payload.toString() ==
+                        awardlog::notifyPayload(cmp.criteria().storedB(), cmp.criteria().storedE()))
+                        checkOtherBuyers();
+                });
+        p.watch = std::move(watch);
+    } catch (...) {
+        // Without it the changes are found when the window is activated, or by the save.
+    }
+}
+
+bool fmSPCQ31::giveReasons() {
+    Comparison& cmp = grid_->cmp;
+    if (!cmp.built() || cmp.rowsNeedingReason(true).empty()) return true;
+    try {
+        if (!connectionReady()) return false;
+        ReasonSheet sheet(cmp, awardreasons::read(g_), awardreasons::required(g_));
+        const bool goOn = askReasons
+                              ? askReasons(sheet)
+                              : frmAwardReason(sheet, g_.programTitle, this).exec() == QDialog::Accepted;
+        if (!goOn || !sheet.mayGoOn()) {
+            showStatus(QStringLiteral("未存檔"));
+            return false;
+        }
+        sheet.commit(cmp);
+        return true;
+    } catch (...) {
+        showDbFailure("cmdSave_Click");
+        return false;
+    }
+}
+
 // One transaction: a save that fails changes nothing and can be repeated.
 void fmSPCQ31::cmdSave_Click() {
+    // The reasons first, with the window still the buyer's.
+    if (!giveReasons()) return;
     GridBusy busy(*this, *grid_);
     if (!connectionReady()) return;
     // A build that placed nothing leaves nothing that could have been saved.
@@ -360,14 +426,36 @@ void fmSPCQ31::cmdSave_Click() {
         return;
     }
     try {
-        grid_->cmp.save(g_.conn(), lockWaiting());
+        Comparison& cmp = grid_->cmp;
+        cmp.setUser(g_.gvUserID);
+        cmp.save(g_.conn(), lockWaiting());
         elaMsg->setFloodPercent(0);
         // True until the next decision that is not saved.
         showStatusWhile("存檔完成", [this] { return !grid_->cmp.hasUnsavedDecisions(); });
     } catch (const SaveConflict& c) {
-        // Another buyer's decisions stand; this one is told to look again.
+        // Another buyer's decisions stand. The buyer may take just those rows from the database and
+        // keep every other choice of his.
         showStatus(c.description());
-        msgbox::show(g_.programTitle, c.description(), msgbox::Icon::Warning);
+        if (c.rows().empty() ||
+            msgbox::show(g_.programTitle,
+                         QStringLiteral("其他使用者已變更 %1 項決標資料。\n要重新載入這些物料的決標資料嗎?"
+                                        "(其他物料尚未存檔的選擇會保留)")
+                             .arg(c.items()),
+                         msgbox::Icon::Question, msgbox::Buttons::YesNo, this) != msgbox::Answer::Yes)
+            return;
+        try {
+            if (grid_->cmp.reloadRows(g_.conn(), c.rows())) {
+                grid_->model->decisionsChanged();
+                showStatus(QStringLiteral("已重新載入其他使用者變更的 %1 項決標資料").arg(c.items()));
+            } else {
+                msgbox::show(g_.programTitle, c.description(), msgbox::Icon::Warning);
+            }
+        } catch (...) {
+            showDbFailure("cmdSave_Click");
+        }
+    } catch (const ReasonMissing& e) {
+        showStatus(e.description());
+        msgbox::show(g_.programTitle, e.description(), msgbox::Icon::Warning);
     } catch (...) {
         showDbFailure("cmdSave_Click");
     }

@@ -6,17 +6,23 @@
 #include <QChartView>
 #include <QCursor>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QToolTip>
 #include <QValueAxis>
 #include <cmath>
 
+#include "compare/awardlogreport.h"
 #include "data/conversions.h"
+#include "mainwindow/reportspreview.h"
 #include "platform/twips.h"
 #include "platform/widgets/msgbox.h"
+#include "startup/globals.h"
 
 namespace {
 int periodIndex(const PriceHistory& h, const PricePoint& p) {
@@ -97,17 +103,59 @@ frmPriceHistory::frmPriceHistory(DataContext& ctx, PriceHistory history, const Q
     cmdSavePicture->setObjectName("cmdSavePicture");
     cmdExit = new QPushButton(QStringLiteral("結束"), this);
     cmdExit->setObjectName("cmdExit");
-    for (QPushButton* b : {cmdSavePicture, cmdExit}) b->setAutoDefault(false);
+    cmdPrintLog = new QPushButton(QStringLiteral("列印決標紀錄"), this);
+    cmdPrintLog->setObjectName("cmdPrintLog");
+    cmdPrintLog->setEnabled(false);
+    for (QPushButton* b : {cmdSavePicture, cmdPrintLog, cmdExit}) b->setAutoDefault(false);
+    connect(cmdPrintLog, &QPushButton::clicked, this, &frmPriceHistory::cmdPrintLog_Click);
     connect(cmdSavePicture, &QPushButton::clicked, this, &frmPriceHistory::cmdSavePicture_Click);
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblTitle, 1);
     buttons->addWidget(cmdSavePicture);
+    buttons->addWidget(cmdPrintLog);
     buttons->addWidget(cmdExit);
+
+    fgLog = new QTableWidget(0, int(reports::awardLogTitles().size()), this);
+    fgLog->setObjectName("fgLog");
+    fgLog->setHorizontalHeaderLabels(reports::awardLogTitles());
+    fgLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fgLog->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fgLog->horizontalHeader()->setStretchLastSection(true);
+    fgLog->verticalHeader()->setVisible(false);
+    tabs = new QTabWidget(this);
+    tabs->setObjectName("tabs");
+    tabs->addTab(view_, QStringLiteral("價格走勢"));
+    tabs->addTab(fgLog, QStringLiteral("決標紀錄"));
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(view_, 1);
+    layout->addWidget(tabs, 1);
+}
+
+void frmPriceHistory::setAwardLog(std::vector<awardlog::Entry> entries, const CriteriaValue& c) {
+    log_ = std::move(entries);
+    criteria_ = c;
+    fgLog->setRowCount(int(log_.size()));
+    for (int r = 0; r < int(log_.size()); ++r) {
+        const QStringList cells = reports::awardLogCells(log_[size_t(r)]);
+        for (int col = 0; col < cells.size(); ++col) fgLog->setItem(r, col, new QTableWidgetItem(cells[col]));
+    }
+    fgLog->resizeColumnsToContents();
+    tabs->setTabText(1, QStringLiteral("決標紀錄(%1)").arg(log_.size()));
+    cmdPrintLog->setEnabled(criteria_.dateB.isValid());
+}
+
+void frmPriceHistory::cmdPrintLog_Click() {
+    try {
+        Report report;
+        frmPrintSign frm(ctx_);
+        frm.view(report);
+        if (reports::printAwardLog(ctx_, criteria_, report).built) frm.exec();
+    } catch (...) {
+        ShowErrLog(ctx_, "cmdPrintLog_Click");
+    }
 }
 
 QString frmPriceHistory::hoverText(int s, const QPointF& at) const {

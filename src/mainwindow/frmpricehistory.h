@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "compare/pricehistory.h"
+#include "data/awardlog.h"
+#include "data/criteriavalue.h"
 
 class QChart;
 class QChartView;
@@ -11,9 +13,13 @@ class QLabel;
 class QLineSeries;
 class QPushButton;
 class QScatterSeries;
+class QTabWidget;
+class QTableWidget;
 
 // "價格走勢": one item's quoted price per period, a line per supplier, the decided quotations
 // marked with a star; a point's figures show on hover. Esc closes; "存圖" saves the chart as PNG.
+// The second tab, "決標紀錄", lists the item's award log records, newest first; "列印決標紀錄" prints
+// the log of the grid's period and department.
 class frmPriceHistory : public QDialog {
     Q_OBJECT
   public:
@@ -27,7 +33,15 @@ class frmPriceHistory : public QDialog {
     const std::vector<QLineSeries*>& lines() const { return lines_; }
     QScatterSeries* decidedMarks() const { return decided_; }
 
+    // The item's award log records, and the criteria whose period and department the print covers.
+    void setAwardLog(std::vector<awardlog::Entry> entries, const CriteriaValue& c);
+    const std::vector<awardlog::Entry>& awardLog() const { return log_; }
+    void cmdPrintLog_Click();
+
     QLabel* lblTitle = nullptr;
+    QTabWidget* tabs = nullptr;
+    QTableWidget* fgLog = nullptr;
+    QPushButton* cmdPrintLog = nullptr;
     QPushButton* cmdSavePicture = nullptr;
     QPushButton* cmdExit = nullptr;
 
@@ -52,4 +66,6 @@ class frmPriceHistory : public QDialog {
     std::vector<QLineSeries*> lines_;
     QScatterSeries* decided_ = nullptr;
     QString lastHover_;
+    std::vector<awardlog::Entry> log_;
+    CriteriaValue criteria_;
 };

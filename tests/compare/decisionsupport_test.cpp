@@ -267,17 +267,26 @@ TEST_P(DecisionSupportTest, TheSummaryFollowsAHeadClickAndTheAutomaticDecision) 
     EXPECT_EQ(ds->chosenCol(I01), 0);
 }
 
+// Without quantities the percentages stand and the amounts stay empty; the report says how many
+// items its amounts leave out.
 TEST_P(DecisionSupportTest, ReportGPrintsEachDecidedItemAndTheTotals) {
-    const QStringList heading{"報價有效日期:2024/03/01～2024/03/31", "上期報價期間:2024/02/01～2024/02/29",
-                              "代號|物料名稱|單位|決標廠商|決標價|最低價|最低價廠商|均價|最高價|上期決標價|"
-                              "較最低價%|為均價%|較上期%"};
-    // From the saved decisions (spcq31-report G).
+    const QStringList heading{
+        "報價有效日期:2024/03/01～2024/03/31", "上期報價期間:2024/02/01～2024/02/29",
+        "比較基準:均價 = 本期各廠商有報價者之平均(未報價者不計,0 計入);上期 = 上期報價期間之決標價;最低價 = "
+        "本期最低報價",
+        "節省金額 = (基準價 - 決標價) × 數量(PONum),高於基準者為負數;錯失節省 = (決標價 - 最低價) × "
+        "數量;報價數標「單一」者僅一家報價",
+        "代號|物料名稱|報價數|決標廠商|決標價|最低價|均價|最高價|上期決標價|數量|較均價節省|較均價%|"
+        "較上期節省|"
+        "較上期%|錯失節省|非最低價原因"};
+    // From the saved decisions (spcq31-report G): both above the mean and the previous price.
     EXPECT_EQ(reportLines(march(), false),
-              heading + (QStringList{"I01|螺絲|PCS|甲|10|8|乙|8.67|10|9|+25|115.4|+11.1",
-                                     "I03|墊片|PCS|丙|15|12|甲|13.5|15|14|+25|111.1|+7.1",
-                                     "決標 2 項:最低價決標 0 項,非最低價決標 2 項",
-                                     "平均高於最低價 +25%,平均為均價之 113.2%",
-                                     "較上期決標價平均 +9.1%(有上期決標價者 2 項)"}));
+              heading + (QStringList{"I01|螺絲|3|甲|10|8|8.67|10|9|||-15.4||-11.1||(未填)",
+                                     "I03|墊片|2|丙|15|12|13.5|15|14|||-11.1||-7.1||(未填)",
+                                     "決標 2 項:最低價決標 0 項,非最低價決標 2 項,單一報價 0 項",
+                                     "無數量者 2 項不計入金額合計", "較均價節省合計 0",
+                                     "較上期決標價節省合計 0(有上期決標價者 2 項)", "錯失節省合計 0",
+                                     "  原因 (未填):2 項,錯失節省 0"}));
     EXPECT_EQ(frm->fvHeader, "決標效益分析表");
     EXPECT_EQ(frm->vsp().orientation(), Orientation::Landscape);
 
@@ -289,12 +298,11 @@ TEST_P(DecisionSupportTest, ReportGPrintsEachDecidedItemAndTheTotals) {
         reportLines(march(), true),
         heading +
             (QStringList{
-                "I01|螺絲|PCS|乙|8|8|乙|8.67|10|9|0|92.3|-11.1", "I02|螺帽|PCS|甲|0|0|甲|2.5|5|5|0|0|-100",
-                "I03|墊片|PCS|甲|12|12|甲|13.5|15|14|0|88.9|-14.3", "I04|彈簧|PCS|乙|20|20|乙|20|20||0|100",
-                "I05|軸承|PCS|甲|7|7|甲|7|7|10|0|100|-30", "決標 5 項:最低價決標 5 項,非最低價決標 0 項",
-                "平均高於最低價 0%,平均為均價之 76.2%", "較上期決標價平均 -38.8%(有上期決標價者 4 項)"}));
-    // The report and the summary line agree.
-    EXPECT_EQ(ofMeanText(ds->summary()), "平均為均價之 76.2%");
+                "I01|螺絲|3|乙|8|8|8.67|10|9|||+7.7||+11.1", "I02|螺帽|2|甲|0|0|2.5|5|5|||+100||+100",
+                "I03|墊片|2|甲|12|12|13.5|15|14|||+11.1||+14.3", "I04|彈簧|1 單一|乙|20|20|20|20||||0",
+                "I05|軸承|1 單一|甲|7|7|7|7|10|||0||+30",
+                "決標 5 項:最低價決標 5 項,非最低價決標 0 項,單一報價 2 項", "無數量者 5 項不計入金額合計",
+                "較均價節省合計 0", "較上期決標價節省合計 0(有上期決標價者 4 項)", "錯失節省合計 0"}));
 }
 
 TEST_P(DecisionSupportTest, ReportGWithoutDatesStopsWithTheDateMessage) {
@@ -321,7 +329,7 @@ TEST_P(DecisionSupportTest, SupplierLedGridsTakeThePreviousDecisionOfAnySupplier
     const QStringList lines = reportLines(c, true);
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[1], "比較廠商:a01,C01");
-    EXPECT_TRUE(lines.contains("I01|螺絲|PCS|a01|10|8|C01|9|10|9|+25|111.1|+11.1"))
+    EXPECT_TRUE(lines.contains("I01|螺絲|2|a01|10|8|9|10|9|||-11.1||-11.1||(未填)"))
         << lines.join('\n').toStdString();
 }
 

@@ -3,25 +3,31 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QScatterSeries>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "compare/comparison.h"
 #include "compare/decisionsupport.h"
 #include "compare/gridsheet.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
+#include "mainwindow/frmawardreason.h"
 #include "mainwindow/frmpricehistory.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
@@ -301,10 +307,14 @@ TEST_P(DecisionWindow, ReportGPrintsTheGridsCurrentDecisions) {
     });
     w->cmdPrintG->click();
     EXPECT_EQ(header, "決標效益分析表");
-    EXPECT_EQ(rows, (QStringList{"報價有效日期:2024/03/01～2024/03/31", "上期報價期間:2024/02/01～2024/02/29",
-                                 "代號", "I01", "I02", "I03", "決標 3 項:最低價決標 3 項,非最低價決標 0 項",
-                                 "平均高於最低價 0%,平均為均價之 60.4%",
-                                 "較上期決標價平均 -41.8%(有上期決標價者 3 項)"}));
+    ASSERT_EQ(rows.size(), 13);
+    EXPECT_EQ(rows.mid(0, 2),
+              (QStringList{"報價有效日期:2024/03/01～2024/03/31", "上期報價期間:2024/02/01～2024/02/29"}));
+    EXPECT_TRUE(rows[2].startsWith("比較基準:"));
+    EXPECT_EQ(rows.mid(4), (QStringList{"代號", "I01", "I02", "I03",
+                                        "決標 3 項:最低價決標 3 項,非最低價決標 0 項,單一報價 0 項",
+                                        "無數量者 3 項不計入金額合計", "較均價節省合計 0",
+                                        "較上期決標價節省合計 0(有上期決標價者 3 項)", "錯失節省合計 0"}));
 }
 
 TEST_P(DecisionWindow, TheHistoryWindowSavesItsChartAsPng) {
@@ -332,6 +342,109 @@ TEST_P(DecisionWindow, TheHistoryWindowSavesItsChartAsPng) {
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("圖檔無法存入"));
     boxes.clear();
+}
+
+// 存檔 with an award above the row's lowest price asks for its reason in one window: 取消 saves nothing;
+// where the site requires reasons, 確定存檔 waits for one, and the reason goes into the award log.
+TEST_P(DecisionWindow, ASaveAsksForTheReasonsOfAwardsAboveTheLowestPrice) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    w->fgList->selectRow(1);
+    clickHead(5);  // I02 to 乙's 5 over 甲's 0
+    const auto logged = [&] {
+        Recordset rs = g.gvConn->query(
+            "select count(*) , max(STKNo || ' ' || NewSuppNo || ' ' || Reason || '/' || Note) from "
+            "SUPP_PO_LOG");
+        return rs.text(0) + " " + rs.text(1);
+    };
+    bool shown = false;
+    onModal([&](QDialog* d) {
+        auto* f = qobject_cast<frmAwardReason*>(d);
+        ASSERT_TRUE(f);
+        shown = true;
+        ASSERT_EQ(f->fgReasons->rowCount(), 1);
+        EXPECT_EQ((QStringList{f->fgReasons->item(0, 0)->text(), f->fgReasons->item(0, 3)->text(),
+                               f->fgReasons->item(0, 4)->text()}),
+                  (QStringList{"I02", "5", "0"}));
+        EXPECT_TRUE(f->cmdSkip->isVisible());  // the site only asks
+        EXPECT_TRUE(f->cmdOK->isEnabled());
+        f->cmdCancel->click();
+    });
+    w->cmdSave->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w->elaMsg->caption(), "未存檔");
+    EXPECT_EQ(logged(), "0 ");
+
+    runSqlScript(*g.gvConn, "INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('AwardReasonRequired', 'Y')");
+    shown = false;
+    onModal([&](QDialog* d) {
+        auto* f = qobject_cast<frmAwardReason*>(d);
+        ASSERT_TRUE(f);
+        shown = true;
+        EXPECT_FALSE(f->cmdSkip->isVisible());
+        EXPECT_FALSE(f->cmdOK->isEnabled());
+        EXPECT_EQ(f->lblMissing->text(), "尚有 1 項未填原因");
+        f->cboReason->setCurrentIndex(1);
+        f->txtNote->setText("樣品驗收合格");
+        f->cmdApply->click();
+        EXPECT_EQ(f->fgReasons->item(0, 5)->text(), "品質");
+        ASSERT_TRUE(f->cmdOK->isEnabled());
+        f->cmdOK->click();
+    });
+    w->cmdSave->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w->elaMsg->caption(), "存檔完成");
+    EXPECT_EQ(logged(), "1 I02 B01 品質/樣品驗收合格");
+
+    // The history window's second tab lists the item's records.
+    QStringList record;
+    QString tab;
+    onModal([&](QDialog* d) {
+        auto* h = qobject_cast<frmPriceHistory*>(d);
+        ASSERT_TRUE(h);
+        tab = h->tabs->tabText(1);
+        ASSERT_EQ(h->fgLog->rowCount(), 1);
+        for (int c = 2; c < h->fgLog->columnCount(); ++c) record << h->fgLog->item(0, c)->text();
+        EXPECT_TRUE(h->cmdPrintLog->isEnabled());
+    });
+    w->fgList->selectRow(1);
+    w->cmdPriceHistory->click();
+    EXPECT_EQ(tab, "決標紀錄(1)");
+    EXPECT_EQ(record, (QStringList{"D01", "I02", "", "", "B01", "5", "手動", "品質", "樣品驗收合格"}));
+}
+
+// Another buyer saves the same period: on PostgreSQL the window hears of it as the save commits, on
+// SQLite when the window is activated; the changed row is marked, the status line names the buyer,
+// and nothing is reloaded.
+TEST_P(DecisionWindow, AnotherBuyersSaveIsMarkedAsItHappens) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    DataContext other;
+    other.gvErrFile = g.gvErrFile;
+    other.gvConn = std::make_unique<DbConnection>();
+    other.gvConn->open(db->connectionString());
+    SetDBType(other);
+    CriteriaFields f;
+    f.poDateB = "2024/03/01";
+    f.poDateE = "2024/03/31";
+    Comparison theirs(other);
+    theirs.setUser("U02");
+    ASSERT_FALSE(theirs.build(parseCriteria(other, f), true));
+    const int i1 = theirs.rowOfCode("I01");
+    theirs.chooseColumn(Comparison::FirstSuppCol + 1, [i1](int r) { return r == i1; });  // 乙
+    ASSERT_EQ(theirs.save(other.conn()).logged, 1);
+    if (GetParam() == Backend::Pg) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->elaMsg->caption() == "U02 已變更 1 項決標資料"; }, 10000))
+            << w->elaMsg->caption().toStdString();
+    } else {
+        EXPECT_NE(w->elaMsg->caption(), "U02 已變更 1 項決標資料");
+        QApplication::setActiveWindow(nullptr);
+        QApplication::setActiveWindow(w.get());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->elaMsg->caption() == "U02 已變更 1 項決標資料"; }, 5000))
+            << w->elaMsg->caption().toStdString();
+    }
+    EXPECT_TRUE(data(0, 7, Qt::ToolTipRole).toString().startsWith("U02 "));
+    EXPECT_TRUE(data(0, 7, Qt::ToolTipRole).toString().endsWith("已變更此項決標(尚未重新載入)"));
+    EXPECT_EQ(data(0, 7, Qt::DisplayRole).toString(), "甲");  // not reloaded
+    EXPECT_EQ(data(1, 7, Qt::ToolTipRole).toString(), "");
 }
 
 SPC_INSTANTIATE_BACKENDS(DecisionWindow);

@@ -584,12 +584,33 @@ TEST(GridWindow, ASaveOverAnotherUsersDecisionIsRefusedWithTheCount) {
         other.execute("update SUPP_PO set BestBuy = 'N' where SuppNo = 'A01' and STKNo = 'I01'");
     }
     t.boxes.clear();
+    t.answer = msgbox::Answer::No;
     t.w->cmdSave->click();
-    EXPECT_EQ(t.boxes, QStringList{"其他使用者已變更 1 項決標資料,請重新查詢"});
+    const QString offer =
+        "其他使用者已變更 1 項決標資料。\n要重新載入這些物料的決標資料嗎?(其他物料尚未存檔的選擇會保留)";
+    EXPECT_EQ(t.boxes, QStringList{offer});
     EXPECT_EQ(t.w->elaMsg->caption(), "其他使用者已變更 1 項決標資料,請重新查詢");
     EXPECT_EQ(t.flag("B01", "I01"), "");
     EXPECT_EQ(t.flag("B01", "I02"), "");
     EXPECT_TRUE(t.w->isEnabled());
+
+    // Yes: I01 takes the database's state, marked; I02 keeps this buyer's unsaved 乙; the next save
+    // goes through.
+    t.boxes.clear();
+    t.answer = msgbox::Answer::Yes;
+    t.w->cmdSave->click();
+    EXPECT_EQ(t.boxes, QStringList{offer});
+    EXPECT_EQ(t.w->elaMsg->caption(), "已重新載入其他使用者變更的 1 項決標資料");
+    EXPECT_EQ(t.cell(0, 6), "");
+    EXPECT_EQ(t.grid()->index(0, 6).data(Qt::ToolTipRole).toString(), "其他使用者 變更");
+    EXPECT_EQ(t.cell(1, 6), "乙");
+    t.boxes.clear();
+    t.w->cmdSave->click();
+    EXPECT_TRUE(t.boxes.isEmpty()) << t.boxes.join('\n').toStdString();
+    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成");
+    EXPECT_EQ(t.flag("B01", "I01"), "");
+    EXPECT_EQ(t.flag("A01", "I01"), "N");
+    EXPECT_EQ(t.flag("B01", "I02"), "Y");
 }
 
 SPC_INSTANTIATE_BACKENDS(GridWindowOn);

@@ -137,6 +137,30 @@ TEST_P(DecideTool, DecidesSavesAndCopiesWithOneWinnerPerItem) {
         EXPECT_EQ(winners(), k.winners);
     }
 }
+
+// Where the site requires reasons, --choose of a price above the lowest needs --reason; the log keeps
+// the reason, the note and that the tool made the change.
+TEST_P(DecideTool, AChoiceAboveTheLowestPriceTakesItsReason) {
+    g.conn().execute("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('AwardReasonRequired', 'Y')");
+    const QStringList choose{"--dept", "S1", "--choose", "I02=A01"};  // 0.9 over C01's 0.5
+    const auto logged = [&] {
+        Recordset rs = g.conn().query(
+            "select count(*) , max(STKNo || ' ' || NewSuppNo || ' ' || How || ' ' || Reason || '/' || Note) "
+            "from SUPP_PO_LOG");
+        return rs.text(0) + " " + rs.text(1);
+    };
+    ToolRun r = run(choose);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("有 1 項非最低價決標未填原因")) << r.err.toStdString();
+    EXPECT_EQ(logged(), "0 ");
+    r = run(choose + QStringList{"--reason", "價格"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("沒有此決標原因: 價格")) << r.err.toStdString();
+    r = run(choose + QStringList{"--reason", "02", "--note", "樣品合格"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(logged(), "1 I02 A01 tool 品質/樣品合格");
+    EXPECT_EQ(winners(), (QStringList{"S1/I01:A01", "S1/I02:A01"}));
+}
 }  // namespace
 
 SPC_INSTANTIATE_BACKENDS(DecideTool);

@@ -181,8 +181,8 @@ TEST_P(ReportTool, ReportAPrintsTheGridWithTheSavedDecisions) {
 TEST_P(ReportTool, ReportGPrintsTheSavedDecisionsAsTheGridShowsThem) {
     ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
     const QByteArray fromWindow = windowCsv(w->cmdPrintG);
-    // 甲's 12.5 against 乙's 11 and the mean 11.75; no earlier decision.
-    EXPECT_TRUE(fromWindow.contains("I01,\"螺絲, 不鏽鋼\",PCS,甲,12.5,11,乙,11.75,12.5,,+13.6,106.4,"))
+    // 甲's 12.5 against 乙's 11 and the mean 11.75 (6.4% above it); no earlier decision, no quantity.
+    EXPECT_TRUE(fromWindow.contains("I01,\"螺絲, 不鏽鋼\",2,甲,12.5,11,11.75,12.5,,,,-6.4,"))
         << fromWindow.toStdString();
 
     const QString file = dir.filePath("tool-G.csv");

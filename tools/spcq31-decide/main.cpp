@@ -8,6 +8,7 @@
 #include "compare/comparison.h"
 #include "compare/criteria.h"
 #include "compare/exportbystock.h"
+#include "data/awardreasons.h"
 #include "data/codecase.h"
 #include "platform/errorlog.h"
 #include "platform/sysinfo.h"
@@ -32,8 +33,9 @@ int columnOf(const DataContext& ctx, const Comparison& cmp, const QString& code)
 }
 
 // `--choose ITEM=SUPPLIER`, `--clear ITEM` and `--auto` on the built grid; false after saying why.
+// `reason` and `note` go with every item `--choose` names.
 bool decide(const DataContext& ctx, Comparison& cmp, bool autoSelect, const QStringList& choices,
-            const QStringList& clears) {
+            const QStringList& clears, const QString& reason, const QString& note) {
     if (autoSelect) cmp.autoSelect();
     for (const QString& choice : choices) {
         const qsizetype eq = choice.indexOf('=');
@@ -54,6 +56,7 @@ bool decide(const DataContext& ctx, Comparison& cmp, bool autoSelect, const QStr
             return false;
         }
         cmp.chooseColumn(col, [row](int r) { return r == row; });
+        if (!reason.isEmpty()) cmp.setReason(row, reason, note);
     }
     for (const QString& item : clears) {
         const int row = cmp.rowOfCode(item.trimmed());
@@ -90,13 +93,20 @@ int main(int argc, char** argv) {
                                      "自動決價: the lowest price of every item wins (leftmost on ties).");
     const QCommandLineOption choose("choose", "Choose SUPPLIER for ITEM; repeatable.", "ITEM=SUPPLIER");
     const QCommandLineOption clear("clear", "清除設定: take the decision off ITEM; repeatable.", "ITEM");
+    const QCommandLineOption reasonOpt(
+        "reason",
+        "The reason for the items --choose names, kept in the award log: a code or text of the site's "
+        "list (交期, 品質, 付款條件, 原供應商/相容性, 其他). Where the site requires reasons, an item "
+        "awarded above its lowest real price is not saved without one.",
+        "REASON");
+    const QCommandLineOption noteOpt("note", "A free note beside the reason.", "TEXT");
     const QCommandLineOption exportStock(
         "export-stock",
         "展開倉庫別報價單: copy warehouse N's decisions of the period to its "
         "departments, after the decisions above are saved.",
         "N");
     criteria.addTo(p);
-    p.addOptions({autoOpt, choose, clear, exportStock});
+    p.addOptions({autoOpt, choose, clear, reasonOpt, noteOpt, exportStock});
     p.process(app);
 
     if (const int status = commandline::checkUsage(p, criteria, say)) return status;
@@ -117,9 +127,25 @@ int main(int argc, char** argv) {
         return kRefused;
     }
 
+    // The award log names the user the rights check let in (--root), else the system login.
+    const QString userId = !g.gvUserID.isEmpty() ? g.gvUserID : qEnvironmentVariable("USER");
     try {
+        QString reason;
+        if (p.isSet(reasonOpt)) {
+            const std::vector<awardreasons::Reason> list = awardreasons::read(g);
+            const awardreasons::Reason* r = awardreasons::find(list, p.value(reasonOpt));
+            if (!r) {
+                QStringList names;
+                for (const awardreasons::Reason& x : list) names << x.code + " " + x.text;
+                say(QStringLiteral("沒有此決標原因: ") + p.value(reasonOpt) + " (" + names.join(", ") + ")");
+                return kRefused;
+            }
+            reason = r->text;
+        }
         if (deciding) {
             Comparison cmp(g);
+            cmp.setUser(userId);
+            cmp.setLoggedAs(awardlog::How::Tool);
             QString status;
             cmp.setStatus([&status](const QString& m) { status = m; });
             const bool cancel = cmp.build(c, true);
@@ -128,14 +154,18 @@ int main(int argc, char** argv) {
                 say(!status.isEmpty() ? status : QStringLiteral("沒有報價資料"));
                 return cancel ? kRefused : kFailed;
             }
-            if (!decide(g, cmp, p.isSet(autoOpt), p.values(choose), p.values(clear))) return kRefused;
+            if (!decide(g, cmp, p.isSet(autoOpt), p.values(choose), p.values(clear), reason,
+                        p.value(noteOpt).trimmed()))
+                return kRefused;
             const Comparison::SaveResult r = cmp.save(g.conn());
             std::printf("%s\n",
                         qPrintable(QStringLiteral("%1 項已決標, %2 筆已寫入").arg(r.items).arg(r.rows)));
         }
         if (p.isSet(exportStock)) {
             c.stockNo = p.value(exportStock).trimmed();
-            const ExportByStockResult r = ExportByStock(g).run(c, {}, {}, QStringLiteral("spcq31-decide"));
+            ExportByStock exporter(g);
+            exporter.setUser(userId);
+            const ExportByStockResult r = exporter.run(c, {}, {}, QStringLiteral("spcq31-decide"));
             const QString text = r.message();
             if (r.outcome == ExportByStockResult::Outcome::Failed ||
                 r.outcome == ExportByStockResult::Outcome::NoDepartments ||
@@ -148,6 +178,9 @@ int main(int argc, char** argv) {
     } catch (const SaveConflict& e) {
         say(e.description());
         return kConflict;
+    } catch (const ReasonMissing& e) {
+        say(e.description() + " (--reason)");
+        return kRefused;
     } catch (...) {
         const AppError e = errorlog::fromException(std::current_exception());
         WriteErrLog(QStringLiteral("spcq31-decide"));

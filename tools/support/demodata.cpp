@@ -230,6 +230,11 @@ class Generator {
             code.text(1, QString("L%1").arg(c + 1, 2, 10, QChar('0')))
                 .text(2, QString::fromUtf8(kClasses[c].dscp))
                 .run();
+        // The reasons for an award that is not the lowest price.
+        const char* const reasons[][2] = {
+            {"01", "交期"}, {"02", "品質"}, {"03", "付款條件"}, {"04", "原供應商/相容性"}, {"99", "其他"}};
+        Stmt reason(db_, "insert into xxCODE (CodeType, Code, Dscp) values ('AWDRSN', ?, ?)");
+        for (const auto& r : reasons) reason.text(1, r[0]).text(2, QString::fromUtf8(r[1])).run();
 
         Stmt stk(
             db_,

@@ -100,12 +100,14 @@ void writeParamFile(const QString& file) {
         << "PwdKey=" << key << "\n";
 }
 
-// The business database fits when it was made for this size and holds next month's quotations.
+// The business database fits when it was made for this size, has the tables of this version (the
+// award log) and holds next month's quotations.
 bool businessFits(const InstallPaths& paths, const InstallOptions& o) {
     if (!QFileInfo(paths.businessDb()).isFile()) return false;
     try {
         DbConnection db;
         db.open(paths.businessCntStr());
+        db.query("select count(*) from SUPP_PO_LOG");
         Recordset rs = db.query("select ParamValue from xxPARAM where ParamID = 'DemoSize'");
         if (rs.eof() || rs.text(0) != o.sizeName) return false;
         const QString b = nextMonthBegin(o.today).toString("yyyy/MM/dd") + " 00:00:00";

@@ -1,0 +1,89 @@
+#include "compare/savings.h"
+
+#include "compare/comparison.h"
+#include "data/codecase.h"
+
+namespace {
+// The chosen quotation's row number of a decided row.
+qint64 chosenRno(const Comparison& cmp, const DecisionSupport& ds, int row) {
+    return qint64(cmp.rowNumber(row, ds.chosenCol(row)));
+}
+}  // namespace
+
+std::vector<SavingsLine> savingsLines(const DataContext& ctx, const Comparison& cmp,
+                                      const DecisionSupport& ds, const QHash<qint64, double>& quantities,
+                                      const QHash<QString, savingsreads::Why>& reasons) {
+    std::vector<SavingsLine> out;
+    for (const DecisionLine& d : ds.lines(cmp)) {
+        SavingsLine l;
+        l.d = d;
+        for (const Comparison::Cell& c : cmp.cellsOf(d.row))
+            if (c.col >= Comparison::FirstSuppCol && c.col <= cmp.lastSupplierCol() && !c.blank) ++l.quotes;
+        const auto q = quantities.constFind(chosenRno(cmp, ds, d.row));
+        l.hasQty = q != quantities.constEnd();
+        l.qty = l.hasQty ? *q : 0;
+        l.vsMean = (d.mean - d.chosen) * l.qty;
+        l.hasVsMeanPct = d.mean > 0;
+        l.vsMeanPct = l.hasVsMeanPct ? (d.mean - d.chosen) / d.mean * 100 : 0;
+        l.hasVsPrevious = d.hasPrevious;
+        l.vsPrevious = d.hasPrevious ? (d.previous - d.chosen) * l.qty : 0;
+        l.hasVsPreviousPct = d.hasPrevious && d.previous > 0;
+        l.vsPreviousPct = l.hasVsPreviousPct ? (d.previous - d.chosen) / d.previous * 100 : 0;
+        l.notLowest = d.chosen > d.lowest;
+        l.missed = l.notLowest ? (d.chosen - d.lowest) * l.qty : 0;
+        if (l.notLowest) {
+            const auto why = reasons.constFind(codecase::key(ctx, d.code));
+            if (why != reasons.constEnd()) {
+                l.reason = why->reason;
+                l.note = why->note;
+            }
+        }
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::vector<SavingsLine> readSavings(DataContext& ctx, const Comparison& cmp, const DecisionSupport& ds) {
+    std::vector<qint64> rnos;
+    for (const DecisionLine& d : ds.lines(cmp)) rnos.push_back(chosenRno(cmp, ds, d.row));
+    const CriteriaValue& c = cmp.criteria();
+    return savingsLines(ctx, cmp, ds, savingsreads::quantities(ctx, ctx.conn(), rnos),
+                        savingsreads::latestReasons(ctx, ctx.conn(), c.storedB(), c.storedE(), c.deptNo));
+}
+
+SavingsTotals savingsTotals(const std::vector<SavingsLine>& lines) {
+    SavingsTotals t;
+    SavingsTotals::ByReason none;
+    for (const SavingsLine& l : lines) {
+        ++t.items;
+        if (l.single()) ++t.single;
+        if (l.d.hasPrevious) ++t.withPrevious;
+        if (l.notLowest) {
+            ++t.notLowest;
+            SavingsTotals::ByReason* r = &none;
+            if (!l.reason.isEmpty()) {
+                r = nullptr;
+                for (SavingsTotals::ByReason& x : t.byReason)
+                    if (x.reason == l.reason) r = &x;
+                if (!r) r = &t.byReason.emplace_back(SavingsTotals::ByReason{l.reason, 0, 0});
+            }
+            ++r->items;
+            r->missed += l.missed;
+        } else {
+            ++t.atLowest;
+        }
+        if (!l.hasQty) {
+            ++t.withoutQty;
+            continue;
+        }
+        t.vsMean += l.vsMean;
+        t.meanBase += l.d.mean * l.qty;
+        t.missed += l.missed;
+        if (l.hasVsPrevious) {
+            t.vsPrevious += l.vsPrevious;
+            t.previousBase += l.d.previous * l.qty;
+        }
+    }
+    if (none.items > 0) t.byReason.push_back(none);
+    return t;
+}

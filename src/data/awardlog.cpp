@@ -1,0 +1,227 @@
+#include "data/awardlog.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <map>
+
+#include "data/codecase.h"
+#include "data/conversions.h"
+
+namespace {
+// Records per insert statement.
+constexpr size_t kPerStatement = 400;
+
+QString priceLiteral(const QVariant& v) {
+    return v.isNull() || !v.isValid() ? QStringLiteral("NULL") : plainNumber(numericValue(v));
+}
+
+QString textOrNull(const DataContext& ctx, const QString& s, qsizetype maxChars) {
+    return s.isEmpty() ? QStringLiteral("NULL") : QuotStr(ctx, s.left(maxChars));
+}
+
+const char* const kColumns =
+    "LogNo , LogTime , UserID , PODateB , PODateE , DeptNo , STKNo , OldSuppNo , OldPrice , NewSuppNo , "
+    "NewPrice , How , Reason , Note";
+
+awardlog::Entry entryOf(const DataContext& ctx, const Recordset& rs) {
+    awardlog::Entry e;
+    e.logNo = qint64(numericValue(rs.value(0)));
+    const QDateTime t = readDate(rs.value(1), ctx.gvDateSep);
+    e.time =
+        t.isValid() ? DBDateDisp(ctx, t) + " " + t.time().toString(QStringLiteral("HH:mm:ss")) : rs.text(1);
+    e.userId = rs.text(2);
+    e.dateB = DBDateDisp(ctx, rs.value(3));
+    e.dateE = DBDateDisp(ctx, rs.value(4));
+    e.deptNo = rs.text(5);
+    e.stkNo = rs.text(6);
+    e.before = {rs.text(7), rs.value(8).isNull() ? QVariant() : QVariant(numericValue(rs.value(8)))};
+    e.after = {rs.text(9), rs.value(10).isNull() ? QVariant() : QVariant(numericValue(rs.value(10)))};
+    e.how = rs.text(11);
+    e.reason = rs.text(12);
+    e.note = rs.text(13);
+    return e;
+}
+
+std::vector<awardlog::Entry> readAll(const DataContext& ctx, DbConnection& db, const QString& sql) {
+    std::vector<awardlog::Entry> out;
+    for (Recordset rs = db.query(sql); !rs.eof(); rs.moveNext()) out.push_back(entryOf(ctx, rs));
+    return out;
+}
+}  // namespace
+
+namespace awardlog {
+
+QString howCode(How how) {
+    switch (how) {
+        case How::Hand:
+            return QStringLiteral("hand");
+        case How::Auto:
+            return QStringLiteral("auto");
+        case How::Clear:
+            return QStringLiteral("clear");
+        case How::Export:
+            return QStringLiteral("export");
+        case How::Tool:
+            return QStringLiteral("tool");
+    }
+    return {};
+}
+
+QString howLabel(const QString& code) {
+    if (code == QLatin1String("hand")) return QStringLiteral("手動");
+    if (code == QLatin1String("auto")) return QStringLiteral("自動決價");
+    if (code == QLatin1String("clear")) return QStringLiteral("清除設定");
+    if (code == QLatin1String("export")) return QStringLiteral("展開");
+    if (code == QLatin1String("tool")) return QStringLiteral("命令列");
+    return code;
+}
+
+std::vector<QString> appendSql(const DataContext& ctx, const Scope& scope,
+                               const std::vector<Change>& changes) {
+    std::vector<QString> out;
+    const QString head =
+        "INSERT INTO SUPP_PO_LOG ( LogTime , UserID , PODateB , PODateE , DeptNo , STKNo , OldSuppNo , "
+        "OldPrice , NewSuppNo , NewPrice , How , Reason , Note ) VALUES ";
+    // What every record of the transaction shares.
+    const QString common = ctx.gvDBNow + " , " + textOrNull(ctx, scope.userId, 20) + " , " +
+                           QuotDate(ctx, scope.dateB) + " , " + QuotDate(ctx, scope.dateE) + " , ";
+    QStringList rows;
+    const auto flush = [&] {
+        if (rows.isEmpty()) return;
+        out.push_back(head + rows.join(QStringLiteral(" , ")));
+        rows.clear();
+    };
+    for (const Change& c : changes) {
+        rows << "( " + common + textOrNull(ctx, c.deptNo, 10) + " , " + textOrNull(ctx, c.stkNo, 30) + " , " +
+                    textOrNull(ctx, c.before.suppNo, 20) + " , " + priceLiteral(c.before.price) + " , " +
+                    textOrNull(ctx, c.after.suppNo, 20) + " , " + priceLiteral(c.after.price) + " , " +
+                    QuotStr(ctx, howCode(c.how)) + " , " + textOrNull(ctx, c.reason, 60) + " , " +
+                    textOrNull(ctx, c.note, 255) + " )";
+        if (size_t(rows.size()) == kPerStatement) flush();
+    }
+    flush();
+    return out;
+}
+
+void append(const DataContext& ctx, DbConnection& db, const Scope& scope,
+            const std::vector<Change>& changes) {
+    for (const QString& sql : appendSql(ctx, scope, changes)) db.execute(sql);
+}
+
+bool sameAward(const DataContext& ctx, const Winner& a, const Winner& b) {
+    if (codecase::key(ctx, a.suppNo) != codecase::key(ctx, b.suppNo)) return false;
+    if (a.price.isNull() != b.price.isNull()) return false;
+    return a.price.isNull() || numericValue(a.price) == numericValue(b.price);
+}
+
+QString winnersSql(const DataContext& ctx, const QString& dateB, const QString& dateE,
+                   const QStringList& deptNos) {
+    QString sql = "select DeptNo , STKNo , SuppNo , POPrice , RNo from SUPP_PO where PODateB = " +
+                  QuotDate(ctx, dateB) + " and PODateE = " + QuotDate(ctx, dateE) +
+                  " and upper(BestBuy) = 'Y'";
+    if (!deptNos.isEmpty()) sql += " and " + codecase::in(ctx, "DeptNo", deptNos);
+    return sql;
+}
+
+std::vector<Standing> readWinners(const DataContext& ctx, DbConnection& db, const QString& dateB,
+                                  const QString& dateE, const QStringList& deptNos) {
+    std::vector<Standing> out;
+    for (Recordset rs = db.query(winnersSql(ctx, dateB, dateE, deptNos)); !rs.eof(); rs.moveNext()) {
+        const QVariant price = rs.value(3);
+        out.push_back({rs.text(0),
+                       rs.text(1),
+                       {rs.text(2), price.isNull() ? QVariant() : QVariant(numericValue(price))},
+                       qint64(numericValue(rs.value(4)))});
+    }
+    return out;
+}
+
+std::vector<Change> changesBetween(const DataContext& ctx, const std::vector<Standing>& before,
+                                   const std::vector<Standing>& after, How how) {
+    // Department and item keys -> the latest winner before and after.
+    std::map<std::pair<QString, QString>, std::pair<const Standing*, const Standing*>> byItem;
+    const auto place = [&](const std::vector<Standing>& list, bool isAfter) {
+        for (const Standing& s : list) {
+            auto& slot = byItem[{codecase::key(ctx, s.deptNo), codecase::key(ctx, s.stkNo)}];
+            const Standing*& p = isAfter ? slot.second : slot.first;
+            if (!p || s.rno > p->rno) p = &s;
+        }
+    };
+    place(before, false);
+    place(after, true);
+    std::vector<Change> out;
+    for (const auto& [key, pair] : byItem) {
+        const auto& [was, now] = pair;
+        const Winner b = was ? was->winner : Winner{}, a = now ? now->winner : Winner{};
+        if (sameAward(ctx, b, a)) continue;
+        const Standing* s = now ? now : was;
+        out.push_back({s->deptNo, s->stkNo, b, a, how, {}, {}});
+    }
+    return out;
+}
+
+QString itemSql(const DataContext& ctx, const QString& stkNo) {
+    return QString("select ") + kColumns + " from SUPP_PO_LOG where " +
+           codecase::equals(ctx, "STKNo", stkNo) + " order by " + codecase::column(ctx, "STKNo") +
+           " desc , LogNo desc";
+}
+
+std::vector<Entry> readItem(const DataContext& ctx, DbConnection& db, const QString& stkNo) {
+    return readAll(ctx, db, itemSql(ctx, stkNo));
+}
+
+QString periodSql(const DataContext& ctx, const QString& dateB, const QString& dateE, const QString& deptNo) {
+    QString sql = QString("select ") + kColumns +
+                  " from SUPP_PO_LOG where PODateB = " + QuotDate(ctx, dateB) +
+                  " and PODateE = " + QuotDate(ctx, dateE);
+    if (!deptNo.isEmpty()) sql += " and " + codecase::equals(ctx, "DeptNo", deptNo);
+    return sql + " order by STKNo , LogNo";
+}
+
+QString notifyPayload(const QString& dateB, const QString& dateE) {
+    return dateB.left(10) + "|" + dateE.left(10);
+}
+
+void notifyChange(const DataContext& ctx, DbConnection& db, const QString& dateB, const QString& dateE) {
+    if (!db.isPostgres()) return;
+    db.execute("NOTIFY " + notifyChannel() + " , " + QuotStr(ctx, notifyPayload(dateB, dateE)));
+}
+
+qint64 lastLogNo(DbConnection& db) {
+    Recordset rs = db.query(QStringLiteral("select max(LogNo) from SUPP_PO_LOG"));
+    return rs.eof() ? 0 : qint64(numericValue(rs.value(0)));
+}
+
+std::vector<Entry> readSince(const DataContext& ctx, DbConnection& db, const QString& dateB,
+                             const QString& dateE, const QString& deptNo, qint64 after) {
+    // The few records after `after` by record number, not the period's many by the period's index
+    // (SQLite's "+" keeps it off that index).
+    const QString plus = db.isPostgres() ? QString() : QStringLiteral("+");
+    QString sql = QString("select ") + kColumns + " from SUPP_PO_LOG where LogNo > " +
+                  QString::number(after) + " and " + plus + "PODateB = " + QuotDate(ctx, dateB) +
+                  " and PODateE = " + QuotDate(ctx, dateE);
+    if (!deptNo.isEmpty()) sql += " and " + codecase::equals(ctx, "DeptNo", deptNo);
+    return readAll(ctx, db, sql + " order by LogNo");
+}
+
+std::vector<Entry> readItems(const DataContext& ctx, DbConnection& db, const QString& dateB,
+                             const QString& dateE, const QString& deptNo, const QStringList& codes) {
+    std::vector<Entry> out;
+    constexpr qsizetype kCodes = 500;
+    for (qsizetype from = 0; from < codes.size(); from += kCodes) {
+        QString sql = periodSql(ctx, dateB, dateE, deptNo);
+        sql.insert(sql.lastIndexOf(" order by "),
+                   " and " + codecase::in(ctx, "STKNo", codes.mid(from, kCodes)));
+        for (Recordset rs = db.query(sql); !rs.eof(); rs.moveNext()) out.push_back(entryOf(ctx, rs));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Entry& a, const Entry& b) { return a.logNo < b.logNo; });
+    return out;
+}
+
+std::vector<Entry> readPeriod(const DataContext& ctx, DbConnection& db, const QString& dateB,
+                              const QString& dateE, const QString& deptNo) {
+    return readAll(ctx, db, periodSql(ctx, dateB, dateE, deptNo));
+}
+
+}  // namespace awardlog
