@@ -177,7 +177,8 @@ class fmSPCQ31 : public QWidget {
     void connectHandlers();
     void formLoad();
     void initForm();
-    void anchorLayout();
+    void layOut();
+    void layOutCriteriaPanel();
 
     Globals& g_;
     bool loaded_ = false;
