@@ -498,6 +498,7 @@ void fmSPCQ31::initForm() {
         const auto [first, last] = defaultPeriod(today());
         txtPODateB->setText(DBDateDisp(g_, QDateTime(first, QTime())));
         txtPODateE->setText(DBDateDisp(g_, QDateTime(last, QTime())));
+        offerLastCriteria();
         initWorkingTables();
         const bool include = settings::get("LUMA", g_.programName, "chkIncludeSupp").toUpper() == "Y";
         chkIncludeSupp->setChecked(include);

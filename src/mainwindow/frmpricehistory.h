@@ -1,19 +1,36 @@
 #pragma once
+#include <QColor>
 #include <QDialog>
+#include <QImage>
 #include <QPointF>
 #include <vector>
 
 #include "compare/pricehistory.h"
 
 class QChart;
+class QTableWidget;
 class QChartView;
 class QLabel;
 class QLineSeries;
 class QPushButton;
 class QScatterSeries;
 
+// How the line of the `index`th supplier looks: a colour and a marker of its own for every supplier
+// of the largest grids (colours and markers repeat together only after 84 lines; the 13th line on
+// is dashed).
+struct SeriesLook {
+    QColor color;
+    int marker = 0;  // circle, square, triangle, diamond, triangle down, plus, cross
+    Qt::PenStyle pen = Qt::SolidLine;
+};
+SeriesLook seriesLook(int index);
+// The marker drawn at each point of a line, `size` pixels square.
+QImage markerImage(const SeriesLook& look, int size);
+
 // "價格走勢": one item's quoted price per period, a line per supplier, the decided quotations
-// marked with a star; a point's figures show on hover. Esc closes; "存圖" saves the chart as PNG.
+// marked with a star; a point's figures show on hover, and every quotation with its terms in the
+// list under the chart. Esc closes; "存圖" saves the chart as PNG, in the folder last used for it
+// (Documents the first time).
 class frmPriceHistory : public QDialog {
     Q_OBJECT
   public:
@@ -28,6 +45,8 @@ class frmPriceHistory : public QDialog {
     QScatterSeries* decidedMarks() const { return decided_; }
 
     QLabel* lblTitle = nullptr;
+    // Every quotation of the chart: period, supplier, price, PONum, remark, decided.
+    QTableWidget* lstQuotes = nullptr;
     QPushButton* cmdSavePicture = nullptr;
     QPushButton* cmdExit = nullptr;
 
@@ -36,12 +55,15 @@ class frmPriceHistory : public QDialog {
     QString lastHoverText() const { return lastHover_; }
 
     void cmdSavePicture_Click();
+    // Where the user's settings keep the folder of the last picture saved.
+    static constexpr const char* kPictureFolder = "PictureFolder";
 
   protected:
-    // The PNG file to write; "" cancels. Tests answer without a dialog.
+    // The PNG file to write, proposed as `defaultName` (a path); "" cancels. Tests answer without a dialog.
     virtual QString chooseSaveFileName(const QString& defaultName);
 
   private:
+    void fillQuotes();
     void showHover(int s, const QPointF& at, bool state);
     void showHoverDecided(const QPointF& at, bool state);
 

@@ -2,24 +2,42 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
 #include <QLineEdit>
+#include <QLineSeries>
+#include <QSet>
 #include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
+#include "compare/lastcriteria.h"
+#include "compare/pricehistory.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
+#include "mainwindow/frmpricehistory.h"
+#include "mainwindow/trenddelegate.h"
 #include "platform/msgbox.h"
 #include "platform/settingsstore.h"
+#include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
+#include "preview/frmprintsign.h"
 #include "startup/globals.h"
 #include "testenv.h"
 
@@ -117,7 +135,8 @@ class WindowFit : public testing::TestWithParam<Backend> {
         db = std::make_unique<TestDatabase>(GetParam());
         g.programFolder = dir.path();
         g.gvErrFile = dir.filePath("SPCQ31.ERR");
-        g.gvUserID = "U01";
+        g.gvUserID = "U25";
+        lastcriteria::forget(g.programName, g.gvUserID);
         g.gvConn = std::make_unique<DbConnection>();
         g.gvConn->open(db->connectionString());
         SetDBType(g);
@@ -148,12 +167,51 @@ class WindowFit : public testing::TestWithParam<Backend> {
         ASSERT_EQ(w->fgList->model()->rowCount(), 2);
     }
 
+    QAbstractItemModel* grid() const { return w->fgList->model(); }
+    QVariant data(int viewRow, int col, int role) const { return grid()->index(viewRow, col).data(role); }
+    // The grid's cell as the screen shows it.
+    QImage cellImage(int viewRow, int col) const {
+        const QRect r = w->fgList->visualRect(grid()->index(viewRow, col));
+        return w->fgList->viewport()->grab(r).toImage();
+    }
+
     std::unique_ptr<TestDatabase> db;
     QTemporaryDir dir;
     Globals g;
     std::unique_ptr<fmSPCQ31> w;
     QStringList boxes;
 };
+
+// The history window with the proposed file name noted and a file name given instead of the dialog.
+class SavingHistory : public frmPriceHistory {
+  public:
+    using frmPriceHistory::frmPriceHistory;
+    QString proposed, file;
+
+  protected:
+    QString chooseSaveFileName(const QString& defaultName) override {
+        proposed = defaultName;
+        return file;
+    }
+};
+
+// One item's history with `suppliers` lines over thirteen months, every price different.
+PriceHistory history(int suppliers) {
+    PriceHistory h;
+    h.stkNo = "I01";
+    for (int m = 0; m < 13; ++m) {
+        const QDate b = QDate(2025, 3, 1).addMonths(m);
+        h.periods.emplace_back(b, b.addMonths(1).addDays(-1));
+    }
+    for (int s = 0; s < suppliers; ++s) {
+        PriceSeries ps{QString("V%1").arg(s + 1, 4, 10, QChar('0')), QString("供應商%1號").arg(s + 1), {}};
+        for (const auto& [b, e] : h.periods) ps.points.push_back({b, e, 100.0 + s + b.month(), false});
+        h.series.push_back(ps);
+    }
+    h.lowest = 101;
+    h.highest = 100 + suppliers + 12;
+    return h;
+}
 }  // namespace
 
 // From the least size to a full HD screen, on both pages: nothing cut, nothing over another
@@ -193,4 +251,188 @@ TEST_P(WindowFit, EveryControlFitsFromTheLeastSizeToFullHd) {
     }
 }
 
+// A selected row keeps its cues: the chosen cell its shading, the lowest price its colour.
+TEST_P(WindowFit, SelectedRowsKeepTheirCues) {
+    build();
+    // I01: 甲's 10 is chosen and not the lowest (orange); 乙's 8 is a lowest price (green).
+    const QColor orange = bgr(0x0080C0FF);
+    ASSERT_EQ(data(0, 4, Qt::BackgroundRole).value<QColor>(), orange);
+    const auto backOf = [&](int col) {
+        const QImage cell = cellImage(0, col);
+        // Left of the right-aligned figure, clear of the bands over and under a selected cell.
+        return QColor(cell.pixel(4, cell.height() / 2));
+    };
+    const auto inkOf = [&](int col) {
+        // The darkest pixel of the cell is the figure's.
+        const QImage cell = cellImage(0, col);
+        QColor ink = Qt::white;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                if (qGray(cell.pixel(x, y)) < qGray(ink.rgb())) ink = cell.pixel(x, y);
+        return ink;
+    };
+    const QColor plainBack = backOf(5);
+    EXPECT_EQ(backOf(4), orange);
+
+    w->fgList->setFocus();
+    w->fgList->selectRow(0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->fgList->selectionModel()->isRowSelected(0));
+    EXPECT_EQ(backOf(4), orange) << "the chosen cell's shading is lost under the selection";
+    // The selection still shows on the other cells, and it is not the shading.
+    const QColor selectedBack = backOf(5);
+    EXPECT_NE(selectedBack, plainBack);
+    EXPECT_NE(selectedBack, orange);
+    // The selected shaded cell carries the selection colour in its bands.
+    const QImage chosen = cellImage(0, 4);
+    EXPECT_NE(QColor(chosen.pixel(4, 0)), orange);
+    // 乙's lowest price stays green.
+    const QColor ink = inkOf(5);
+    EXPECT_GT(ink.green(), ink.red() + 60) << ink.name().toStdString();
+    EXPECT_GT(ink.green(), ink.blue() + 60) << ink.name().toStdString();
+}
+
+// The remark and PONum of a quotation are in its cell's tooltip; a remark that is not the row's is
+// marked in the cell's corner; the price history lists them.
+TEST_P(WindowFit, TheTermsOfAQuotationAreShown) {
+    build();
+    EXPECT_EQ(data(0, 4, Qt::ToolTipRole).toString(),
+              "備註:含稅\n上期報價 9(2024/02/01～2024/02/29)\n較上期漲 11.1%");
+    EXPECT_EQ(data(0, 6, Qt::ToolTipRole).toString(), "備註:未稅\n數量:100\n備註與本列其他報價不同");
+    // I01: two 含稅 and one 未稅; I02: one of each, so both differ.
+    const struct {
+        int row, col;
+        bool differs;
+    } marks[] = {{0, 4, false}, {0, 5, false}, {0, 6, true}, {1, 4, true}, {1, 5, true}};
+    for (const auto& m : marks)
+        EXPECT_EQ(data(m.row, m.col, ComparisonGridModel::RemarkDiffersRole).toBool(), m.differs)
+            << m.row << "," << m.col;
+    // The mark is drawn: blue in the top right corner of 丙's cell, not in 乙's.
+    const auto corner = [&](int col) {
+        const QImage cell = cellImage(0, col);
+        return QColor(cell.pixel(cell.width() - 2, 1));
+    };
+    EXPECT_GT(corner(6).blue(), 180);
+    EXPECT_LT(corner(6).red(), 60);
+    EXPECT_LT(corner(5).blue() - corner(5).red(), 60);
+
+    PriceHistoryRequest r;
+    r.stkNo = "I01";
+    r.criteria = w->comparison().criteria();
+    const PriceHistory h = loadPriceHistory(g, r);
+    QStringList terms;
+    for (const PriceSeries& s : h.series)
+        for (const PricePoint& p : s.points)
+            terms << s.suppNo + ":" + p.remark + ":" + (p.poNum.isValid() ? p.poNum.toString() : "-");
+    terms.sort();
+    EXPECT_EQ(terms, (QStringList{"A01:含稅:-", "A01:含稅:-", "B01:含稅:-", "C01:未稅:100"}));
+    for (const PriceSeries& s : h.series) {
+        if (s.suppNo == "C01") {
+            EXPECT_EQ(pricePointText(g, s, s.points.at(0)),
+                      "丙\n2024/03/01～2024/03/31\n報價 8\n備註:未稅\n數量:100");
+        }
+    }
+    frmPriceHistory frm(g, h, "螺絲");
+    QStringList listed;
+    for (int row = 0; row < frm.lstQuotes->rowCount(); ++row)
+        listed << frm.lstQuotes->item(row, 1)->text() + "," + frm.lstQuotes->item(row, 2)->text() + "," +
+                      frm.lstQuotes->item(row, 3)->text() + "," + frm.lstQuotes->item(row, 5)->text();
+    // March first, then February.
+    EXPECT_EQ(listed.size(), 4);
+    EXPECT_TRUE(listed.contains("丙,8,100,未稅")) << listed.join(" | ").toStdString();
+    EXPECT_EQ(listed.last(), "甲,9,,含稅");
+}
+
+// The criteria of the last grid come back at the next start, with the coming month as the period.
+TEST_P(WindowFit, TheLastCriteriaAreOfferedAtTheNextStart) {
+    w->txtDeptNo->setText("D01");
+    w->txtDeptName->setText("採購部");
+    w->txtSTKNoB->setText("I01");
+    w->txtSTKNoE->setText("I02");
+    build();
+    w->tabPage->setSwitchHandler({});
+    w.reset();
+    open();
+    EXPECT_EQ(w->txtPODateB->text(), "2024/03/01");
+    EXPECT_EQ(w->txtPODateE->text(), "2024/03/31");
+    EXPECT_EQ(w->txtDeptNo->text(), "D01");
+    EXPECT_EQ(w->txtDeptName->text(), "採購部");
+    EXPECT_EQ(w->txtSTKNoB->text(), "I01");
+    EXPECT_EQ(w->txtSTKNoE->text(), "I02");
+    // The same criteria build the same grid.
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    EXPECT_EQ(grid()->rowCount(), 2);
+
+    // Another user's start offers nothing of it.
+    w.reset();
+    g.gvUserID = "U26";
+    lastcriteria::forget(g.programName, g.gvUserID);
+    open();
+    EXPECT_EQ(w->txtDeptNo->text(), "");
+    EXPECT_EQ(w->txtSTKNoB->text(), "");
+}
+
+// 存圖 proposes the Documents folder, then the folder the last picture went to.
+TEST_P(WindowFit, PicturesStartInDocumentsThenTheLastFolder) {
+    settings::set("LUMA", g.programName, frmPriceHistory::kPictureFolder, "");
+    SavingHistory frm(g, history(2), "螺絲");
+    frm.show();
+    frm.cmdSavePicture->click();  // cancelled
+    EXPECT_EQ(frm.proposed, QDir(csvStartFolder(QString())).filePath("價格走勢_I01.png"));
+    QTemporaryDir pictures;
+    frm.file = QDir(pictures.path()).filePath("chart.png");
+    frm.cmdSavePicture->click();
+    ASSERT_TRUE(QFileInfo::exists(frm.file));
+    frm.file.clear();
+    frm.cmdSavePicture->click();
+    EXPECT_EQ(frm.proposed, QDir(pictures.path()).filePath("價格走勢_I01.png"));
+}
+
 SPC_INSTANTIATE_BACKENDS(WindowFit);
+
+// Each supplier of the largest grids gets a colour and a marker of his own.
+TEST(PriceHistoryLook, EverySupplierHasHisOwnColourAndMarker) {
+    QSet<QRgb> colors;
+    QSet<QString> looks;
+    for (int i = 0; i < 84; ++i) {
+        const SeriesLook l = seriesLook(i);
+        if (i < 12) colors.insert(l.color.rgb());
+        looks.insert(QString("%1/%2").arg(l.color.name()).arg(l.marker));
+    }
+    EXPECT_EQ(colors.size(), 12);
+    EXPECT_EQ(looks.size(), 84);
+    // The markers differ in shape, not only in colour.
+    const SeriesLook grey{Qt::darkGray, 0, Qt::SolidLine};
+    QSet<QByteArray> shapes;
+    for (int m = 0; m < 7; ++m) {
+        SeriesLook l = grey;
+        l.marker = m;
+        const QImage img = markerImage(l, 11);
+        shapes.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), int(img.sizeInBytes())));
+    }
+    EXPECT_EQ(shapes.size(), 7);
+}
+
+// Nine suppliers over thirteen months at the window's first size: nine looks, every month label
+// whole, the legend in the window's own font.
+TEST(PriceHistoryLook, LabelsAndLegendAreReadable) {
+    Globals g;
+    frmPriceHistory frm(g, history(9), "螺絲");
+    frm.show();
+    QCoreApplication::processEvents();
+    QSet<QRgb> lineColors;
+    for (QLineSeries* s : frm.lines()) lineColors.insert(s->pen().color().rgb());
+    EXPECT_EQ(lineColors.size(), 9);
+    for (QLineSeries* s : frm.lines()) EXPECT_FALSE(s->lightMarker().isNull());
+    EXPECT_GE(frm.chart()->legend()->font().pointSizeF(), frm.font().pointSizeF());
+    EXPECT_EQ(frm.chart()->legend()->alignment(), Qt::AlignBottom);
+    QStringList months;
+    for (QGraphicsItem* item : frm.chart()->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item);
+            t && t->isVisible() && t->toPlainText().startsWith("202"))
+            months << t->toPlainText();
+    months.sort();
+    QStringList expected;
+    for (int m = 0; m < 13; ++m) expected << QDate(2025, 3, 1).addMonths(m).toString("yyyy/MM");
+    EXPECT_EQ(months, expected);
+}
