@@ -91,6 +91,19 @@ QImage markerImage(const SeriesLook& look, int size) {
     return image;
 }
 
+QString periodLabel(const std::vector<QString>& begins, int i) {
+    const auto yearOf = [](const QString& d) { return d.section('/', 0, 0); };
+    const QString& d = begins[size_t(i)];
+    const QString year = yearOf(d);
+    const bool newYear = i == 0 || year != yearOf(begins[size_t(i) - 1]);
+    QString label = newYear ? (year.size() == 4 ? year.right(2) : year) + "/" + d.section('/', 1, 1)
+                            : d.section('/', 1, 1);
+    // The axis keeps one label per text: a second period begun in the same month gets its own.
+    for (int j = 0; j < i; ++j)
+        if (periodLabel(begins, j) == label) label += ' ';
+    return label;
+}
+
 namespace {
 int periodIndex(const PriceHistory& h, const PricePoint& p) {
     for (int i = 0; i < int(h.periods.size()); ++i)
@@ -116,19 +129,20 @@ frmPriceHistory::frmPriceHistory(DataContext& ctx, PriceHistory history, const Q
 
     chart_ = new QChart;
     chart_->setFont(font());
-    // Under the chart, in the window's own font, each supplier with his line's colour and marker: the
-    // periods keep the whole width.
-    chart_->legend()->setAlignment(Qt::AlignBottom);
+    // Beside the chart, one supplier a line in the window's own font, with his line's colour and marker.
+    chart_->legend()->setAlignment(Qt::AlignRight);
     chart_->legend()->setFont(font());
     chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     chart_->setMargins(QMargins(4, 4, 4, 4));
 
     auto* x = new QCategoryAxis;
     x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    for (int i = 0; i < int(history_.periods.size()); ++i)
-        x->append(DBDateDisp(ctx_, QDateTime(history_.periods[size_t(i)].first, QTime())).left(7), i);
+    std::vector<QString> months;
+    for (const auto& period : history_.periods)
+        months.push_back(DBDateDisp(ctx_, QDateTime(period.first, QTime())));
+    for (int i = 0; i < int(months.size()); ++i) x->append(periodLabel(months, i), i);
     x->setRange(-0.5, std::max(0.5, double(history_.periods.size()) - 0.5));
-    x->setTitleText(QStringLiteral("報價期間"));
+    x->setTitleText(QStringLiteral("報價期間(年/月)"));
     x->setLabelsFont(font());
     auto* y = new QValueAxis;
     const double pad =

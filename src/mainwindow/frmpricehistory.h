@@ -24,6 +24,10 @@ struct SeriesLook {
     Qt::PenStyle pen = Qt::SolidLine;
 };
 SeriesLook seriesLook(int index);
+// The period axis's label of the `i`th period, from the periods' begins as shown ("2025/03/01"):
+// the year (its last two digits) and the month where the year begins or changes ("25/03"), else the
+// month alone, so that thirteen of them fit under the chart at its first size.
+QString periodLabel(const std::vector<QString>& begins, int i);
 // The marker drawn at each point of a line, `size` pixels square.
 QImage markerImage(const SeriesLook& look, int size);
 

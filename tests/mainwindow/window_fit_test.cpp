@@ -259,8 +259,8 @@ TEST_P(WindowFit, SelectedRowsKeepTheirCues) {
     ASSERT_EQ(data(0, 4, Qt::BackgroundRole).value<QColor>(), orange);
     const auto backOf = [&](int col) {
         const QImage cell = cellImage(0, col);
-        // Left of the right-aligned figure, clear of the bands over and under a selected cell.
-        return QColor(cell.pixel(4, cell.height() / 2));
+        // Left of the right-aligned figure and of its rise mark, clear of the bands of a selected cell.
+        return QColor(cell.pixel(1, cell.height() - 4));
     };
     const auto inkOf = [&](int col) {
         // The darkest pixel of the cell is the figure's.
@@ -425,14 +425,29 @@ TEST(PriceHistoryLook, LabelsAndLegendAreReadable) {
     EXPECT_EQ(lineColors.size(), 9);
     for (QLineSeries* s : frm.lines()) EXPECT_FALSE(s->lightMarker().isNull());
     EXPECT_GE(frm.chart()->legend()->font().pointSizeF(), frm.font().pointSizeF());
-    EXPECT_EQ(frm.chart()->legend()->alignment(), Qt::AlignBottom);
-    QStringList months;
+    EXPECT_EQ(frm.chart()->legend()->alignment(), Qt::AlignRight);
+    QStringList texts;
     for (QGraphicsItem* item : frm.chart()->scene()->items())
-        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item);
-            t && t->isVisible() && t->toPlainText().startsWith("202"))
-            months << t->toPlainText();
-    months.sort();
-    QStringList expected;
-    for (int m = 0; m < 13; ++m) expected << QDate(2025, 3, 1).addMonths(m).toString("yyyy/MM");
-    EXPECT_EQ(months, expected);
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible()) texts << t->toPlainText();
+    const QStringList months = {"25/03", "04", "05", "06",    "07", "08", "09",
+                                "10",    "11", "12", "26/01", "02", "03"};
+    for (const QString& m : months) EXPECT_TRUE(texts.contains(m)) << m.toStdString();
+    for (const QString& t : texts) EXPECT_FALSE(t.endsWith("...")) << t.toStdString();
+}
+
+TEST(PriceHistoryLook, PeriodLabels) {
+    const struct {
+        std::vector<QString> begins;
+        QStringList labels;
+    } cases[] = {
+        {{"2025/11/01", "2025/12/01", "2026/01/01", "2026/02/01"}, {"25/11", "12", "26/01", "02"}},
+        {{"2025/03/01", "2025/03/16", "2025/04/01"}, {"25/03", "03", "04"}},
+        {{"2025/03/01", "2025/03/11", "2025/03/21"}, {"25/03", "03", "03 "}},
+        {{"114/03/01", "114/04/01"}, {"114/03", "04"}},
+    };
+    for (const auto& c : cases) {
+        QStringList got;
+        for (int i = 0; i < int(c.begins.size()); ++i) got << periodLabel(c.begins, i);
+        EXPECT_EQ(got, c.labels);
+    }
 }
