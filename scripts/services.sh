@@ -11,6 +11,8 @@ start_pg() {
     local bin
     bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
     SPC_SERVICES_DIR=$(mktemp -d /tmp/spc-services.XXXXXX)
+    # Known before anything can fail, so the clean-up can stop a half-started server.
+    SPC_PG_BIN=$bin
     chmod 755 "$SPC_SERVICES_DIR"
     local pgdir="$SPC_SERVICES_DIR/pg"
     mkdir -p "$pgdir"
@@ -23,12 +25,11 @@ start_pg() {
     as_pg_user "$bin/pg_ctl" -D "$pgdir/data" -l "$pgdir/server.log" -w \
         -o "-h 127.0.0.1 -p $port -k $pgdir -F -c fsync=off -c full_page_writes=off -c synchronous_commit=off" start > /dev/null
     export SPC_PG_HOST=127.0.0.1 SPC_PG_PORT=$port SPC_PG_USER=postgres SPC_PG_PASSWORD=spc-test-pw
-    SPC_PG_BIN=$bin
     echo "PostgreSQL test server on 127.0.0.1:$port"
 }
 
 stop_pg() {
-    [ -n "${SPC_SERVICES_DIR:-}" ] && [ -d "$SPC_SERVICES_DIR/pg/data" ] || return 0
+    [ -n "${SPC_SERVICES_DIR:-}" ] && [ -n "${SPC_PG_BIN:-}" ] && [ -d "$SPC_SERVICES_DIR/pg/data" ] || return 0
     as_pg_user "$SPC_PG_BIN/pg_ctl" -D "$SPC_SERVICES_DIR/pg/data" -m immediate stop > /dev/null 2>&1 || true
 }
 
