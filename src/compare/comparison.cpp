@@ -1,5 +1,6 @@
 #include "compare/comparison.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -136,6 +137,7 @@ void Comparison::noteFailure(const QString& proc, std::exception_ptr e) {
 bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     criteria_ = c;
     failures_.clear();
+    forgetHistory();
     built_ = false;
     addSupplierColumns(c);
     if (enteredSuppliers_ > 0 && c.stkNoB.isEmpty() && c.stkNoE.isEmpty() && c.lType.isEmpty()) {
@@ -197,6 +199,7 @@ void Comparison::clearGrid() {
     cols_.resize(FirstSuppCol);
     lastSupplierCol_ = winnerCol_ = 0;
     built_ = false;
+    forgetHistory();
 }
 
 void Comparison::addSupplierColumns(const CriteriaValue& c) {
@@ -573,11 +576,14 @@ void Comparison::setBestBuy(int row, int chosenCol) {
 bool Comparison::chooseColumn(int col, const std::function<bool(int row)>& selected) {
     if (col < FirstSuppCol || col > lastSupplierCol_) return false;
     const QString name = head(col);
+    std::vector<RowDecision> before;
     for (int row = 1; row < rows(); ++row) {
         if (!selected(row) || rowNumber(row, col) <= 0) continue;
+        before.push_back(decisionOf(row));
         items_[row - 1].winner = name;
         setBestBuy(row, col);
     }
+    record(std::move(before));
     return true;
 }
 
@@ -596,14 +602,17 @@ int Comparison::lowestCol(int row) const {
 }
 
 void Comparison::autoSelect(bool keepDecided) {
+    std::vector<RowDecision> before;
     for (int row = 1; row < rows(); ++row) {
         Item& it = items_[row - 1];
         if (it.hidden || (keepDecided && !it.winner.isEmpty())) continue;
         const int bestCol = lowestCol(row);
         if (bestCol == 0) continue;
+        before.push_back(decisionOf(row));
         it.winner = head(bestCol);
         setBestBuy(row, bestCol);
     }
+    record(std::move(before));
 }
 
 int Comparison::decisionsAutoWouldReplace() const {
@@ -619,12 +628,15 @@ int Comparison::decisionsAutoWouldReplace() const {
 
 void Comparison::clearRows(const std::function<bool(int row)>& selected) {
     if (rows() <= 1) return;
+    std::vector<RowDecision> before;
     for (int row = 1; row < rows(); ++row) {
         Item& it = items_[row - 1];
         if (!selected(row) || it.hidden) continue;
+        before.push_back(decisionOf(row));
         it.winner.clear();
         setBestBuy(row, 0);
     }
+    record(std::move(before));
 }
 
 bool Comparison::rowChanged(int row) const {
@@ -652,6 +664,114 @@ void Comparison::discardDecisions() {
         items_[row - 1].outsideCleared = false;
         items_[row - 1].winner = winnerText(row);
     }
+    forgetHistory();
+}
+
+// ---- undo ----
+
+Comparison::RowDecision Comparison::decisionOf(int row) const {
+    RowDecision d;
+    d.row = row;
+    const auto [from, to] = quotesOf(row);
+    d.edits.reserve(size_t(to - from));
+    for (const int* i = from; i != to; ++i) d.edits.push_back(quotes_[*i].bestBuyEdit);
+    const Item& it = items_[row - 1];
+    d.winner = it.winner;
+    // Only a winner outside the grid gives the mark a meaning.
+    d.outsideCleared = it.outsideCleared && it.outside >= 0;
+    return d;
+}
+
+void Comparison::restore(const RowDecision& d) {
+    if (d.row < 1 || d.row > int(items_.size())) return;
+    const auto [from, to] = quotesOf(d.row);
+    size_t k = 0;
+    for (const int* i = from; i != to && k < d.edits.size(); ++i, ++k) quotes_[*i].bestBuyEdit = d.edits[k];
+    Item& it = items_[d.row - 1];
+    it.winner = d.winner;
+    it.outsideCleared = d.outsideCleared;
+}
+
+void Comparison::record(std::vector<RowDecision>&& before) {
+    DecisionStep step;
+    for (RowDecision& b : before) {
+        RowDecision a = decisionOf(b.row);
+        if (a == b) continue;
+        step.before.push_back(std::move(b));
+        step.after.push_back(std::move(a));
+    }
+    if (step.before.empty()) return;
+    undo_.push_back(std::move(step));
+    redo_.clear();
+}
+
+int Comparison::replay(std::vector<DecisionStep>& from, std::vector<DecisionStep>& to, bool back) {
+    if (from.empty()) return 0;
+    DecisionStep step = std::move(from.back());
+    from.pop_back();
+    int first = 0;
+    for (const RowDecision& d : back ? step.before : step.after) {
+        restore(d);
+        if (first == 0 || d.row < first) first = d.row;
+    }
+    to.push_back(std::move(step));
+    return first;
+}
+
+int Comparison::undo() {
+    return replay(undo_, redo_, true);
+}
+
+int Comparison::redo() {
+    return replay(redo_, undo_, false);
+}
+
+void Comparison::forgetHistory() {
+    undo_.clear();
+    undo_.shrink_to_fit();
+    redo_.clear();
+    redo_.shrink_to_fit();
+}
+
+// ---- find and copy ----
+
+int Comparison::findItem(const QString& part, int after, bool forward) const {
+    const QString p = part.trimmed();
+    const int n = int(items_.size());
+    if (p.isEmpty() || n == 0) return 0;
+    int row = std::clamp(after, 0, n + 1);
+    for (int k = 0; k < n; ++k) {
+        row = forward ? (row >= n ? 1 : row + 1) : (row <= 1 ? n : row - 1);
+        const Item& it = items_[row - 1];
+        if (it.hidden) continue;
+        if (it.code.contains(p, Qt::CaseInsensitive) || it.name.contains(p, Qt::CaseInsensitive)) return row;
+    }
+    return 0;
+}
+
+namespace {
+QString tabCell(const QString& text) {
+    static const QRegularExpression special(QStringLiteral("[\\t\\r\\n\"]"));
+    if (!text.contains(special)) return text;
+    QString q = text;
+    q.replace('"', QStringLiteral("\"\""));
+    return '"' + q + '"';
+}
+}  // namespace
+
+QString Comparison::tabSeparated(const std::vector<int>& rowList) const {
+    std::vector<int> shown;
+    for (int c = 0; c < cols(); ++c)
+        if (!colHidden(c)) shown.push_back(c);
+    const auto line = [&](int row) {
+        QStringList cells;
+        for (int c : shown) cells << tabCell(text(row, c));
+        return cells.join('\t') + '\n';
+    };
+    QString out = line(0);
+    for (int row : rowList)
+        if (row >= 1 && row < rows() && !rowHidden(row)) out += line(row);
+    return out;
 }
 
 // ---- the save ----
@@ -665,7 +785,10 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
     std::vector<int> changedRows;
     for (int row = 1; row < rows(); ++row)
         if (rowChanged(row)) changedRows.push_back(row);
-    if (changedRows.empty()) return result;
+    if (changedRows.empty()) {
+        forgetHistory();
+        return result;
+    }
     const bool byRow = !criteria_.deptNo.isEmpty();
 
     // What this grid believes the database holds for the quotations of those items: its own
@@ -789,6 +912,7 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         it.outsideCleared = false;
         it.winner = winnerText(row);
     }
+    forgetHistory();
     return result;
 }
 

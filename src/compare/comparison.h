@@ -173,6 +173,23 @@ class Comparison {
     // Puts every decision and winner cell back to what the database holds.
     void discardDecisions();
 
+    // ---- undo ----
+    // The decisions made since the last build or save (head clicks, keys, 自動決價, 清除設定) can be
+    // taken back and made again, one action at a time. An action that changed nothing is no step.
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    // Steps back (forward) one action; answers the first grid row it changed, 0 when there was none.
+    int undo();
+    int redo();
+
+    // ---- find and copy ----
+    // The first shown row after `after` (going round, `after` itself last) whose code or name
+    // contains `part`, letter case aside; `forward` false looks upwards. 0 when no row matches.
+    int findItem(const QString& part, int after, bool forward = true) const;
+    // The grid rows `rows` under the heads, shown columns only, as tab-separated lines that a
+    // spreadsheet pastes as a table; a cell holding a tab, a line break or a quote is quoted.
+    QString tabSeparated(const std::vector<int>& rows) const;
+
     // ---- the save ----
     struct SaveResult {
         int items = 0;  // rows whose decision was written
@@ -246,6 +263,23 @@ class Comparison {
         return {rowQuotes_.data() + rowStart_[size_t(row)], rowQuotes_.data() + rowStart_[size_t(row) + 1]};
     }
     bool rowChanged(int row) const;
+    // The decision of one row as an undo step keeps it.
+    struct RowDecision {
+        int row = 0;
+        std::vector<QString> edits;  // bestBuyEdit of the row's quotations, in quotesOf order
+        QString winner;
+        bool outsideCleared = false;
+        bool operator==(const RowDecision&) const = default;
+    };
+    struct DecisionStep {
+        std::vector<RowDecision> before, after;
+    };
+    RowDecision decisionOf(int row) const;
+    void restore(const RowDecision& d);
+    // Closes an action: `before` holds the rows it may have changed as they were.
+    void record(std::vector<RowDecision>&& before);
+    int replay(std::vector<DecisionStep>& from, std::vector<DecisionStep>& to, bool back);
+    void forgetHistory();
     // The winner cell's text as the decision stands.
     QString winnerText(int row) const;
     void readOutsideWinners(const CriteriaValue& c);
@@ -291,6 +325,7 @@ class Comparison {
     std::vector<QString> remarks_;
     QHash<QString, int> remarkIndex_;
     std::vector<StepFailure> failures_;
+    std::vector<DecisionStep> undo_, redo_;
     int enteredSuppliers_ = 0;
     int lastSupplierCol_ = 0;
     int winnerCol_ = 0;

@@ -114,6 +114,8 @@ void frmFgDate::DoCalendar(const QDate& date) {
         const int head = fgCal->horizontalHeader()->sizeHint().height();
         for (int c = 0; c < MonthGrid::days; ++c) fgCal->setColumnWidth(c, gridWidth / MonthGrid::days);
         for (int r = 0; r < MonthGrid::weeks; ++r) fgCal->setRowHeight(r, month_.rowHeight(gridHeight, head));
+        // A month of five weeks or fewer has no sixth row: the arrows cannot go below what is seen.
+        fgCal->setRowHidden(MonthGrid::weeks - 1, month_.weeksUsed() < MonthGrid::weeks);
         fgCal->setCurrentCell(month_.selectedWeek(), month_.selectedColumn());
     } catch (...) {
         logError(ctx_, "DoCalendar");
@@ -141,13 +143,22 @@ bool frmFgDate::eventFilter(QObject* watched, QEvent* e) {
             pickCell(fgCal->currentRow(), fgCal->currentColumn());
             return true;
         }
+        // PageUp and PageDown turn the month, as the two arrow buttons do.
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            navigate(key == Qt::Key_PageDown ? 1 : -1);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, e);
 }
 
 void frmFgDate::navigate(int months) {
     try {
-        DoCalendar(month_.date().addMonths(months));
+        // From the day the arrow keys moved to, when they did.
+        QDate from = month_.date();
+        if (const int day = month_.dayAt(fgCal->currentRow(), fgCal->currentColumn()); day > 0)
+            from = QDate(from.year(), from.month(), day);
+        DoCalendar(from.addMonths(months));
     } catch (...) {
         logError(ctx_, months > 0 ? "imgNext_Click" : "imgPrev_Click");
     }

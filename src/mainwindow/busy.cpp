@@ -19,12 +19,16 @@ BusyWindow::~BusyWindow() {
     status_.setFloodPercent(0);
     if (!begun_) return;
     window_.setEnabled(true);
+    // Disabling took the focus away; the keyboard goes on where it was.
+    if (focus_ && focus_->isVisible() && focus_->isEnabled() && !QApplication::focusWidget())
+        focus_->setFocus(Qt::OtherFocusReason);
     restoreNormalCursor();
 }
 
 void BusyWindow::begin() {
     if (begun_) return;
     begun_ = true;
+    if (QWidget* f = window_.focusWidget(); f && window_.isAncestorOf(f)) focus_ = f;
     window_.setEnabled(false);
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setOverrideCursor(Qt::WaitCursor);

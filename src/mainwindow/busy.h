@@ -1,8 +1,9 @@
 #pragma once
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
-class QWidget;
 class ElasticPanel;
 
 // A long step of the main window (the grid build, the save, a report, the export): the window
@@ -31,5 +32,6 @@ class BusyWindow {
     QWidget& window_;
     ElasticPanel& status_;
     QElapsedTimer sinceRepaint_;
+    QPointer<QWidget> focus_;  // where the keys went before the window was disabled
     bool begun_ = false;
 };

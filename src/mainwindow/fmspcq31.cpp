@@ -111,6 +111,7 @@ fmSPCQ31::fmSPCQ31(Globals& g, QWidget* parent) : QWidget(parent), g_(g) {
     setupGrid();
     setupDecisionSupport();
     setupCriteria();
+    setupKeys();
     layOut();
     place_ = new WindowPlaceKeeper(this, "LUMA", g_.programName, "Place.fmSPCQ31");
 }

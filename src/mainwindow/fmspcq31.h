@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "dialogs/statusline.h"
 
@@ -141,6 +142,23 @@ class fmSPCQ31 : public QWidget {
     void cmdClear_Click();
     void cmdSave_Click();
 
+    // ---- keys (fmspcq31_keys.cpp; the decision by key in fmspcq31_grid.cpp) ----
+    // Enter or Space on a supplier's price cell: that supplier for the selected rows (the current row
+    // when none is selected), as a click on its head.
+    void fgList_ChooseCurrent();
+    // Delete: 清除設定 for the selected rows, or the current row.
+    void fgList_ClearCurrent();
+    // Ctrl+Z (back) and Ctrl+Y: one decision back or forward; false when there was none.
+    bool undoDecision(bool back = true);
+    bool redoDecision() { return undoDecision(false); }
+    // Ctrl+F: the find box over the grid; Enter in it moves to the next matching item.
+    void fgList_Find();
+    QLineEdit* txtFind = nullptr;
+    // Makes the next (previous) item matching the find box's text the current row; false when none.
+    bool findNext(bool forward = true);
+    // Ctrl+C: the selected rows (the current row when none) with their heads, tab-separated.
+    void fgList_Copy();
+
     // The criteria fields as typed, and parsed: what the grid build, the reports and the export use.
     struct CriteriaFields fields() const;
     struct CriteriaValue criteria() const;
@@ -199,6 +217,12 @@ class fmSPCQ31 : public QWidget {
     // The grid as last built (report A prints it).
     // A click on a column head of fgList: the decision, never a sort.
     void fgList_BeforeSort(int col);
+    // 清除設定 for the rows `sel` answers for (by grid row); `proc` names a failure in the log.
+    void clearDecisions(const std::vector<char>& sel, const char* proc);
+    // Keys, shortcuts, access keys and the tab order.
+    void setupKeys();
+    friend class KeyParts;
+    class KeyParts* keys_ = nullptr;
     // With decisions not saved yet, asks whether to give them up: true when there are none, on "是", and
     // on "存檔" once the save went through.
     bool mayDropDecisions();

@@ -64,7 +64,9 @@ void CriteriaEntry::openList(QLineEdit* field, const Role& r, bool prefix) {
 void CriteriaEntry::pickDate(QLineEdit* field) {
     try {
         frmFgDate& cal = calendar();
-        if (!cal.PickDate()) return;
+        // At the field's date; an empty field opens the month last shown.
+        const QString text = field->text().trimmed();
+        if (!(text.isEmpty() ? cal.PickDate() : cal.PickDate(QVariant(text)))) return;
         field->setText(cal.DATEPICKED);
         sendTab(field);
     } catch (...) {

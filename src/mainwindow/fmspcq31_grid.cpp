@@ -84,6 +84,15 @@ std::vector<char> selectedRows(const GridParts& p) {
         }
     return sel;
 }
+
+// The selected rows, or the current row when none is selected: what a key acts on.
+std::vector<char> selectedOrCurrent(const GridParts& p) {
+    std::vector<char> sel = selectedRows(p);
+    if (std::find(sel.begin(), sel.end(), 1) != sel.end()) return sel;
+    const int row = p.model->gridRow(p.view->currentIndex().row());
+    if (row > 0 && row < int(sel.size())) sel[size_t(row)] = 1;
+    return sel;
+}
 }  // namespace
 
 const Comparison& fmSPCQ31::comparison() const {
@@ -258,8 +267,11 @@ void fmSPCQ31::cmdAutoSelect_Click() {
 }
 
 void fmSPCQ31::cmdClear_Click() {
+    clearDecisions(selectedRows(*grid_), "cmdClear_Click");
+}
+
+void fmSPCQ31::clearDecisions(const std::vector<char>& sel, const char* proc) {
     try {
-        const std::vector<char> sel = selectedRows(*grid_);
         const Comparison& cmp = grid_->cmp;
         int decided = 0;
         if (cmp.winnerCol() > 0)
@@ -274,7 +286,54 @@ void fmSPCQ31::cmdClear_Click() {
         grid_->cmp.clearRows([&sel](int row) { return sel[size_t(row)] != 0; });
         grid_->model->decisionsChanged();
     } catch (...) {
-        ShowErrLog(g_, "cmdClear_Click");
+        ShowErrLog(g_, proc);
+    }
+}
+
+void fmSPCQ31::fgList_ChooseCurrent() {
+    try {
+        GridParts& p = *grid_;
+        const Comparison& cmp = p.cmp;
+        const int col = p.view->currentIndex().column();
+        if (col < Comparison::FirstSuppCol || col > cmp.lastSupplierCol()) {
+            showStatus(QStringLiteral("請移到廠商的報價欄,再按 Enter 或空白鍵決標"));
+            return;
+        }
+        const std::vector<char> sel = selectedOrCurrent(p);
+        bool quoted = false;
+        for (int row = 1; row < cmp.rows() && !quoted; ++row)
+            quoted = sel[size_t(row)] && cmp.rowNumber(row, col) > 0;
+        if (!quoted) {
+            showStatus(QStringLiteral("此廠商沒有所選物料的報價"));
+            return;
+        }
+        if (p.cmp.chooseColumn(col, [&sel](int row) { return sel[size_t(row)] != 0; }))
+            p.model->decisionsChanged();
+    } catch (...) {
+        ShowErrLog(g_, "fgList_KeyDown");
+    }
+}
+
+void fmSPCQ31::fgList_ClearCurrent() {
+    clearDecisions(selectedOrCurrent(*grid_), "fgList_KeyDown");
+}
+
+bool fmSPCQ31::undoDecision(bool back) {
+    try {
+        GridParts& p = *grid_;
+        const int row = back ? p.cmp.undo() : p.cmp.redo();
+        if (row == 0) {
+            showStatus(back ? QStringLiteral("沒有可以復原的決標") : QStringLiteral("沒有可以重做的決標"));
+            return false;
+        }
+        p.model->decisionsChanged();
+        // The rows that changed come into sight.
+        if (const int v = p.model->viewRow(row); v >= 0)
+            fgList->scrollTo(p.model->index(v, std::max(0, fgList->currentIndex().column())));
+        return true;
+    } catch (...) {
+        ShowErrLog(g_, back ? "Undo" : "Redo");
+        return false;
     }
 }
 

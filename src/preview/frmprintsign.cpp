@@ -12,9 +12,12 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "platform/errorlog.h"
 #include "platform/settingsstore.h"
@@ -85,6 +88,22 @@ QString suffixOfFilter(const QString& filter) {
     return QStringLiteral("csv");
 }
 
+int zoomStep(double percent, int direction) {
+    static constexpr int kSteps[] = {25, 33, 50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400};
+    if (direction > 0) {
+        for (int z : kSteps)
+            if (z > percent + 0.5) return z;
+        return kSteps[std::size(kSteps) - 1];
+    }
+    for (auto it = std::rbegin(kSteps); it != std::rend(kSteps); ++it)
+        if (*it < percent - 0.5) return *it;
+    return kSteps[0];
+}
+
+QString pageOfText(int page, int pages) {
+    return pages > 0 ? QStringLiteral("第 %1 頁 / 共 %2 頁").arg(page).arg(pages) : QString();
+}
+
 frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("frmPrintSign");
     // A maximise button, so that a window made smaller can fill the screen again.
@@ -120,6 +139,14 @@ frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent),
     cmdNext_->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
     cmdLast_->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
     cmdSaveDoc_->hide();
+    lblPage_ = new QLabel(bar);
+    lblPage_->setObjectName("lblPage");
+    lblPage_->setGeometry(twRect(10400, 90, 2700, 420));
+    lblPage_->setFont(textFont);
+    lblPage_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette lp = lblPage_->palette();
+    lp.setColor(QPalette::WindowText, Qt::white);
+    lblPage_->setPalette(lp);
 
     elaMin_ = new QScrollArea(this);
     elaMin_->setObjectName("elaMin");
@@ -148,6 +175,24 @@ frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent),
     connect(cmdSetupPrinter_, &QPushButton::clicked, this, &frmPrintSign::cmdSetupPrinter_Click);
     connect(cmdSaveDoc_, &QPushButton::clicked, this, &frmPrintSign::cmdSaveDoc_Click);
     connect(cmdExit_, &QPushButton::clicked, this, &frmPrintSign::cmdExit_Click);
+
+    // Pages turn and the view zooms from the keyboard, wherever the focus is in the window.
+    const auto key = [this](std::initializer_list<QKeySequence> keys, auto slot) {
+        auto* s = new QShortcut(this);
+        s->setKeys(QList<QKeySequence>(keys));
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    key({Qt::Key_PageUp, Qt::Key_Left}, [this] { cmdPrevious_Click(); });
+    key({Qt::Key_PageDown, Qt::Key_Right}, [this] { cmdNext_Click(); });
+    key({Qt::Key_Home, QKeySequence(Qt::CTRL | Qt::Key_Home)}, [this] { cmdFirst_Click(); });
+    key({Qt::Key_End, QKeySequence(Qt::CTRL | Qt::Key_End)}, [this] { cmdLast_Click(); });
+    key({Qt::Key_Up}, [this] { lineKey(false); });
+    key({Qt::Key_Down}, [this] { lineKey(true); });
+    // Plus also where it shares its key with "=" (one key must not be listed twice: that is ambiguous).
+    key({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        [this] { zoomBy(1); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { zoomBy(-1); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { zoomBy(0); });
 
     setWindowState(Qt::WindowMaximized);
     // Maximised until the user leaves it otherwise; then as he left it.
@@ -351,6 +396,7 @@ void frmPrintSign::showPage(int number) {
 void frmPrintSign::refreshView() {
     if (page_ < 1 || page_ > doc_.pageCount()) {
         shown_ = QImage();
+        lblPage_->setText(QString());
         vspView_->clear();
         vspView_->resize(0, 0);
         return;
@@ -364,12 +410,22 @@ void frmPrintSign::refreshView() {
     }
     shown_ = renderReportPage(doc_, page_, scale * dpr);
     shown_.setDevicePixelRatio(dpr);
+    shownPercent_ = scale * 15 * 100;
     vspView_->setPixmap(QPixmap::fromImage(shown_));
     vspView_->resize(vspView_->sizeHint());
+    lblPage_->setText(pageOfText(page_, doc_.pageCount()));
     Q_EMIT pageShown(page_);
 }
 
 bool frmPrintSign::eventFilter(QObject* watched, QEvent* e) {
+    // Ctrl and the wheel zoom, as in other viewers.
+    if (watched == elaMin_->viewport() && e->type() == QEvent::Wheel) {
+        auto* we = static_cast<QWheelEvent*>(e);
+        if (we->modifiers() & Qt::ControlModifier) {
+            if (const int dy = we->angleDelta().y(); dy != 0) zoomBy(dy > 0 ? 1 : -1);
+            return true;
+        }
+    }
     if (watched == elaMin_->viewport() && e->type() == QEvent::Resize && !zoomView_ && page_ > 0)
         refreshView();
     return QDialog::eventFilter(watched, e);
@@ -555,6 +611,33 @@ void frmPrintSign::PrintTXT(const QPlainTextEdit* pTxtCtrl, const QString& pvPap
 
 void frmPrintSign::cmdExit_Click() {
     hide();
+}
+
+void frmPrintSign::zoomBy(int direction) {
+    try {
+        if (page_ < 1) return;
+        if (direction == 0) {
+            zoomView_ = false;
+        } else {
+            zoom_ = zoomStep(shownPercent_ > 0 ? shownPercent_ : zoom_, direction);
+            zoomView_ = true;
+        }
+        refreshView();
+    } catch (...) {
+    }
+}
+
+void frmPrintSign::lineKey(bool down) {
+    QScrollBar* bar = elaMin_->verticalScrollBar();
+    if (down ? bar->value() < bar->maximum() : bar->value() > bar->minimum()) {
+        bar->triggerAction(down ? QAbstractSlider::SliderSingleStepAdd
+                                : QAbstractSlider::SliderSingleStepSub);
+        return;
+    }
+    const int before = page_;
+    down ? cmdNext_Click() : cmdPrevious_Click();
+    // The next page from its top, the previous from its foot.
+    if (page_ != before) bar->setValue(down ? bar->minimum() : bar->maximum());
 }
 
 void frmPrintSign::vsFrame_Click() {

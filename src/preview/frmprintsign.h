@@ -39,6 +39,11 @@ QStringList saveFilters(bool allTypes);
 // The suffix of a save dialog's file type ("csv" for an unknown one).
 QString suffixOfFilter(const QString& filter);
 
+// The zoom percentage one step in (`direction` > 0) or out from `percent`, within 25 % and 400 %.
+int zoomStep(double percent, int direction);
+// What the button bar says of the page shown: "第 n 頁 / 共 m 頁", empty without pages.
+QString pageOfText(int page, int pages);
+
 // The report preview window "報表預覽畫面". It views a report value (report/report.h): it pages,
 // prints and saves it as CSV, spreadsheet or PDF by the chosen file type.
 //
@@ -110,6 +115,10 @@ class frmPrintSign : public QDialog {
     // True while the view follows the zoom percentage, false in the fitted (whole page) view.
     bool zoomView() const { return zoomView_; }
     int zoomPercent() const { return zoom_; }
+    // The scale of the page shown, in percent of its paper size, in either view.
+    double shownPercent() const { return shownPercent_; }
+    // Keys: a step in (> 0) or out (< 0) from the scale shown; 0 goes back to the fitted view.
+    void zoomBy(int direction);
     // The printer the print buttons use: the default queue unless set up otherwise.
     QPrinter& printer();
     // The logo drawn on every page.
@@ -164,6 +173,10 @@ class frmPrintSign : public QDialog {
     int page_ = 0;
     int zoom_ = 80;
     bool zoomView_ = false;
+    double shownPercent_ = 0;
+    // Up and Down: the page scrolls while it can, then the next or previous page comes.
+    void lineKey(bool down);
+    QLabel* lblPage_ = nullptr;
     QImage shown_;
     std::unique_ptr<QPrinter> printer_;
     WindowPlaceKeeper* place_ = nullptr;

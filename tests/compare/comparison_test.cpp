@@ -537,6 +537,133 @@ TEST_P(ComparisonTest, AFailedQuotationReadIsNotedAsSuch) {
     EXPECT_EQ(cmp.failures()[0].proc, "GetPOData");
 }
 
+// Undo and redo walk back and forth through the actions since the build, each action one step:
+// a head click, the automatic decision, clearing. The flags behind the cells follow the winner cells.
+TEST_P(ComparisonTest, UndoAndRedoStepThroughTheDecisionsSinceTheBuild) {
+    quotes({{"A01", "I01", "10", "Y"},
+            {"B01", "I01", "9", ""},
+            {"A01", "I02", "8", ""},
+            {"B01", "I02", "7", ""},
+            {"B01", "I03", "7", ""}});
+    Comparison cmp(t->ctx);
+    ASSERT_FALSE(build(cmp, suppliers({{0, "A01"}, {1, "B01"}})));
+    const auto flags = [&] {
+        QStringList f;
+        for (const Quotation& q : cmp.quotations()) f << q.bestBuyEdit;
+        return f;
+    };
+    const QStringList built = column(cmp, 6), builtFlags = flags();
+    ASSERT_EQ(built, QStringList({"A01", "", ""}));
+    EXPECT_FALSE(cmp.canUndo());
+    EXPECT_EQ(cmp.undo(), 0);
+    // A click that changes nothing (A01 is already chosen in row 1; nothing is selected) is no step.
+    cmp.chooseColumn(4, rowsWhere({1}));
+    cmp.chooseColumn(5, rowsWhere({}));
+    EXPECT_FALSE(cmp.canUndo());
+
+    cmp.chooseColumn(5, rowsWhere({1, 2}));
+    const QStringList afterClick = column(cmp, 6), clickFlags = flags();
+    EXPECT_EQ(afterClick, QStringList({"B01", "B01", ""}));
+    cmp.autoSelect();
+    EXPECT_EQ(column(cmp, 6), QStringList({"B01", "B01", "B01"}));
+    cmp.clearRows(rowsWhere({2, 3}));
+    const QStringList afterClear = column(cmp, 6), clearFlags = flags();
+    EXPECT_EQ(afterClear, QStringList({"B01", "", ""}));
+
+    EXPECT_EQ(cmp.undo(), 2);  // the first row the step changed
+    EXPECT_EQ(column(cmp, 6), QStringList({"B01", "B01", "B01"}));
+    EXPECT_EQ(cmp.undo(), 3);  // the automatic decision changed row 3 only
+    EXPECT_EQ(column(cmp, 6), afterClick);
+    EXPECT_EQ(flags(), clickFlags);
+    EXPECT_EQ(cmp.undo(), 1);
+    EXPECT_EQ(column(cmp, 6), built);
+    EXPECT_EQ(flags(), builtFlags);
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+    EXPECT_FALSE(cmp.canUndo());
+
+    EXPECT_EQ(cmp.redo(), 1);
+    EXPECT_EQ(cmp.redo(), 3);
+    EXPECT_EQ(cmp.redo(), 2);
+    EXPECT_EQ(column(cmp, 6), afterClear);
+    EXPECT_EQ(flags(), clearFlags);
+    EXPECT_FALSE(cmp.canRedo());
+    EXPECT_EQ(cmp.redo(), 0);
+
+    // A new action after an undo drops what could have been redone.
+    cmp.undo();
+    cmp.chooseColumn(4, rowsWhere({2}));
+    EXPECT_FALSE(cmp.canRedo());
+    EXPECT_EQ(column(cmp, 6), QStringList({"B01", "A01", "B01"}));
+
+    // A save is where the history ends; so is a build.
+    cmp.save(t->conn());
+    EXPECT_FALSE(cmp.canUndo());
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where BestBuy = 'Y'"), "3");
+    cmp.clearRows(rowsWhere({1}));
+    ASSERT_TRUE(cmp.canUndo());
+    ASSERT_FALSE(build(cmp, suppliers({{0, "A01"}, {1, "B01"}})));
+    EXPECT_FALSE(cmp.canUndo());
+    EXPECT_FALSE(cmp.canRedo());
+}
+
+// Undoing the choice of another supplier brings back a winner the grid does not show.
+TEST_P(ComparisonTest, UndoBringsBackAWinnerOutsideTheGrid) {
+    quotes({{"A01", "I01", "10", ""}, {"C01", "I01", "9", "Y"}});
+    Comparison cmp(t->ctx);
+    ASSERT_FALSE(build(cmp, suppliers({{0, "A01"}})));
+    ASSERT_TRUE(cmp.winnerOutside(1));
+    const QString before = cmp.text(1, 5);
+    cmp.chooseColumn(4, rowsWhere({1}));
+    EXPECT_FALSE(cmp.winnerOutside(1));
+    EXPECT_TRUE(cmp.hasUnsavedDecisions());
+    cmp.undo();
+    EXPECT_TRUE(cmp.winnerOutside(1));
+    EXPECT_EQ(cmp.text(1, 5), before);
+    EXPECT_FALSE(cmp.hasUnsavedDecisions());
+}
+
+TEST_P(ComparisonTest, FindGoesRoundTheShownRowsByCodeOrName) {
+    quotes({{"A01", "I01", "10", ""}, {"A01", "I02", "9", ""}, {"A01", "K01", "8", ""}});
+    Comparison cmp(t->ctx);
+    CriteriaFields c = suppliers({{0, "A01"}});
+    c.stkNoB = "I01";  // item-led: I03 and I04 are listed but hidden
+    ASSERT_FALSE(build(cmp, c));
+    const int i01 = rowOf(cmp, "I01"), i02 = rowOf(cmp, "I02"), k01 = rowOf(cmp, "K01");
+    ASSERT_TRUE(cmp.rowHidden(rowOf(cmp, "I03")));
+    struct Case {
+        QString part;
+        int after;
+        bool forward;
+        int found;
+    };
+    for (const Case& k : {Case{"i0", 0, true, i01}, Case{"i0", i01, true, i02},
+                          Case{"i0", i02, true, i01},  // I03, I04 hidden; round to the top
+                          Case{"螺", i01, true, i02}, Case{"鉚", 0, true, k01}, Case{" k01 ", k01, true, k01},
+                          Case{"i0", i01, false, i02}, Case{"墊片", 0, true, 0},  // hidden rows are not found
+                          Case{"", 0, true, 0}, Case{"xyz", 0, true, 0}})
+        EXPECT_EQ(cmp.findItem(k.part, k.after, k.forward), k.found)
+            << k.part.toStdString() << " after " << k.after;
+}
+
+TEST_P(ComparisonTest, CopiedRowsAreTabSeparatedUnderTheHeadsOfTheShownColumns) {
+    t->exec("INSERT INTO STK (STKNo, STKName, STKDscp, Unit) VALUES ('T01', 'a\tb \"c\"', 'x', 'PCS')");
+    quotes({{"A01", "I01", "10.5", "Y"},
+            {"B01", "I01", "9", ""},
+            {"A01", "T01", "8", ""},
+            {"C01", "I01", "7", ""}});
+    Comparison cmp(t->ctx);
+    CriteriaFields c = suppliers({{0, "A01"}, {1, "B01"}});
+    c.stkNoB = "I01";
+    ASSERT_FALSE(build(cmp, c, false));  // 丙 hidden; the entered suppliers are headed by their codes
+    const int i01 = rowOf(cmp, "I01"), t01 = rowOf(cmp, "T01");
+    EXPECT_EQ(cmp.tabSeparated({t01, i01, rowOf(cmp, "I02")}),  // I02 is hidden: left out
+              "代號\t物料名稱\t單位\t規格\tA01\tB01\t決標廠商\n"
+              "T01\t\"a\tb \"\"c\"\"\"\tPCS\tx\t8\t\t\n"
+              "I01\t螺絲\tPCS\tM3\t10.5\t9\tA01\n");
+    cmp.showOtherSuppliers(true);
+    EXPECT_EQ(cmp.tabSeparated({}), "代號\t物料名稱\t單位\t規格\tA01\tB01\t丙\t決標廠商\n");
+}
+
 SPC_INSTANTIATE_BACKENDS(ComparisonTest);
 
 // The statements of the build as the database sees them.

@@ -145,3 +145,31 @@ TEST_F(Calendar, WeekdayHeadAndButtonInTheGridFont) {
         EXPECT_DOUBLE_EQ(f.pointSizeF(), 15.75);
     }
 }
+
+// PageUp and PageDown turn the month from the highlighted day; a month of five weeks shows no sixth
+// row for the arrows to get lost in, a month of six shows it.
+TEST_F(Calendar, PageKeysTurnTheMonthAndOnlyTheWeeksOfTheMonthAreThere) {
+    frmFgDate cal(ctx);
+    QStringList seen;
+    onShow(&cal, [&] {
+        const auto now = [&] {
+            return cal.Label1->text() + " " + cal.fgCal->currentItem()->text() + " " +
+                   (cal.fgCal->isRowHidden(5) ? "5" : "6");
+        };
+        seen << now();  // May 2024: Wednesday the 1st to Friday the 31st, five weeks
+        QTest::keyClick(cal.fgCal, Qt::Key_Right);
+        QTest::keyClick(cal.fgCal, Qt::Key_PageDown);
+        seen << now();  // June 2024 reaches a sixth week
+        QTest::keyClick(cal.fgCal, Qt::Key_PageUp);
+        QTest::keyClick(cal.fgCal, Qt::Key_PageUp);
+        seen << now();
+        // Down as far as it goes in April: the last visible week, never the hidden row.
+        for (int i = 0; i < 6; ++i) QTest::keyClick(cal.fgCal, Qt::Key_Down);
+        seen << QString::number(cal.fgCal->currentRow());
+        QTest::keyClick(cal.fgCal, Qt::Key_Up);
+        QTest::keyClick(cal.fgCal, Qt::Key_Return);
+    });
+    EXPECT_TRUE(cal.PickDate(QVariant("2024/05/17")));
+    EXPECT_EQ(seen, QStringList({"2024年 5月 17 5", "2024年 6月 18 6", "2024年 4月 18 5", "4"}));
+    EXPECT_EQ(cal.DATEPICKED, "2024/04/25");  // a week above the empty Thursday of the last week
+}

@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "platform/qtchinese.h"
 #include "platform/settingsstore.h"
@@ -241,6 +243,97 @@ TEST_F(PreviewTest, BarClickTogglesZoomAndFittedView) {
     EXPECT_NEAR(frm.shownImage().width() / frm.shownImage().devicePixelRatio(), d.pageWidth() / 15 * 0.8, 1);
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 5, 5));
     EXPECT_FALSE(frm.zoomView());
+}
+
+// The page keys act wherever the focus is in the window, a button included, and stay within the
+// document; the bar tells the page shown of how many.
+TEST_F(PreviewTest, KeysTurnPagesAndTheBarTellsWhichPage) {
+    TestPreview frm(ctx);
+    frm.resize(800, 600);
+    frm.show();
+    QApplication::setActiveWindow(&frm);
+    writeSampleReport(frm, 110);
+    ASSERT_EQ(frm.vsp().pageCount(), 3);
+    auto* label = frm.findChild<QLabel*>("lblPage");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "第 1 頁 / 共 3 頁");
+    button(frm, "cmdPrint")->setFocus();
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int page;
+    } steps[] = {{Qt::Key_PageUp, {}, 1},
+                 {Qt::Key_PageDown, {}, 2},
+                 {Qt::Key_PageDown, {}, 3},
+                 {Qt::Key_PageDown, {}, 3},
+                 {Qt::Key_Home, {}, 1},
+                 {Qt::Key_End, {}, 3},
+                 {Qt::Key_Left, {}, 2},
+                 {Qt::Key_Right, {}, 3},
+                 {Qt::Key_Up, {}, 2},
+                 {Qt::Key_Down, {}, 3},
+                 {Qt::Key_Home, Qt::ControlModifier, 1}};
+    for (const Step& st : steps) {
+        QTest::keyClick(QApplication::focusWidget(), st.key, st.mods);
+        EXPECT_EQ(frm.currentPage(), st.page) << QKeySequence(st.key | st.mods).toString().toStdString();
+        EXPECT_EQ(label->text(), QString("第 %1 頁 / 共 3 頁").arg(st.page));
+    }
+    // A page taller than the view scrolls with Up and Down before the next page comes.
+    QTest::keyClick(&frm, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(&frm, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(&frm, Qt::Key_Plus, Qt::ControlModifier);
+    QScrollBar* v = frm.findChild<QScrollArea*>("elaMin")->verticalScrollBar();
+    ASSERT_GT(v->maximum(), 0);
+    QTest::keyClick(&frm, Qt::Key_Down);
+    EXPECT_EQ(frm.currentPage(), 1);
+    EXPECT_GT(v->value(), 0);
+    v->setValue(v->maximum());
+    QTest::keyClick(&frm, Qt::Key_Down);
+    EXPECT_EQ(frm.currentPage(), 2);
+    EXPECT_EQ(v->value(), 0);
+}
+
+TEST_F(PreviewTest, CtrlPlusMinusAndTheWheelZoomCtrlZeroFitsThePage) {
+    TestPreview frm(ctx);
+    frm.resize(800, 600);
+    frm.show();
+    QApplication::setActiveWindow(&frm);
+    writeSampleReport(frm, 3);
+    ASSERT_FALSE(frm.zoomView());
+    const double fitted = frm.shownPercent();
+    const auto width = [&] { return frm.shownImage().width() / frm.shownImage().devicePixelRatio(); };
+    const double fittedWidth = width();
+    QTest::keyClick(&frm, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_TRUE(frm.zoomView());
+    EXPECT_EQ(frm.zoomPercent(), zoomStep(fitted, 1));
+    EXPECT_GT(width(), fittedWidth);
+    QTest::keyClick(&frm, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(&frm, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(frm.shownPercent(), fitted);
+    const double before = frm.shownPercent();
+    QWidget* viewport = frm.findChild<QScrollArea*>("elaMin")->viewport();
+    const QPointF at(10, 10);
+    QWheelEvent up(at, viewport->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &up);
+    EXPECT_EQ(frm.zoomPercent(), zoomStep(before, 1));
+    QTest::keyClick(&frm, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_FALSE(frm.zoomView());
+    EXPECT_DOUBLE_EQ(frm.shownPercent(), fitted);
+}
+
+TEST(PreviewZoom, StepsInAndOutWithinLimits) {
+    struct Case {
+        double from;
+        int direction;
+        int to;
+    };
+    for (const Case& c :
+         {Case{80, 1, 90}, Case{80, -1, 75}, Case{62.3, 1, 67}, Case{62.3, -1, 50}, Case{100.2, 1, 110},
+          Case{99.8, -1, 90}, Case{400, 1, 400}, Case{25, -1, 25}, Case{10, 1, 25}, Case{900, -1, 400}})
+        EXPECT_EQ(zoomStep(c.from, c.direction), c.to) << c.from << " " << c.direction;
+    EXPECT_EQ(pageOfText(2, 14), "第 2 頁 / 共 14 頁");
+    EXPECT_EQ(pageOfText(0, 0), "");
 }
 
 TEST_F(PreviewTest, ExitAndEscapeEndTheModalShow) {

@@ -1,6 +1,7 @@
 #include "platform/widgets/wrapbutton.h"
 
 #include <QPainter>
+#include <QShortcutEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -14,6 +15,25 @@ void WrapButton::setBackColor(const QColor& c) {
     QPalette p = palette();
     p.setColor(QPalette::Button, c);
     setPalette(p);
+}
+
+void WrapButton::setAccessKey(QChar key) {
+    key_ = key.toUpper();
+    setShortcut(key_.isNull() ? QKeySequence() : QKeySequence(Qt::ALT | Qt::Key(key_.unicode())));
+    if (toolTip().isEmpty() && !key_.isNull()) setToolTip(QStringLiteral("Alt+%1").arg(key_));
+    updateGeometry();
+    update();
+}
+
+bool WrapButton::event(QEvent* e) {
+    if (e->type() == QEvent::Shortcut && !key_.isNull()) {
+        auto* se = static_cast<QShortcutEvent*>(e);
+        if (se->key() == shortcut() && !se->isAmbiguous()) {
+            if (isEnabled()) click();
+            return true;
+        }
+    }
+    return QPushButton::event(e);
 }
 
 void WrapButton::keepDesignedSize() {
@@ -32,13 +52,14 @@ QSize WrapButton::sizeHint() const {
 QSize WrapButton::minimumSizeHint() const {
     const int h = designed_.isValid() ? designed_.height() : QPushButton::sizeHint().height();
     const QFontMetrics fm = fontMetrics();
-    const int room = h - 2 * kMarginY;
     const auto fits = [&](int w) {
-        const QRect need = fm.boundingRect(QRect(0, 0, w - 2 * kMarginX, room), kTextFlags, text());
-        return need.height() <= room && need.width() <= w - 2 * kMarginX;
+        const QRect room = captionIn(QRect(0, 0, w, h).adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY));
+        const QRect need = fm.boundingRect(room, kTextFlags, text());
+        return room.contains(need);
     };
     // The narrowest width at which the wrapped caption still fits the height.
-    int hi = fm.boundingRect(QRect(0, 0, 10000, room), kTextFlags, text()).width() + 2 * kMarginX + 2;
+    int hi = fm.boundingRect(QRect(0, 0, 10000, h), kTextFlags, text()).width() + 2 * kMarginX + 2;
+    if (!key_.isNull()) hi += keyRect(QRect()).width() + 1;
     int lo = 2 * kMarginX + 1;
     if (!fits(hi)) return {hi, h};
     while (lo < hi) {
@@ -51,8 +72,29 @@ QSize WrapButton::minimumSizeHint() const {
     return {hi, h};
 }
 
+QFont WrapButton::keyFont() const {
+    QFont small = font();
+    small.setPointSizeF(std::max(8.0, font().pointSizeF() * 0.8));
+    small.setUnderline(true);
+    return small;
+}
+
+QRect WrapButton::keyRect(const QRect& outer) const {
+    const QFontMetrics fm(keyFont());
+    return QRect(outer.left() + 1, outer.top(), fm.horizontalAdvance(key_) + 2, fm.height());
+}
+
+QRect WrapButton::captionIn(const QRect& outer) const {
+    QRect r = outer;
+    if (key_.isNull()) return r;
+    // The caption moves right only as far as it would run under the key.
+    const QRect tip = keyRect(outer);
+    if (fontMetrics().boundingRect(r, kTextFlags, text()).intersects(tip)) r.setLeft(tip.right() + 1);
+    return r;
+}
+
 QRect WrapButton::captionRect() const {
-    return rect().adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY);
+    return captionIn(rect().adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY));
 }
 
 void WrapButton::paintEvent(QPaintEvent*) {
@@ -63,5 +105,12 @@ void WrapButton::paintEvent(QPaintEvent*) {
     opt.text.clear();
     p.drawControl(QStyle::CE_PushButton, opt);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    if (!key_.isNull()) {
+        const QFont captionFont = p.font();
+        p.setFont(keyFont());
+        p.drawText(keyRect(rect().adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY)),
+                   Qt::AlignLeft | Qt::AlignTop, QString(key_));
+        p.setFont(captionFont);
+    }
     p.drawText(captionRect(), kTextFlags, caption);
 }
