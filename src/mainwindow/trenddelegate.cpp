@@ -34,6 +34,8 @@ void drawRemarkCorner(QPainter* painter, const QRect& r) {
 
 void TrendDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The frame of the current cell is drawn here, in place of the style's focus rectangle.
+    option->state &= ~QStyle::State_HasFocus;
     if (!(option->state & QStyle::State_Selected)) return;
     // The style would cover the cell with the selection colour: the cell draws it itself.
     option->state &= ~QStyle::State_Selected;
@@ -58,6 +60,15 @@ void TrendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->fillRect(QRect(r.left(), r.bottom() + 1 - kSelectionBand, r.width(), kSelectionBand), band);
     }
     if (index.data(ComparisonGridModel::RemarkDiffersRole).toBool()) drawRemarkCorner(painter, option.rect);
+    if (option.state & QStyle::State_HasFocus) {
+        painter->save();
+        painter->setPen(
+            QPen(QColor::fromRgb(kFocusColor), kFocusFrame, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter->setBrush(Qt::NoBrush);
+        const qreal half = kFocusFrame / 2.0;
+        painter->drawRect(QRectF(option.rect).adjusted(half, half, -half, -half));
+        painter->restore();
+    }
     const int trend = index.data(ComparisonGridModel::TrendRole).toInt();
     if (trend == 0) return;
     // Just before the figure; where the figure fills the cell (the widest price of its column), a

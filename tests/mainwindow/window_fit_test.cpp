@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QHash>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
@@ -258,9 +260,16 @@ TEST_P(WindowFit, SelectedRowsKeepTheirCues) {
     const QColor orange = bgr(0x0080C0FF);
     ASSERT_EQ(data(0, 4, Qt::BackgroundRole).value<QColor>(), orange);
     const auto backOf = [&](int col) {
+        // The colour most of the cell has: its background, whatever the figure, its marks and the
+        // focus frame cover.
         const QImage cell = cellImage(0, col);
-        // Left of the right-aligned figure and of its rise mark, clear of the bands of a selected cell.
-        return QColor(cell.pixel(1, cell.height() - 4));
+        QHash<QRgb, int> count;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x) ++count[cell.pixel(x, y)];
+        QRgb most = 0;
+        for (auto it = count.cbegin(); it != count.cend(); ++it)
+            if (it.value() > count.value(most)) most = it.key();
+        return QColor(most);
     };
     const auto inkOf = [&](int col) {
         // The darkest pixel of the cell is the figure's.
@@ -271,6 +280,8 @@ TEST_P(WindowFit, SelectedRowsKeepTheirCues) {
                 if (qGray(cell.pixel(x, y)) < qGray(ink.rgb())) ink = cell.pixel(x, y);
         return ink;
     };
+    w->fgList->clearSelection();
+    QCoreApplication::processEvents();
     const QColor plainBack = backOf(5);
     EXPECT_EQ(backOf(4), orange);
 
@@ -286,6 +297,13 @@ TEST_P(WindowFit, SelectedRowsKeepTheirCues) {
     // The selected shaded cell carries the selection colour in its bands.
     const QImage chosen = cellImage(0, 4);
     EXPECT_NE(QColor(chosen.pixel(4, 0)), orange);
+    // The current cell, the one a key acts on, is framed.
+    w->fgList->selectionModel()->setCurrentIndex(grid()->index(0, 6), QItemSelectionModel::NoUpdate);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->fgList->hasFocus());
+    const QModelIndex current = w->fgList->currentIndex();
+    EXPECT_EQ(cellImage(current.row(), current.column()).pixel(0, 0), TrendDelegate::kFocusColor);
+    EXPECT_NE(cellImage(1, current.column()).pixel(0, 0), TrendDelegate::kFocusColor);
     // 乙's lowest price stays green.
     const QColor ink = inkOf(5);
     EXPECT_GT(ink.green(), ink.red() + 60) << ink.name().toStdString();
