@@ -121,10 +121,11 @@ SPC_BENCH_CASE("xlsx-f") {
     BenchTimer t;
     Report report;
     const ReportOutcome r = reports::print("F", env.ctx, benchCriteria(env), GridSnapshot{}, report);
+    const double built = t.seconds();
     writeXlsx(report, dir.filePath("f.xlsx"));
     const double seconds = t.seconds();
-    std::fprintf(stderr, "xlsx-f: built=%d, %llu rows, %lld bytes\n", int(r.built),
-                 static_cast<unsigned long long>(report.rowCount()),
-                 QFileInfo(dir.filePath("f.xlsx")).size());
+    std::fprintf(stderr, "xlsx-f: built=%d in %.3f s, %llu rows, %lld bytes written in %.3f s\n",
+                 int(r.built), built, static_cast<unsigned long long>(report.rowCount()),
+                 QFileInfo(dir.filePath("f.xlsx")).size(), seconds - built);
     return seconds;
 }

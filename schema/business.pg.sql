@@ -27,7 +27,10 @@ WITH (fillfactor = 85);
 -- Codes compare in upper case on PostgreSQL: the code indexes are on the upper-case forms.
 CREATE INDEX SUPP_PO_Period ON SUPP_PO (PODateB, PODateE, UPPER(DeptNo), UPPER(SuppNo));
 CREATE INDEX SUPP_PO_SuppItem ON SUPP_PO (UPPER(SuppNo), UPPER(STKNo), FileDate);
-CREATE INDEX SUPP_PO_Item ON SUPP_PO (UPPER(STKNo));
+-- The item index also answers which of an item's quotations overlap a period, and with what, without
+-- reading the table: report C finds an item class's quotations through it instead of reading the
+-- whole table.
+CREATE INDEX SUPP_PO_Item ON SUPP_PO (UPPER(STKNo), PODateE) INCLUDE (PODateB, STKNo, SuppNo, POPrice);
 CREATE TABLE STK (
     STKNo    varchar(30) NOT NULL PRIMARY KEY,
     STKName  varchar(100),

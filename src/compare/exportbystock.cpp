@@ -174,6 +174,7 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
     DbConnection& db = ctx_.conn();
 
     try {
+        const quotationreads::ExportSettings settings(ctx_, db);
         DbTransaction tx(db);
         // Saves of the period wait until this commits, and so does another export of the warehouse;
         // what is copied is read only now, so it is what they committed before.

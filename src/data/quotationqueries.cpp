@@ -208,9 +208,11 @@ QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, co
     const QString stk = codecase::column(ctx, "STKNo");
     // Every item was copied to every department: the sources' items, which the databases match by
     // hashing; otherwise the items each department did receive (the rows with the mark: the earlier
-    // copies were deleted first).
+    // copies were deleted first). On SQLite the unary plus keeps the item index out: probing it per
+    // item reads every period's rows of the item, the period index reads only the departments' rows.
     if (allCopied)
-        return sql + stk + " in ( select " + stk + " from supp_po where " + exportSources(ctx, s) + " )";
+        return sql + (ctx.gvDBType == QLatin1String("SQLITE") ? QStringLiteral("+") : QString()) + stk +
+               " in ( select " + stk + " from supp_po where " + exportSources(ctx, s) + " )";
     const QString item = codecase::column(ctx, "deptno") + " , " + stk;
     return sql + "( " + item + " ) in ( select " + item + " from supp_po where " + inDepts + " and " +
            codecase::equals(ctx, "userid", s.mark) + " )";
@@ -287,6 +289,26 @@ qint64 count(DbConnection& db, const QString& sql) {
 QString supplierShortName(const DataContext& ctx, const QString& suppNo) {
     Recordset rs = ctx.conn().query(quotationsql::supplierShortName(ctx, suppNo));
     return rs.eof() ? QString() : rs.text("SuppSName");
+}
+
+// The copies change pages all over the item indexes: read through a mapping, a page is not first
+// copied out of the file by a system call. Only for the export: mapped pages count as the program's
+// own memory. (A bigger page cache, sparing the spills of changed pages before the commit, costs more
+// than it saves.)
+ExportSettings::ExportSettings(const DataContext& ctx, DbConnection& db) : db_(db) {
+    if (ctx.gvDBType != QLatin1String("SQLITE")) return;
+    const QString mmapSize =
+        plainNumber(numericValue(db_.query(QStringLiteral("PRAGMA mmap_size")).value(0)));
+    db_.execute(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    back_ = QStringLiteral("PRAGMA mmap_size = ") + mmapSize;
+}
+
+ExportSettings::~ExportSettings() {
+    if (back_.isEmpty()) return;
+    try {
+        db_.execute(back_);
+    } catch (...) {  // a lost connection has nothing left to set back
+    }
 }
 
 }  // namespace quotationreads

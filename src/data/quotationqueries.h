@@ -140,4 +140,19 @@ PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const Cr
 qint64 count(DbConnection& db, const QString& sql);
 // The short name, or "" when there is no such supplier.
 QString supplierShortName(const DataContext& ctx, const QString& suppNo);
+
+// While it lives, an export's SQLite connection reads the file through a memory mapping; the
+// connection's own setting comes back when it ends, however the export ends. Nothing on other
+// databases. Made before the export's transaction begins.
+class ExportSettings {
+  public:
+    ExportSettings(const DataContext& ctx, DbConnection& db);
+    ~ExportSettings();
+    ExportSettings(const ExportSettings&) = delete;
+    ExportSettings& operator=(const ExportSettings&) = delete;
+
+  private:
+    DbConnection& db_;
+    QString back_;  // sets the connection's own mapping back; empty when nothing was set
+};
 }  // namespace quotationreads

@@ -213,16 +213,51 @@ QVariant QuotationRow::price() const {
 
 void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
                       const std::function<void(const QuotationRow& row)>& row) {
+    const bool sqlite = ctx.gvDBType == QLatin1String("SQLITE");
+    const QString supplier = codecase::column(ctx, "supp_po.suppno");
     // On SQLite the unary plus keeps the supplier index from serving the order: walking the whole
     // table in index order costs several times more than finding the period's rows and sorting them.
-    const QString sql =
+    const QString order = " order by " + (sqlite ? QStringLiteral("+") : QString()) + supplier + " , " +
+                          codecase::column(ctx, "supp_po.stkno") + " ," + kLastFirst;
+    const QString columns =
         "select supp_po.suppno , supp_po.stkno , stk.stkname , stk.stkdscp, stk.unit , supp_po.poprice from "
-        "supp_po "
-        " left join stk on " +
-        codecase::join(ctx, "supp_po.stkno", "stk.stkno") + periodWhere(ctx, p, suppNo) + " order by " +
-        (ctx.gvDBType == "SQLITE" ? "+" : "") + codecase::column(ctx, "supp_po.suppno") + " , " +
-        codecase::column(ctx, "supp_po.stkno") + " ," + kLastFirst;
-    each(ctx, sql, [&](const Recordset& rs) { row(QuotationRow(rs)); });
+        "supp_po ";
+    const QString where = periodWhere(ctx, p, suppNo);
+    const QString select =
+        columns + " left join stk on " + codecase::join(ctx, "supp_po.stkno", "stk.stkno") + where;
+    const auto read = [&](const QString& sql) {
+        each(ctx, sql, [&](const Recordset& rs) { row(QuotationRow(rs)); });
+    };
+    if (!suppNo.isEmpty() || (!sqlite && !ctx.isPg())) {
+        read(select + order);
+        return;
+    }
+    // Every supplier: the database sorts all of the period's rows before it gives the first. So the
+    // first supplier's rows come first, found through the supplier index in a moment, and the first
+    // page shows while the rest is sorted; together the two reads give the rows of one read, in its
+    // order (the supplier is the order's first key; on PostgreSQL rows without one come last).
+    // SQLite's unary plus keeps the period index out of the search for the first supplier.
+    const QString plus = sqlite ? QStringLiteral("+") : QString();
+    Recordset first = ctx.conn().query("select " + supplier + " from supp_po where " + plus +
+                                       "supp_po.PODateB <= " + QuotDate(ctx, p.dateE) + " and " + plus +
+                                       "supp_po.PODateE >= " + QuotDate(ctx, p.dateB) + " order by " +
+                                       supplier + " limit 1");
+    // Rows without a supplier come first on SQLite: then one read, as when there is no row.
+    if (first.eof() || first.value(0).isNull()) {
+        read(select + order);
+        return;
+    }
+    const QString key = QuotStr(ctx, first.text(0));
+    first.close();
+    // PostgreSQL would hash every item to join the few of one supplier: it looks each one up instead
+    // (the same rows: none found gives one row without the item's fields).
+    const QString firstSelect =
+        ctx.isPg()
+            ? columns + " left join lateral ( select stk.stkname , stk.stkdscp , stk.unit from stk where " +
+                  codecase::join(ctx, "supp_po.stkno", "stk.stkno") + " offset 0 ) stk on true" + where
+            : select;
+    read(firstSelect + " and " + supplier + " = " + key + order);
+    read(select + " and ( " + supplier + " > " + key + " or supp_po.suppno is null )" + order);
 }
 
 qint64 countQuotations(DbConnection& db, const DataContext& ctx, const Period& p, const QString& suppNo) {

@@ -31,11 +31,16 @@ namespace {
 class ButtonBar : public QWidget {
   public:
     std::function<void()> onClick;
+    std::function<void()> onResize;
     using QWidget::QWidget;
 
   protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && onClick) onClick();
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (onResize) onResize();
     }
 };
 
@@ -141,12 +146,25 @@ frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent),
     cmdSaveDoc_->hide();
     lblPage_ = new QLabel(bar);
     lblPage_->setObjectName("lblPage");
-    lblPage_->setGeometry(twRect(10400, 90, 2700, 420));
     lblPage_->setFont(textFont);
     lblPage_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette lp = lblPage_->palette();
     lp.setColor(QPalette::WindowText, Qt::white);
     lblPage_->setPalette(lp);
+    // After the buttons while the bar has the room (a maximised window), else on a row of its own.
+    bar->onResize = [this] {
+        const QRect exit = cmdExit_->geometry();
+        const int width =
+            lblPage_->fontMetrics().horizontalAdvance(pageOfText(9999, 9999)) + lblPage_->margin() * 2 + 4;
+        const int left = exit.right() + 1 + tw(240);
+        if (vsFrame_->width() >= left + width) {
+            lblPage_->setGeometry(left, exit.top(), width, exit.height());
+            vsFrame_->setFixedHeight(tw(600));
+        } else {
+            lblPage_->setGeometry(cmdSetupPrinter_->x(), tw(600), width, tw(360));
+            vsFrame_->setFixedHeight(tw(1000));
+        }
+    };
 
     elaMin_ = new QScrollArea(this);
     elaMin_->setObjectName("elaMin");

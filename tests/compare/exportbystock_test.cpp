@@ -305,6 +305,19 @@ TEST_P(ExportByStockTest, OneWinnerPerItemAndDepartment) {
     EXPECT_EQ(again.cleared, 0);
 }
 
+// The export reads SQLite's file through a mapping of its own; the connection reads as before once
+// the export is over, whether it copied or failed.
+TEST_P(ExportByStockTest, ConnectionReadsAsBeforeAfterTheExport) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "a setting of SQLite connections";
+    t->exec("PRAGMA mmap_size = 65536");
+    quote("P1", "S1", "V1", "K1", "Y");
+    ASSERT_EQ(run("1").outcome, Outcome::Done);
+    EXPECT_EQ(t->scalar("PRAGMA mmap_size"), "65536");
+    refuseInserts("NEW.USERID = 'STK-1'", "read-only");
+    ASSERT_EQ(run("1").outcome, Outcome::Failed);
+    EXPECT_EQ(t->scalar("PRAGMA mmap_size"), "65536");
+}
+
 // A lost connection in the middle leaves nothing half-applied and says so.
 TEST_P(ExportByStockTest, LostConnectionLeavesNothingAndSaysSo) {
     quote("P1", "S1", "V1", "K1", "Y");

@@ -353,6 +353,34 @@ TEST_P(ReportsTest, ReportFGroupsBySupplierThenItem) {
     EXPECT_EQ(frm->fgList().columns(), 6);
 }
 
+// Report F reads the first supplier's rows apart from the rest: together they keep one read's order,
+// with the supplier's codes in either letter case, a code with a blank after it, an item that is not
+// in the item table and rows without a supplier (first on SQLite, last on PostgreSQL, as the database
+// sorts them).
+TEST_P(ReportsTest, ReportFFirstSupplierReadApartKeepsTheOrder) {
+    quotes({{"B01", "I02", "7"},
+            {"a01", "K01", "2"},
+            {"A01", "X99", "3"},  // no such item
+            {"A01", "I01", "4"},
+            {"A01 ", "I02", "5"}});
+    const QStringList head{"期間:2024/02/01-2024/02/29", "廠商|產品代號|品名|規格|單位|單價"};
+    QStringList rows{"甲公司|I01|螺絲|M3|PCS|4", "甲公司|K01|鉚釘|R2|BOX|2", "甲公司|X99||||3",
+                     "甲公司|I02|螺帽|M4|PCS|5", "乙公司|I02|螺帽|M4|PCS|7"};
+    ASSERT_TRUE(run("F", period()).built);
+    EXPECT_EQ(buffer(), head + rows);
+
+    t->exec(
+        "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
+        "('P1', '2024/02/01 00:00:00', '2024/02/29 00:00:00', NULL, 'I01', 'D01', 6, '')");
+    const QString noSupplier = "|I01|螺絲|M3|PCS|6";
+    if (GetParam() == Backend::Pg)
+        rows.append(noSupplier);
+    else
+        rows.prepend(noSupplier);
+    ASSERT_TRUE(run("F", period()).built);
+    EXPECT_EQ(buffer(), head + rows);
+}
+
 // Report F's progress counts the rows read; its total, once read beside the rows, is the period's count.
 TEST_P(ReportsTest, ReportFProgressCountsTheRowsOfThePeriod) {
     t->exec(

@@ -293,6 +293,29 @@ TEST_F(PreviewTest, KeysTurnPagesAndTheBarTellsWhichPage) {
     EXPECT_EQ(v->value(), 0);
 }
 
+// The page count stays in sight: after the buttons in a wide window, on a row of its own in a
+// narrow one, over no button either way.
+TEST_F(PreviewTest, ThePageTextHasRoomAtEveryWidth) {
+    TestPreview frm(ctx);
+    frm.show();
+    frm.setWindowState(Qt::WindowNoState);
+    writeSampleReport(frm, 110);
+    auto* label = frm.findChild<QLabel*>("lblPage");
+    QWidget* bar = frm.findChild<QWidget*>("vsFrame");
+    for (int width : {500, 700, 1400}) {
+        frm.resize(width, 600);
+        QCoreApplication::processEvents();
+        const QRect r = label->geometry();
+        EXPECT_TRUE(bar->rect().contains(r)) << width;
+        EXPECT_GE(r.width(), label->fontMetrics().horizontalAdvance(label->text())) << width;
+        for (QPushButton* b : bar->findChildren<QPushButton*>()) {
+            if (!b->isVisible()) continue;
+            EXPECT_FALSE(b->geometry().intersects(r)) << width << " " << b->objectName().toStdString();
+        }
+        EXPECT_EQ(r.top() < button(frm, "cmdExit")->geometry().bottom(), width == 1400) << width;
+    }
+}
+
 TEST_F(PreviewTest, CtrlPlusMinusAndTheWheelZoomCtrlZeroFitsThePage) {
     TestPreview frm(ctx);
     frm.resize(800, 600);

@@ -200,7 +200,8 @@ qint64 copyBusinessData(const QString& sqliteFile, DbConnection& target) {
     tx.commit();
     if (pg) {
         for (const QByteArray& def : indexes) pgExec(pg, def);
-        pgExec(pg, "ANALYZE");
+        // Vacuumed as a site's loaded table soon is: the index-only reads then need no table visit.
+        pgExec(pg, "VACUUM ANALYZE");
     }
     return quotations;
 }
