@@ -11,7 +11,7 @@ SPC_BENCH_CASE("picker-load") {
     BenchTimer t;
     // What ShowPick does before the window appears.
     picker.list()->clearRows();
-    picker.FGLoad_NoRedraw(*picker.list(), criteriasql::stkList());
+    picker.FGLoad_NoRedraw(*picker.list(), lookupreads::items(env.g));
     picker.fgCode->resizeColumnToContents(0);
     picker.fgCode->resizeColumnToContents(1);
     picker.fgCode->setCurrentRow(0);

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "bench.h"
+#include "compare/columnsizing.h"
 #include "compare/comparison.h"
 #include "compare/decisionsupport.h"
 #include "compare/pricehistory.h"
@@ -36,12 +37,13 @@ SPC_BENCH_CASE("grid-cues") {
     const double cpu0 = cpuSeconds();
     Comparison cmp(env.ctx);
     TextWidthCache widths(layoutFont(QStringLiteral("新細明體"), 12));
-    cmp.setMeasure([&widths](const QString& s) { return widths.cellTwips(s); });
     ComparisonGridModel model(cmp);
     model.clear();
     PreviousPricesReader previous(env.ctx, c);
     cmp.build(c, true);
     model.reload();
+    // The window sizes its columns as it shows the build.
+    contentWidths(cmp, [&widths](const QString& s) { return widths.cellTwips(s); });
     const double build = t.seconds();
     const double cpu1 = cpuSeconds();
     BenchTimer cues;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "bench.h"
+#include "compare/columnsizing.h"
 #include "compare/comparison.h"
 #include "compare/decisionsupport.h"
 #include "compare/gridsheet.h"
@@ -32,14 +33,15 @@ struct ShownGrid {
     Comparison cmp;
     TextWidthCache widths{layoutFont(QStringLiteral("新細明體"), 12)};
     ComparisonGridModel model{cmp};
+    std::vector<int> widthTwips;
     explicit ShownGrid(BenchEnv& env) : cmp(env.ctx) {
-        cmp.setMeasure([this](const QString& s) { return widths.cellTwips(s); });
         cmp.setStatus([](const QString& m) { std::fprintf(stderr, "[status] %s\n", qPrintable(m)); });
     }
     bool build(const CriteriaValue& c) {
         model.clear();
         const bool cancel = cmp.build(c, true);
         model.reload();
+        widthTwips = contentWidths(cmp, [this](const QString& s) { return widths.cellTwips(s); });
         return !cancel;
     }
 };
@@ -148,7 +150,7 @@ SPC_BENCH_CASE("xlsx-grid") {
     cues.load(g.cmp);
     QTemporaryDir dir;
     BenchTimer t;
-    gridsheet::write(g.cmp, &cues, dir.filePath("grid.xlsx"));
+    gridsheet::write(g.cmp, g.widthTwips, &cues, dir.filePath("grid.xlsx"));
     const double s = t.seconds();
     report("xlsx-grid", g);
     std::fprintf(stderr, "xlsx-grid: %lld bytes\n", QFileInfo(dir.filePath("grid.xlsx")).size());

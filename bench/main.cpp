@@ -12,7 +12,7 @@
 
 #include "bench.h"
 #include "data/connection.h"
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 #include "support/demodata.h"
 #include "support/installation.h"
 

@@ -1,24 +1,27 @@
-// Column sizing of the comparison grid: each column as wide as its head and the widest text of the
-// rows shown, measured by the view's font.
+#include "compare/columnsizing.h"
+
 #include <algorithm>
 
 #include "compare/comparison.h"
 
-void Comparison::sizeColumns() {
-    if (!measure_) return;
-    std::vector<int> w(cols_.size(), 0);
-    for (size_t c = 0; c < cols_.size(); ++c) w[c] = measure_(cols_[c].head);
-    const int nc = cols();
-    const bool hasWinner = winnerCol_ > 0 && winnerCol_ < nc;
-    for (const Item& it : items_) {
-        if (it.hidden) continue;
-        w[ColCode] = std::max(w[ColCode], measure_(it.code));
-        w[ColName] = std::max(w[ColName], measure_(it.name));
-        w[ColUnit] = std::max(w[ColUnit], measure_(it.unit));
-        w[ColSpec] = std::max(w[ColSpec], measure_(it.spec));
-        if (hasWinner && !it.winner.isEmpty()) w[winnerCol_] = std::max(w[winnerCol_], measure_(it.winner));
-        for (const Cell& c : it.cells)
-            if (c.col < nc) w[c.col] = std::max(w[c.col], measure_(quotes_[c.quote].price));
+std::vector<int> contentWidths(const Comparison& cmp, const TextMeasure& measure) {
+    const int nc = cmp.cols();
+    std::vector<int> w(size_t(nc), 0);
+    for (int c = 0; c < nc; ++c) w[size_t(c)] = measure(cmp.head(c));
+    const int winner = cmp.winnerCol();
+    const bool hasWinner = winner > 0 && winner < nc;
+    const auto widen = [&](int c, const QString& text) {
+        w[size_t(c)] = std::max(w[size_t(c)], measure(text));
+    };
+    for (int row = 1; row < cmp.rows(); ++row) {
+        if (cmp.rowHidden(row)) continue;
+        for (int c = Comparison::ColCode; c <= Comparison::ColSpec; ++c) widen(c, cmp.text(row, c));
+        if (hasWinner) {
+            const QString name = cmp.text(row, winner);
+            if (!name.isEmpty()) widen(winner, name);
+        }
+        for (const Comparison::Cell& cell : cmp.cellsOf(row))
+            if (cell.col < nc) widen(cell.col, cmp.quotations()[size_t(cell.quote)].price);
     }
-    for (size_t c = 0; c < cols_.size(); ++c) cols_[c].widthTwips = w[c];
+    return w;
 }

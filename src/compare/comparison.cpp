@@ -9,6 +9,7 @@
 #include "data/besideread.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/decisionwrites.h"
 #include "data/quotationqueries.h"
 #include "data/reportqueries.h"
 #include "platform/errorlog.h"
@@ -163,8 +164,7 @@ bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
         clearGrid();
         return false;
     }
-    // The cells' fill sizes the columns.
-    if (!setColumns(false)) return false;
+    if (!setColumns()) return false;
     fill();
     showOtherSuppliers(showAllSuppliers);
     return false;
@@ -217,16 +217,6 @@ void Comparison::addSupplierColumns(const CriteriaValue& c) {
     }
 }
 
-QString Comparison::dataSql(const CriteriaValue& c) const {
-    QStringList codes;
-    for (const auto& s : supp_) codes << s.code;
-    return quotationsql::supplierLed(ctx_, c, codes);
-}
-
-QString Comparison::poDataSql(const CriteriaValue& c) const {
-    return quotationsql::quotations(ctx_, c);
-}
-
 bool Comparison::readSupplierLed(const CriteriaValue& c) {
     try {
         clearRowsToHead();
@@ -235,7 +225,9 @@ bool Comparison::readSupplierLed(const CriteriaValue& c) {
         if (supp_.empty()) return false;
         std::vector<int> newRows;
         qint64 n = 0;
-        const bool any = quotationreads::quotations(ctx_.conn(), dataSql(c), [&](const QuotationRow& r) {
+        QStringList codes;
+        for (const auto& s : supp_) codes << s.code;
+        const bool any = quotationreads::supplierLed(ctx_.conn(), ctx_, c, codes, [&](const QuotationRow& r) {
             const double rno = numericValue(r.rno());
             const QString stkNo = r.stkNo();
             const QString suppNo = r.suppNo();
@@ -272,11 +264,10 @@ void Comparison::readOutsideWinners(const CriteriaValue& c) {
         QStringList codes;
         for (int i = 0; i < enteredSuppliers_; ++i) codes << supp_[size_t(i)].code;
         QHash<QString, QString> names;
-        for (Recordset rs = ctx_.conn().query(quotationsql::outsideWinners(ctx_, c, codes)); !rs.eof();
-             rs.moveNext()) {
-            const int row = itemRow_.value(codecase::key(ctx_, rs.text(1)), 0);
+        for (OutsideWinnerRow& w : quotationreads::outsideWinners(ctx_.conn(), ctx_, c, codes)) {
+            const int row = itemRow_.value(codecase::key(ctx_, w.stkNo), 0);
             if (row == 0) continue;
-            outside_.push_back({row, qint64(numericValue(rs.value(0))), rs.text(2), {}});
+            outside_.push_back({row, qint64(w.rno), std::move(w.suppNo), {}});
         }
         for (OutsideWinner& w : outside_) {
             const QString key = codecase::key(ctx_, w.suppNo);
@@ -307,7 +298,7 @@ void Comparison::fillItemFields(std::vector<int>& rowsToFill) {
             for (size_t i = from; i < to; ++i) codes << items_[rowsToFill[i] - 1].code;
             QHash<QString, int> found;  // key -> first row of the answer
             std::vector<ItemRow> fields;
-            quotationreads::items(ctx_.conn(), quotationsql::itemFields(ctx_, codes), [&](ItemRow&& r) {
+            quotationreads::itemFields(ctx_.conn(), ctx_, codes, [&](ItemRow&& r) {
                 const QString key = codecase::key(ctx_, r.code);
                 if (found.contains(key)) return;
                 found.insert(key, int(fields.size()));
@@ -332,11 +323,11 @@ Comparison::ItemList Comparison::readItemList(DbConnection& db, const DataContex
                                               const std::function<void(qint64 done)>& tick) {
     ItemList l;
     // Room for all at once: a growing list is copied and new memory touched at each step.
-    const qint64 count = std::max<qint64>(quotationreads::count(db, quotationsql::itemCount(ctx, c)), 0);
+    const qint64 count = std::max<qint64>(quotationreads::itemCount(db, ctx, c), 0);
     l.items.reserve(size_t(count));
     l.rowOf.reserve(qsizetype(count));
     qint64 n = 0;
-    quotationreads::items(db, quotationsql::items(ctx, c), [&](ItemRow&& r) {
+    quotationreads::rangeItems(db, ctx, c, [&](ItemRow&& r) {
         Item it;
         it.code = std::move(r.code);
         it.name = std::move(r.name);
@@ -394,9 +385,9 @@ Comparison::ItemLed Comparison::readItemLed(const CriteriaValue& c) {
     bool any = false;
     try {
         qint64 n = 0;
-        const qint64 count = quotationreads::count(ctx_.conn(), quotationsql::quotationCount(ctx_, c));
+        const qint64 count = quotationreads::quotationCount(ctx_.conn(), ctx_, c);
         quotes_.reserve(size_t(std::max<qint64>(count, 0)));
-        any = quotationreads::quotations(ctx_.conn(), poDataSql(c), [&](const QuotationRow& r) {
+        any = quotationreads::periodQuotations(ctx_.conn(), ctx_, c, [&](const QuotationRow& r) {
             if (n == 0 && !takeItems()) throw NoItemsToPlace{};
             pulse(++n, count);
             const int row = itemRow_.value(codecase::key(ctx_, r.stkNo()), 0);
@@ -469,7 +460,7 @@ int Comparison::addQuotation(int row, double rno, const QString& suppNo, const Q
     }
 }
 
-bool Comparison::setColumns(bool size) {
+bool Comparison::setColumns() {
     try {
         std::vector<QString> heads;
         for (const auto& s : supp_)
@@ -482,7 +473,6 @@ bool Comparison::setColumns(bool size) {
         for (const auto& h : heads) cols_.push_back({h});
         cols_.push_back({QStringLiteral("決標廠商")});
         for (auto& col : cols_) col.hidden = false;
-        if (size) sizeColumns();
         return true;
     } catch (...) {
         noteFailure("SetGrid");
@@ -524,7 +514,6 @@ void Comparison::fill() {
         for (int i = 0; i < nq; ++i) rowQuotes_[size_t(next[size_t(quotes_[i].row)]++)] = i;
         for (int i = int(outside_.size()) - 1; i >= 0; --i) items_[outside_[size_t(i)].row - 1].outside = i;
         for (int row = 1; row <= nRows; ++row) items_[row - 1].winner = winnerText(row);
-        sizeColumns();
         built_ = nq > 0;
     } catch (...) {
         noteFailure("DataFill");
@@ -817,13 +806,9 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         std::vector<DecisionRow> found;
         const auto readSome = [&](const QStringList& some) {
             const size_t keep = found.size();
-            locking::readLocked(
-                ctx_, db, quotationsql::decisionRows(ctx_, criteria_, some),
-                [&](const Recordset& rs) {
-                    found.push_back({qint64(numericValue(rs.value(0))), rs.text(1), rs.text(2), rs.text(3),
-                                     fieldText(rs.value(4)).toUpper()});
-                },
-                waiting, locking::kWaitLimitSeconds, [&] { found.resize(keep); });
+            decisionwrites::readRows(
+                ctx_, db, criteria_, some, [&](DecisionRow&& d) { found.push_back(std::move(d)); }, waiting,
+                [&] { found.resize(keep); });
         };
         if (codes.isEmpty()) readSome({});
         for (qsizetype from = 0; from < codes.size(); from += kCodesPerRead)
@@ -883,12 +868,9 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
             writes.begin(), writes.end(),
             [](const quotationsql::FlagByRNo& a, const quotationsql::FlagByRNo& b) { return a.rno < b.rno; });
         const qint64 total = qint64(writes.size());
-        qint64 done = 0;
-        for (const auto& [sql, rowsCovered] : quotationsql::saveByRNo(writes)) {
-            db.execute(sql);
-            done += rowsCovered;
+        decisionwrites::writeFlags(db, writes, [&](qint64 done) {
             if (progress_) progress_(done, total);
-        }
+        });
         locking::commit(ctx_, tx, waiting);
         result = {items, int(writes.size())};
     };

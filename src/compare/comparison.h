@@ -73,14 +73,11 @@ class Comparison {
     using Progress = std::function<void(qint64 done, qint64 total)>;
     // Messages for the status line.
     using Status = std::function<void(const QString& msg)>;
-    // Width of a text in twips, for sizing the columns to their contents.
-    using Measure = std::function<int(const QString& text)>;
 
     explicit Comparison(DataContext& ctx);
 
     void setProgress(Progress p) { progress_ = std::move(p); }
     void setStatus(Status s) { status_ = std::move(s); }
-    void setMeasure(Measure m) { measure_ = std::move(m); }
 
     // ---- the grid as shown ----
     int rows() const { return int(items_.size()) + 1; }
@@ -91,8 +88,6 @@ class Comparison {
     // The grid row of an item code as the database matches it, 0 when the grid has no such item.
     int rowOfCode(const QString& code) const;
     bool colHidden(int col) const { return cols_.at(col).hidden; }
-    // Display width after the last sizing, in twips; hidden columns keep theirs.
-    int colWidthTwips(int col) const { return cols_.at(col).widthTwips; }
     bool rightAligned(int col) const { return col >= FirstSuppCol && col <= lastSupplierCol_; }
     bool isWinnerCol(int col) const { return col == winnerCol_ && winnerCol_ > 0; }
     // The winner cell names a supplier that is not in the grid (a grid of entered suppliers).
@@ -119,8 +114,8 @@ class Comparison {
     const std::vector<StepFailure>& failures() const { return failures_; }
 
     // ---- the build ----
-    // The whole build after the dates were checked. Returns true when the previous page must stay in
-    // front (the cancel flag); the status line got the reason.
+    // The whole build after the dates were checked. Returns true when the criteria found nothing to
+    // lay out (no quotation, no item); the status line got the reason.
     bool build(const CriteriaValue& c, bool showAllSuppliers);
 
     // Empties supplierColumns and quotations down to their heads.
@@ -136,17 +131,11 @@ class Comparison {
     int addQuotation(int row, double rno, const QString& suppNo, const QString& price, const QString& bestBuy,
                      bool priced = true, const QString& remark = QString(),
                      const QVariant& poNum = QVariant());
-    // The supplier and winner columns; `size`: sized to the texts as they stand.
-    bool setColumns(bool size = true);
+    // The supplier and winner columns.
+    bool setColumns();
     void fill();
     // "顯示所有的廠商": shows or hides the quoted columns after the entered suppliers.
     void showOtherSuppliers(bool show);
-    // Sizes every column to its head and the texts of the rows shown.
-    void sizeColumns();
-
-    // The statements of the build, for the record.
-    QString dataSql(const CriteriaValue& c) const;
-    QString poDataSql(const CriteriaValue& c) const;
 
     // The last build placed quotations in the grid: there is something to decide and to save.
     bool built() const { return built_; }
@@ -248,7 +237,6 @@ class Comparison {
         QString head;
         bool hidden = false;
         bool quoted = false;
-        int widthTwips = 0;
     };
 
     const Cell* cell(int row, int col) const;
@@ -305,7 +293,6 @@ class Comparison {
     CriteriaValue criteria_;
     Progress progress_;
     Status status_;
-    Measure measure_;
 
     BigArray<Item> items_;
     QHash<QString, int> itemRow_;  // item code key -> grid row

@@ -59,9 +59,7 @@ CheckOutcome CriteriaChecks::checkDate(QString& text, const QString& proc) {
 }
 
 bool CriteriaChecks::findWarehouse(const QString& code, QString& stored) {
-    QString none;
-    return lookupreads::codeAndName(ctx_, criteriasql::warehouse(ctx_, code), "StockNo", QString(), stored,
-                                    none);
+    return lookupreads::warehouse(ctx_, code, stored);
 }
 
 CheckOutcome CriteriaChecks::checkDept(QString& deptNo, QString& deptName) {
@@ -80,8 +78,7 @@ CheckOutcome CriteriaChecks::checkDept(QString& deptNo, QString& deptName) {
         }
         if (deptNo.size() != 3) return {false, "部門別代碼一定要三碼"};
         QString code, name;
-        if (!lookupreads::codeAndName(ctx_, criteriasql::dept(ctx_, d), "CompNo", "CompSName", code, name))
-            return {false, "無此部門代號"};
+        if (!lookupreads::department(ctx_, d, code, name)) return {false, "無此部門代號"};
         deptNo = code;
         deptName = name;
         return {};
@@ -97,7 +94,7 @@ CheckOutcome CriteriaChecks::checkStk(CriteriaField field, QString& stkNo, QStri
     try {
         if (stkNo.trimmed().isEmpty()) return {};
         QString code, name;
-        if (!lookupreads::codeAndName(ctx_, criteriasql::stk(ctx_, stkNo), "STKNo", "STKName", code, name))
+        if (!lookupreads::item(ctx_, stkNo, code, name))
             return {false, from ? "無此無此物料代號" : "無此物料代號"};
         stkNo = code;
         stkName = name;
@@ -117,9 +114,7 @@ CheckOutcome CriteriaChecks::checkSupp(int index, CriteriaFields& t) {
         const CheckOutcome unique = CheckSupp(index, code, t.suppNo);
         if (!unique.pass) return unique;
         QString stored, found;
-        if (!lookupreads::codeAndName(ctx_, criteriasql::supp(ctx_, code), "SuppNo", "SuppName", stored,
-                                      found))
-            return {false, "廠商代號錯誤"};
+        if (!lookupreads::supplier(ctx_, code, stored, found)) return {false, "廠商代號錯誤"};
         code = stored;
         name = found;
         return {};
@@ -152,9 +147,8 @@ RangeOutcome CriteriaChecks::checkRanges(const CriteriaValue& c) {
     if (periodReversed(c)) return {false, "報價有效日期迄日不可以早於起日", CriteriaField::PODateE};
     if (c.stkNoB.isEmpty() || c.stkNoE.isEmpty()) return {};
     try {
-        const QString reversed =
-            ctx_.conn().query(criteriasql::codesReversed(ctx_, c.stkNoB, c.stkNoE)).text("Reversed");
-        if (reversed.toInt() == 1) return {false, "物料代號迄號不可以小於起號", CriteriaField::STKNoE};
+        if (lookupreads::codesReversed(ctx_, c.stkNoB, c.stkNoE))
+            return {false, "物料代號迄號不可以小於起號", CriteriaField::STKNoE};
     } catch (...) {
         log("CheckRanges");
     }
@@ -178,25 +172,22 @@ CheckOutcome CriteriaChecks::DataCheck(const QString& poDateB, const QString& po
 }
 
 QString CriteriaChecks::GetLTYPE(const PickOne& pick) {
-    Recordset rs = ctx_.conn().query(criteriasql::ltypeList(ctx_));
-    if (rs.eof()) return {};
+    const TextRows rows = lookupreads::itemClasses(ctx_);
+    if (rows.empty()) return {};
     QString item;
-    return pick && pick(rs, item) ? item : QString();
+    return pick && pick(rows, item) ? item : QString();
 }
 
 bool CriteriaChecks::GetSupp(QString& code, QString& name, const PickTwo& pick) {
-    const QString filter = criteriasql::suppFilter(ctx_, code);
-    const int count = ctx_.conn().query(criteriasql::suppCount(filter)).text("RecCount").toInt();
-    if (count == 0) return false;
-    Recordset rs = ctx_.conn().query(criteriasql::suppList(filter));
-    if (rs.eof()) return false;
-    if (count == 1) {
-        code = rs.text("SuppNo");
-        name = rs.text("SuppName");
+    const TextRows rows = lookupreads::suppliers(ctx_, code);
+    if (rows.empty()) return false;
+    if (rows.rows() == 1) {
+        code = rows.at(0, 0);
+        name = rows.at(0, 1);
         return true;
     }
     QString c, n;
-    if (!pick || !pick(rs, "廠商代號", "廠商名稱", c, n)) return false;
+    if (!pick || !pick(rows, "廠商代號", "廠商名稱", c, n)) return false;
     code = c;
     name = n;
     return true;
@@ -204,7 +195,7 @@ bool CriteriaChecks::GetSupp(QString& code, QString& name, const PickTwo& pick) 
 
 bool GetSuppName(DataContext& ctx, const QString& suppNo, QString& name) {
     try {
-        return lookupreads::firstText(ctx, criteriasql::suppName(ctx, suppNo), "SuppName", name);
+        return lookupreads::supplierName(ctx, suppNo, name);
     } catch (...) {
         logError(ctx, "GetSuppName");
         return false;

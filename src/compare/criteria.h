@@ -35,10 +35,10 @@ bool periodReversed(const CriteriaValue& c);
 // the code in its field.
 class CriteriaChecks {
   public:
-    // Shows a record set in the one-column list; true with the chosen text.
-    using PickOne = std::function<bool(Recordset& rs, QString& item)>;
-    // Shows a record set in the two-column list under two heads; true with the chosen code and name.
-    using PickTwo = std::function<bool(Recordset& rs, const QString& head1, const QString& head2,
+    // Shows rows in the one-column list; true with the chosen text.
+    using PickOne = std::function<bool(const TextRows& rows, QString& item)>;
+    // Shows rows in the two-column list under two heads; true with the chosen code and name.
+    using PickTwo = std::function<bool(const TextRows& rows, const QString& head1, const QString& head2,
                                        QString& code, QString& name)>;
 
     explicit CriteriaChecks(DataContext& ctx) : ctx_(ctx) {}

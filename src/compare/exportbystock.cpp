@@ -5,7 +5,7 @@
 
 #include "data/codecase.h"
 #include "data/conversions.h"
-#include "data/quotationqueries.h"
+#include "data/exportqueries.h"
 #include "data/supppo.h"
 #include "platform/errorlog.h"
 
@@ -50,23 +50,20 @@ struct AllRefused {
 };
 
 quotationsql::ExportScope scopeOf(const DataContext& ctx, const CriteriaValue& c) {
-    return {"S" + c.stockNo, QuotDate(ctx, c.storedB()), QuotDate(ctx, c.storedE()),
-            ExportByStock::exportMark(c.stockNo)};
+    return exportwrites::scope(ctx, c, ExportByStock::exportMark(c.stockNo));
 }
 
 // The chosen items of the warehouse's department, and its departments but its own.
 void readPlan(DataContext& ctx, DbConnection& db, const CriteriaValue& c, const quotationsql::ExportScope& s,
               ExportByStockResult& r) {
-    r.items = int(quotationreads::count(db, quotationsql::exportSourceCount(ctx, s)));
+    r.items = exportwrites::sourceCount(db, ctx, s);
     if (r.items == 0) return;
-    for (Recordset corp = db.query(quotationsql::exportDepartments(ctx, c.stockNo)); !corp.eof();
-         corp.moveNext()) {
-        const QString code = corp.text("CompNo");
+    for (const exportwrites::Department& d : exportwrites::departments(db, ctx, c.stockNo)) {
         // The warehouse's own department is the source, never a target: its copies would
         // become source rows of the next run.
-        if (code.isEmpty() || codecase::key(ctx, code) == codecase::key(ctx, s.stockDept)) continue;
-        r.departments << code;
-        r.departmentNames << corp.text("CompSName");
+        if (d.code.isEmpty() || codecase::key(ctx, d.code) == codecase::key(ctx, s.stockDept)) continue;
+        r.departments << d.code;
+        r.departmentNames << d.name;
     }
     r.outcome = r.departments.isEmpty() ? Outcome::NoDepartments : Outcome::Ready;
 }
@@ -184,24 +181,22 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         readPlan(ctx_, db, c, scope, result);
         if (result.outcome != Outcome::Ready) return result;
 
-        db.execute(quotationsql::exportDeleteCopies(ctx_, scope));
-        const QString sources = quotationsql::exportSources(ctx_, scope);
+        exportwrites::deleteCopies(db, ctx_, scope);
         std::optional<std::vector<SUPP_PO_ROW>> rows;  // read when a department is copied row by row
         Refusals refusals;
         const int total = result.items * int(result.departments.size());
         int done = 0;
         // Runs `write` undone alone when the database refuses it; false then, with the refusal.
         const auto undoable = [&](const std::function<void()>& write, AppError& refused) {
-            db.execute(QStringLiteral("SAVEPOINT spc_copy"));
+            exportwrites::beginCopy(db);
             try {
                 write();
-                db.execute(QStringLiteral("RELEASE SAVEPOINT spc_copy"));
+                exportwrites::keepCopy(db);
                 return true;
             } catch (...) {
                 refused = errorlog::fromException(std::current_exception());
                 try {
-                    db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT spc_copy"));
-                    db.execute(QStringLiteral("RELEASE SAVEPOINT spc_copy"));
+                    exportwrites::undoCopy(db);
                 } catch (...) {
                     throw RunBroken{refused};
                 }
@@ -215,27 +210,23 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         QStringList written;  // departments that received copies
         AppError refused(0L, QString());
         // Every department in one statement; when the database refuses it, department by department.
-        const QString copyAll = suppPoCopySql(ctx_, sources, targets, scope.mark);
         int copiedAll = 0;
-        if (!copyAll.isEmpty() && undoable([&] { copiedAll = db.execute(copyAll); }, refused)) {
+        if (exportwrites::copiesInOneStatement(ctx_, targets) &&
+            undoable([&] { copiedAll = exportwrites::copySources(db, ctx_, scope, targets); }, refused)) {
             result.inserted = copiedAll;
             written = result.departments;
             if (progress) progress(total, total);
         } else {
             for (const SuppPoCopy& target : targets) {
                 int copied = 0;
-                const QString copyOne = suppPoCopySql(ctx_, sources, {target}, scope.mark);
-                if (!copyOne.isEmpty() && undoable([&] { copied = db.execute(copyOne); }, refused)) {
+                const std::vector<SuppPoCopy> one{target};
+                if (exportwrites::copiesInOneStatement(ctx_, one) &&
+                    undoable([&] { copied = exportwrites::copySources(db, ctx_, scope, one); }, refused)) {
                     done += result.items;
                     if (progress) progress(done, total);
                 } else {
                     // One by one, to skip just the copies the database refuses.
-                    if (!rows) {
-                        rows.emplace();
-                        for (Recordset rs = db.query(quotationsql::exportSourceRows(ctx_, scope)); !rs.eof();
-                             rs.moveNext())
-                            rows->push_back(suppPoRowFrom(rs));
-                    }
+                    if (!rows) rows = exportwrites::sourceRows(db, ctx_, scope);
                     for (const SUPP_PO_ROW& src : *rows) {
                         SUPP_PO_ROW row = copyOf(src, scope.mark);
                         row.DeptNo = target.deptNo;
@@ -253,8 +244,8 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         }
         result.departmentsWritten = int(written.size());
         if (!written.isEmpty())
-            result.cleared = db.execute(quotationsql::exportClearOtherWinners(
-                ctx_, scope, written, result.inserted == result.items * int(result.departments.size())));
+            result.cleared = exportwrites::clearOtherWinners(
+                db, ctx_, scope, written, result.inserted == result.items * int(result.departments.size()));
 
         if (result.inserted == 0 && refusals.causes.size() == 1) throw AllRefused{refusals.causes.front()};
         for (const Refusals::Cause& cause : refusals.causes)

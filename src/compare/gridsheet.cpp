@@ -18,7 +18,8 @@ QStringList headings(const Comparison& cmp) {
     return h;
 }
 
-void write(const Comparison& cmp, const DecisionSupport* cues, const QString& path) {
+void write(const Comparison& cmp, const std::vector<int>& widthTwips, const DecisionSupport* cues,
+           const QString& path) {
     XlsxSheet sheet(path, kTitle);
     const bool withCues = cues && cues->loaded();
     int row = 0;
@@ -31,8 +32,9 @@ void write(const Comparison& cmp, const DecisionSupport* cues, const QString& pa
     double width = 0;
     for (int c = 0; c < cols; ++c) {
         sheet.text(row, c, cmp.head(c), &head);
-        sheet.column(c, cmp.colWidthTwips(c), cmp.colHidden(c));
-        if (!cmp.colHidden(c)) width += cmp.colWidthTwips(c);
+        const int w = c < int(widthTwips.size()) ? widthTwips[size_t(c)] : 0;
+        sheet.column(c, w, cmp.colHidden(c));
+        if (!cmp.colHidden(c)) width += w;
     }
     const int headRow = row++;
     const auto isPrice = [&cmp](int c) {

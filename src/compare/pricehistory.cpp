@@ -10,18 +10,10 @@
 #include "data/quotationqueries.h"
 
 namespace {
-QString textOf(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
-}
-
 QString periodText(const DataContext& ctx, const QDate& b, const QDate& e) {
     return DBDateDisp(ctx, QDateTime(b, QTime())) + "～" + DBDateDisp(ctx, QDateTime(e, QTime()));
 }
 }  // namespace
-
-QString priceHistorySql(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo) {
-    return quotationsql::priceHistory(ctx, c, stkNo);
-}
 
 PriceHistory loadPriceHistory(DataContext& ctx, const PriceHistoryRequest& r) {
     PriceHistory h;
@@ -43,15 +35,15 @@ PriceHistory loadPriceHistory(DataContext& ctx, const PriceHistoryRequest& r) {
     // Per series and period: the quotation that counts comes last (quotationOrder).
     std::vector<std::map<std::pair<QDate, QDate>, PricePoint>> points(h.series.size());
     std::map<std::pair<QDate, QDate>, bool> periods;
-    for (Recordset rs = ctx.conn().query(priceHistorySql(ctx, c, r.stkNo)); !rs.eof(); rs.moveNext()) {
-        const QDate b = readDate(rs.value(0)).date(), e = readDate(rs.value(1)).date();
-        const QString supp = textOf(rs.value(2));
+    quotationreads::priceHistory(ctx, c, r.stkNo, [&](HistoryRow&& row) {
+        const QDate b = row.begin, e = row.end;
+        const QString& supp = row.suppNo;
         const QString key = codecase::key(ctx, supp);
         int s = index.value(key, -1);
         if (s < 0) {
             s = int(h.series.size());
             index.insert(key, s);
-            QString name = textOf(rs.value(5));
+            const QString& name = row.shortName;
             h.series.push_back({supp, name.isEmpty() ? supp : name, {}});
             points.emplace_back();
         }
@@ -59,11 +51,11 @@ PriceHistory loadPriceHistory(DataContext& ctx, const PriceHistoryRequest& r) {
         PricePoint& p = points[size_t(s)][{b, e}];
         p.begin = b;
         p.end = e;
-        p.price = numericValue(rs.value(3));
-        p.decided = textOf(rs.value(4)).trimmed().toUpper() == QLatin1String("Y");
-        p.remark = textOf(rs.value(6)).trimmed();
-        p.poNum = rs.value(7).isNull() ? QVariant() : QVariant(numericValue(rs.value(7)));
-    }
+        p.price = row.price;
+        p.decided = row.bestBuy.trimmed().toUpper() == QLatin1String("Y");
+        p.remark = row.remark.trimmed();
+        p.poNum = row.poNum;
+    });
     bool first = true;
     for (size_t s = 0; s < h.series.size(); ++s) {
         for (auto& [period, p] : points[s]) {

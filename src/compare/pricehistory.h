@@ -50,7 +50,6 @@ struct PriceHistoryRequest {
 // several quotations of one period count as one, as for the grid's previous period
 // (quotationOrder). Throws AppError.
 PriceHistory loadPriceHistory(DataContext& ctx, const PriceHistoryRequest& r);
-QString priceHistorySql(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo);
 
 // The hover text of a point: supplier, period, price and whether it was decided, and its terms.
 QString pricePointText(const DataContext& ctx, const PriceSeries& s, const PricePoint& p);

@@ -112,12 +112,11 @@ QString cellPrice(double v) {
 
 }  // namespace
 
-GridSnapshot snapshotOf(const Comparison& cmp) {
+GridSnapshot snapshotOf(const Comparison& cmp, std::vector<int> widthTwips) {
     GridSnapshot s;
-    for (int c = 0; c < cmp.cols(); ++c) {
-        s.heads << cmp.head(c);
-        s.widthTwips.push_back(cmp.colWidthTwips(c));
-    }
+    for (int c = 0; c < cmp.cols(); ++c) s.heads << cmp.head(c);
+    s.widthTwips = std::move(widthTwips);
+    s.widthTwips.resize(size_t(cmp.cols()), 0);
     s.rows.reserve(cmp.rows() - 1);
     for (int r = 1; r < cmp.rows(); ++r) {
         QStringList cells;

@@ -23,7 +23,8 @@ struct GridSnapshot {
     std::vector<bool> rowHidden;    // per grid row 1 and on
     std::vector<int> widthTwips;    // display width per column
 };
-GridSnapshot snapshotOf(const Comparison& cmp);
+// The grid as it stands, its columns `widthTwips` wide (0 where none is given).
+GridSnapshot snapshotOf(const Comparison& cmp, std::vector<int> widthTwips = {});
 
 // Calls back into the caller while a report runs.
 struct ReportHooks {

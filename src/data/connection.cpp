@@ -83,9 +83,9 @@ ConnectOutcome openProgramConnection(DataContext& ctx, const QString& keyArg) {
         ctx.gvMsg = text;
         return ConnectOutcome{false, text};
     };
-    const QString key = keyArg.isEmpty() ? settings::get("SYS", "VX", "APID") : keyArg;
-    ctx.gvCntStr = settings::get("VEXOR", "ADOCntStr", key);
-    const QString stored = settings::get("VEXOR", "DBPWD", key);
+    const QString key = keyArg.isEmpty() ? settings::handOver().apid : keyArg;
+    ctx.gvCntStr = settings::connectionString(key);
+    const QString stored = settings::cipheredPassword(key);
     if (ctx.gvCntStr.isEmpty()) return refused("未設定連線字串!\r\n請系統管理人員檢查主選單系統設定");
     if (!stored.isEmpty()) {
         // The key that deciphers the stored password is a setting of the installation.

@@ -30,9 +30,8 @@ struct DataContext {
     QString gvDBPwd;
     std::unique_ptr<DbConnection> gvConn;
 
-    // Shared buffers: meaningful only between the statement that sets them and the one that uses them.
+    // Shared buffer: meaningful only between the statement that sets it and the one that uses it.
     QVariant gvMsg;
-    QVariant gvTemp;
 
     DbConnection& conn() const { return *gvConn; }
     bool isPg() const { return gvDBType == QLatin1String("PG_SQL"); }

@@ -45,10 +45,6 @@ QString suppFilter(const DataContext& ctx, const QString& start) {
     return filter;
 }
 
-QString suppCount(const QString& filter) {
-    return "Select Count(*) as RecCount from supp " + filter;
-}
-
 QString suppList(const QString& filter) {
     return "Select suppno , suppsname as SuppName from supp " + filter + " Order by suppno ";
 }
@@ -75,6 +71,34 @@ QString stkList() {
 }  // namespace criteriasql
 
 namespace lookupreads {
+TextRows rows(const DataContext& ctx, const QString& sql) {
+    Recordset rs = ctx.conn().query(sql);
+    TextRows t;
+    const int n = rs.fieldCount();
+    for (int c = 0; c < n; ++c) t.fields << rs.fieldName(c);
+    for (; !rs.eof(); rs.moveNext())
+        for (int c = 0; c < n; ++c) t.cells.push_back(rs.text(c));
+    return t;
+}
+
+TextRows departments(const DataContext& ctx) {
+    return rows(ctx, criteriasql::deptList());
+}
+
+TextRows items(const DataContext& ctx) {
+    return rows(ctx, criteriasql::stkList());
+}
+
+TextRows itemClasses(const DataContext& ctx) {
+    return rows(ctx, criteriasql::ltypeList(ctx));
+}
+
+TextRows suppliers(const DataContext& ctx, const QString& start) {
+    return rows(ctx, criteriasql::suppList(criteriasql::suppFilter(ctx, start)));
+}
+
+namespace {
+// The text of `field` in the first row of `sql`; false when the query gave no row.
 bool firstText(const DataContext& ctx, const QString& sql, const QString& field, QString& out) {
     Recordset rs = ctx.conn().query(sql);
     if (rs.eof()) return false;
@@ -82,6 +106,8 @@ bool firstText(const DataContext& ctx, const QString& sql, const QString& field,
     return true;
 }
 
+// The code (blanks trimmed) and, when `nameField` is given, the name of the first row of `sql`; false
+// (both unchanged) when the query gave no row.
 bool codeAndName(const DataContext& ctx, const QString& sql, const QString& codeField,
                  const QString& nameField, QString& code, QString& name) {
     Recordset rs = ctx.conn().query(sql);
@@ -89,6 +115,32 @@ bool codeAndName(const DataContext& ctx, const QString& sql, const QString& code
     code = rs.text(codeField).trimmed();
     if (!nameField.isEmpty()) name = rs.text(nameField);
     return true;
+}
+}  // namespace
+
+bool department(const DataContext& ctx, const QString& deptNo, QString& code, QString& name) {
+    return codeAndName(ctx, criteriasql::dept(ctx, deptNo), "CompNo", "CompSName", code, name);
+}
+
+bool item(const DataContext& ctx, const QString& stkNo, QString& code, QString& name) {
+    return codeAndName(ctx, criteriasql::stk(ctx, stkNo), "STKNo", "STKName", code, name);
+}
+
+bool supplier(const DataContext& ctx, const QString& suppNo, QString& code, QString& name) {
+    return codeAndName(ctx, criteriasql::supp(ctx, suppNo), "SuppNo", "SuppName", code, name);
+}
+
+bool warehouse(const DataContext& ctx, const QString& stockNo, QString& stored) {
+    QString none;
+    return codeAndName(ctx, criteriasql::warehouse(ctx, stockNo), "StockNo", QString(), stored, none);
+}
+
+bool codesReversed(const DataContext& ctx, const QString& from, const QString& to) {
+    return ctx.conn().query(criteriasql::codesReversed(ctx, from, to)).text("Reversed").toInt() == 1;
+}
+
+bool supplierName(const DataContext& ctx, const QString& suppNo, QString& name) {
+    return firstText(ctx, criteriasql::suppName(ctx, suppNo), "SuppName", name);
 }
 
 ItemDetails itemDetails(const DataContext& ctx, const QString& stkNo) {

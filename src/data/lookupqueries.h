@@ -2,6 +2,7 @@
 #include <QString>
 
 #include "data/context.h"
+#include "data/textrows.h"
 
 // SQL of the criteria look-ups and pick lists. On PostgreSQL codes compare in upper case.
 namespace criteriasql {
@@ -16,8 +17,7 @@ QString codesReversed(const DataContext& ctx, const QString& from, const QString
 QString ltypeList(const DataContext& ctx);
 // The WHERE clause of the supplier list: every supplier, or those whose code begins with `start`.
 QString suppFilter(const DataContext& ctx, const QString& start);
-// The number of suppliers (RecCount) and the list itself (SuppNo, SuppName) under a filter.
-QString suppCount(const QString& filter);
+// The supplier list (SuppNo, SuppName) under a filter.
 QString suppList(const QString& filter);
 QString suppName(const DataContext& ctx, const QString& suppNo);
 QString stkDscp(const DataContext& ctx, const QString& stkNo);
@@ -26,14 +26,28 @@ QString deptList();
 QString stkList();
 }  // namespace criteriasql
 
-// The look-ups' reads: the first row's field, nothing when there is no row.
+// The look-ups' reads: the first row's field, nothing when there is no row; the pick lists' rows.
 namespace lookupreads {
-// The text of `field` in the first row of `sql`; false when the query gave no row.
-bool firstText(const DataContext& ctx, const QString& sql, const QString& field, QString& out);
-// The code (blanks trimmed) and, when `nameField` is given, the name of the first row of `sql`; false
-// (both unchanged) when the query gave no row.
-bool codeAndName(const DataContext& ctx, const QString& sql, const QString& codeField,
-                 const QString& nameField, QString& code, QString& name);
+// Every row of `sql`, from its first, as text.
+TextRows rows(const DataContext& ctx, const QString& sql);
+// The pick lists: departments (CompNo, CompSName), item codes (STKNo, STKName), item classes (dscp),
+// suppliers (SuppNo, SuppName) whose code begins with `start` (all when it is empty).
+TextRows departments(const DataContext& ctx);
+TextRows items(const DataContext& ctx);
+TextRows itemClasses(const DataContext& ctx);
+TextRows suppliers(const DataContext& ctx, const QString& start);
+
+// The field checks: the code as stored (blanks trimmed) and its name; false (both unchanged) when
+// there is no such code.
+bool department(const DataContext& ctx, const QString& deptNo, QString& code, QString& name);
+bool item(const DataContext& ctx, const QString& stkNo, QString& code, QString& name);
+bool supplier(const DataContext& ctx, const QString& suppNo, QString& code, QString& name);
+// The warehouse code as stored; false when no company row belongs to warehouse `stockNo`.
+bool warehouse(const DataContext& ctx, const QString& stockNo, QString& stored);
+// Whether the code `from` sorts after `to` as the code columns compare.
+bool codesReversed(const DataContext& ctx, const QString& from, const QString& to);
+// The supplier's full name; false (name unchanged) when there is no such supplier.
+bool supplierName(const DataContext& ctx, const QString& suppNo, QString& name);
 
 // An item of the item master. Without a row the texts are empty and price, minBuy, inTax and dUnit 0.
 struct ItemDetails {

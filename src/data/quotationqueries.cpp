@@ -239,7 +239,7 @@ QString QuotationRow::remark() const {
 
 namespace quotationreads {
 
-bool quotations(DbConnection& db, const QString& sql, const std::function<void(const QuotationRow&)>& row) {
+bool quotations(DbConnection& db, const QString& sql, const QuotationSink& row) {
     Recordset rs = db.query(sql);
     if (rs.eof()) return false;
     const QuotationRow r(rs);
@@ -247,11 +247,54 @@ bool quotations(DbConnection& db, const QString& sql, const std::function<void(c
     return true;
 }
 
-bool items(DbConnection& db, const QString& sql, const std::function<void(ItemRow&&)>& row) {
+bool items(DbConnection& db, const QString& sql, const ItemSink& row) {
     Recordset rs = db.query(sql);
     if (rs.eof()) return false;
     for (; !rs.eof(); rs.moveNext()) row({rs.text(0), rs.text(1), rs.text(2), rs.text(3)});
     return true;
+}
+
+bool supplierLed(DbConnection& db, const DataContext& ctx, const CriteriaValue& c,
+                 const QStringList& suppliers, const QuotationSink& row) {
+    return quotations(db, quotationsql::supplierLed(ctx, c, suppliers), row);
+}
+
+bool periodQuotations(DbConnection& db, const DataContext& ctx, const CriteriaValue& c,
+                      const QuotationSink& row) {
+    return quotations(db, quotationsql::quotations(ctx, c), row);
+}
+
+qint64 quotationCount(DbConnection& db, const DataContext& ctx, const CriteriaValue& c) {
+    return count(db, quotationsql::quotationCount(ctx, c));
+}
+
+bool rangeItems(DbConnection& db, const DataContext& ctx, const CriteriaValue& c, const ItemSink& row) {
+    return items(db, quotationsql::items(ctx, c), row);
+}
+
+qint64 itemCount(DbConnection& db, const DataContext& ctx, const CriteriaValue& c) {
+    return count(db, quotationsql::itemCount(ctx, c));
+}
+
+bool itemFields(DbConnection& db, const DataContext& ctx, const QStringList& codes, const ItemSink& row) {
+    return items(db, quotationsql::itemFields(ctx, codes), row);
+}
+
+void priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo,
+                  const std::function<void(HistoryRow&&)>& row) {
+    const auto textOf = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
+    for (Recordset rs = ctx.conn().query(quotationsql::priceHistory(ctx, c, stkNo)); !rs.eof(); rs.moveNext())
+        row({readDate(rs.value(0)).date(), readDate(rs.value(1)).date(), textOf(rs.value(2)),
+             numericValue(rs.value(3)), textOf(rs.value(4)), textOf(rs.value(5)), textOf(rs.value(6)),
+             rs.value(7).isNull() ? QVariant() : QVariant(numericValue(rs.value(7)))});
+}
+
+std::vector<OutsideWinnerRow> outsideWinners(DbConnection& db, const DataContext& ctx, const CriteriaValue& c,
+                                             const QStringList& suppliers) {
+    std::vector<OutsideWinnerRow> out;
+    for (Recordset rs = db.query(quotationsql::outsideWinners(ctx, c, suppliers)); !rs.eof(); rs.moveNext())
+        out.push_back({numericValue(rs.value(0)), rs.text(1), rs.text(2)});
+    return out;
 }
 
 PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const CriteriaValue& c) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -129,10 +130,42 @@ struct DecisionRow {
     QString stkNo, suppNo, deptNo, flag;
 };
 
+// A quotation of an item's price history, in the order of the statement of the same name.
+struct HistoryRow {
+    QDate begin, end;
+    QString suppNo;
+    double price = 0;
+    QString bestBuy;    // the flag as stored, "" for NULL
+    QString shortName;  // the supplier's short name, "" when it has none
+    QString remark;     // the quotation's terms: Remark, "" for NULL
+    QVariant poNum;     // and PONum, invalid for NULL
+};
+
+// A decided quotation of a supplier other than the entered ones (outsideWinners).
+struct OutsideWinnerRow {
+    double rno = 0;
+    QString stkNo, suppNo;
+};
+
 // The grid's reads. Each answers false when the query gave no row.
 namespace quotationreads {
-bool quotations(DbConnection& db, const QString& sql, const std::function<void(const QuotationRow&)>& row);
-bool items(DbConnection& db, const QString& sql, const std::function<void(ItemRow&&)>& row);
+using QuotationSink = std::function<void(const QuotationRow&)>;
+using ItemSink = std::function<void(ItemRow&&)>;
+bool quotations(DbConnection& db, const QString& sql, const QuotationSink& row);
+bool items(DbConnection& db, const QString& sql, const ItemSink& row);
+// The build's reads, by the statements of the same names above.
+bool supplierLed(DbConnection& db, const DataContext& ctx, const CriteriaValue& c,
+                 const QStringList& suppliers, const QuotationSink& row);
+bool periodQuotations(DbConnection& db, const DataContext& ctx, const CriteriaValue& c,
+                      const QuotationSink& row);
+qint64 quotationCount(DbConnection& db, const DataContext& ctx, const CriteriaValue& c);
+bool rangeItems(DbConnection& db, const DataContext& ctx, const CriteriaValue& c, const ItemSink& row);
+qint64 itemCount(DbConnection& db, const DataContext& ctx, const CriteriaValue& c);
+bool itemFields(DbConnection& db, const DataContext& ctx, const QStringList& codes, const ItemSink& row);
+std::vector<OutsideWinnerRow> outsideWinners(DbConnection& db, const DataContext& ctx, const CriteriaValue& c,
+                                             const QStringList& suppliers);
+void priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo,
+                  const std::function<void(HistoryRow&&)>& row);
 // The previous period's prices of criteria `c`, read on `db`; `ctx` is only read, so this may run
 // on a connection and thread of its own while the grid is built.
 PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const CriteriaValue& c);

@@ -3,12 +3,12 @@
 #include "dialogs/listmodel.h"
 #include "startup/globals.h"
 
-bool FGLoadRST(const DataContext& ctx, PickListModel& grid, Recordset& rs, int* count) {
+bool FGLoadRST(const DataContext& ctx, PickListModel& grid, const TextRows& rows, int* count) {
     try {
-        if (!rs.isOpen() || rs.eof()) return false;
-        grid.setCols(rs.fieldCount());
-        for (int c = 0; c < rs.fieldCount(); ++c) grid.setHeader(c, rs.fieldName(c));
-        const int n = grid.appendRecords(rs);
+        if (rows.empty()) return false;
+        grid.setCols(rows.columns());
+        for (int c = 0; c < rows.columns(); ++c) grid.setHeader(c, rows.fields[c]);
+        const int n = grid.appendRows(rows);
         if (count) *count = n;
         return true;
     } catch (...) {

@@ -62,27 +62,26 @@ void frmCode::showEvent(QShowEvent* event) {
     if (startOnTop_) fgCode->setCurrentRow(fgCode->currentRow(), true);
 }
 
-bool frmCode::FGLoad_NoRedraw(PickListModel& grid, const QString& pvSQL, int* pvRecCount) {
+bool frmCode::FGLoad_NoRedraw(PickListModel& grid, const TextRows& rows, int* pvRecCount) {
     try {
-        Recordset rs = ctx_.conn().query(pvSQL);
         grid.clearRows();
-        if (rs.eof()) return false;
-        const int n = grid.appendRecords(rs);
+        if (rows.empty()) return false;
+        const int n = grid.appendRows(rows);
         if (pvRecCount) *pvRecCount = n;
         return n > 0;
     } catch (...) {
-        logError(ctx_, "FGLoad_NoRedraw\r\npvSQL:" + pvSQL);
+        logError(ctx_, "FGLoad_NoRedraw");
         return false;
     }
 }
 
-bool frmCode::ShowPick(const QString& pvSQL, QLineEdit* ptxt1, QLineEdit* ptxt2,
+bool frmCode::ShowPick(const TextRows& rows, QLineEdit* ptxt1, QLineEdit* ptxt2,
                        const std::optional<QString>& pvLabel1, const std::optional<QString>& pvLabel2) {
     try {
         fvCode.clear();
         if (model_->cols() < 3) model_->setCols(3);
         model_->clearRows();
-        FGLoad_NoRedraw(*model_, pvSQL);
+        FGLoad_NoRedraw(*model_, rows);
         fgCode->resizeColumnToContents(0);
         fgCode->resizeColumnToContents(1);
         if (model_->rows() == 0) return false;
@@ -101,24 +100,23 @@ bool frmCode::ShowPick(const QString& pvSQL, QLineEdit* ptxt1, QLineEdit* ptxt2,
     }
 }
 
-bool frmCode::loadGeneral(const QString& sql) {
+bool frmCode::loadGeneral(const TextRows& rows) {
     try {
-        Recordset rs = ctx_.conn().query(sql);
-        model_->setCols(rs.fieldCount());
-        model_->appendRecords(rs);
+        model_->setCols(rows.columns());
+        model_->appendRows(rows);
         if (model_->rows() >= 1) fgCode->setCurrentRow(0);
         return true;
     } catch (...) {
-        logError(ctx_, "FGLoad\r\npvSQL:" + sql);
+        logError(ctx_, "FGLoad");
         return false;
     }
 }
 
-bool frmCode::PickItem(const QString& pvSQL, QString& pvItem, const QString& pvStart) {
+bool frmCode::PickItem(const TextRows& rows, QString& pvItem, const QString& pvStart) {
     try {
         fvCode.clear();
         target1_ = target2_ = nullptr;
-        loadGeneral(pvSQL);
+        loadGeneral(rows);
         if (!pvStart.isEmpty()) {
             const int row = model_->findPrefix(0, pvStart, 0, Qt::CaseSensitive);
             fgCode->setCurrentRow(row >= 0 ? row : 0, row >= 0);

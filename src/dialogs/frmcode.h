@@ -3,12 +3,13 @@
 #include <optional>
 
 #include "data/context.h"
+#include "data/textrows.h"
 
 class QLineEdit;
 class PickListModel;
 class PickListView;
 
-// The code picker "代碼輸入輔助視窗": lists a query's rows as code, description (and a third column)
+// The code picker "代碼輸入輔助視窗": lists rows as code, description (and a third column)
 // and lets the user pick one with a click, Enter or Space; Esc closes it without a pick. Kept alive
 // between uses, so the heads a caller gave stay until another caller replaces them.
 class frmCode : public QDialog {
@@ -16,17 +17,17 @@ class frmCode : public QDialog {
   public:
     explicit frmCode(DataContext& ctx, QWidget* parent = nullptr);
 
-    // Runs `pvSQL` and shows its rows; a pick writes the code into `ptxt1` and the description into
-    // `ptxt2` (either may be null). False when the query gave no rows (nothing shown) or on an error;
-    // true once the window was shown, picked or not (`fvCode` tells).
-    bool ShowPick(const QString& pvSQL, QLineEdit* ptxt1, QLineEdit* ptxt2,
+    // Shows `rows`; a pick writes the code into `ptxt1` and the description into `ptxt2` (either may
+    // be null). False when there are no rows (nothing shown) or on an error; true once the window was
+    // shown, picked or not (`fvCode` tells).
+    bool ShowPick(const TextRows& rows, QLineEdit* ptxt1, QLineEdit* ptxt2,
                   const std::optional<QString>& pvLabel1 = std::nullopt,
                   const std::optional<QString>& pvLabel2 = std::nullopt);
-    // Shows the rows of `pvSQL` starting on the first code that begins with `pvStart`; true with the
-    // picked code in `pvItem`.
-    bool PickItem(const QString& pvSQL, QString& pvItem, const QString& pvStart = QString());
-    // Empties the list and appends one row per record of `pvSQL`; true when a record was loaded.
-    bool FGLoad_NoRedraw(PickListModel& grid, const QString& pvSQL, int* pvRecCount = nullptr);
+    // Shows `rows` starting on the first code that begins with `pvStart`; true with the picked code in
+    // `pvItem`.
+    bool PickItem(const TextRows& rows, QString& pvItem, const QString& pvStart = QString());
+    // Empties the list and appends `rows`; true when a row was loaded.
+    bool FGLoad_NoRedraw(PickListModel& grid, const TextRows& rows, int* pvRecCount = nullptr);
 
     QString fvCode;  // code of the row picked in the current showing, else empty
 
@@ -38,7 +39,7 @@ class frmCode : public QDialog {
 
   private:
     void pickRow(int row);
-    bool loadGeneral(const QString& sql);
+    bool loadGeneral(const TextRows& rows);
 
     DataContext& ctx_;
     PickListModel* model_ = nullptr;

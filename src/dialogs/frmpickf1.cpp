@@ -55,11 +55,11 @@ frmPickF1::frmPickF1(const DataContext& ctx, QWidget* parent) : QDialog(parent),
     }
 }
 
-bool frmPickF1::PickItem(Recordset& pRST, QString& pvItem) {
+bool frmPickF1::PickItem(const TextRows& rows, QString& pvItem) {
     try {
         picked_ = false;
         model_->clearRows();
-        model_->appendRecords(pRST);
+        model_->appendRows(rows);
         if (model_->rows() == 0) return false;
         fgCode->setCurrentRow(0);
         fgCode->setFocus();

@@ -2,6 +2,7 @@
 #include <QDialog>
 
 #include "data/context.h"
+#include "data/textrows.h"
 
 class QPushButton;
 class PickListModel;
@@ -14,9 +15,9 @@ class frmPickF1 : public QDialog {
   public:
     explicit frmPickF1(const DataContext& ctx, QWidget* parent = nullptr);
 
-    // Lists `pRST` from its current position (left at its end); true with the chosen text in `pvItem`.
-    // False, `pvItem` unchanged, when nothing was chosen or the record set had no rows (nothing shown).
-    bool PickItem(Recordset& pRST, QString& pvItem);
+    // Lists the first field of `rows`; true with the chosen text in `pvItem`. False, `pvItem`
+    // unchanged, when nothing was chosen or there were no rows (nothing shown).
+    bool PickItem(const TextRows& rows, QString& pvItem);
 
     PickListView* fgCode = nullptr;
     QPushButton* cmdCancel = nullptr;

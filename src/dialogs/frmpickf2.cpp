@@ -52,13 +52,13 @@ frmPickF2::frmPickF2(const DataContext& ctx, QWidget* parent) : QDialog(parent),
     }
 }
 
-bool frmPickF2::PickRST(Recordset& pRST, const std::optional<QString>& pvColHead1,
+bool frmPickF2::PickRST(const TextRows& rows, const std::optional<QString>& pvColHead1,
                         const std::optional<QString>& pvColHead2) {
     try {
         PickCode.clear();
         PlaceFormBottomRight(this);
         cancelled_ = true;
-        FGLoadRST(ctx_, *model_, pRST);
+        FGLoadRST(ctx_, *model_, rows);
         fgCode->resizeColumnToContents(0);
         fgCode->resizeColumnToContents(1);
         if (pvColHead1) model_->setHeader(0, *pvColHead1);

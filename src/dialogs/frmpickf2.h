@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "data/context.h"
+#include "data/textrows.h"
 
 class QPushButton;
 class PickListModel;
@@ -17,7 +18,7 @@ class frmPickF2 : public QDialog {
 
     // True with the chosen row's first two cells in PickCode and PickDscp. False after a cancel
     // (PickCode empty, PickDscp as it was) or a confirmation without a row (both empty).
-    bool PickRST(Recordset& pRST, const std::optional<QString>& pvColHead1 = std::nullopt,
+    bool PickRST(const TextRows& rows, const std::optional<QString>& pvColHead1 = std::nullopt,
                  const std::optional<QString>& pvColHead2 = std::nullopt);
 
     QString PickCode;

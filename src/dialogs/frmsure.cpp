@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "platform/db.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "startup/formhelpers.h"
@@ -21,15 +20,14 @@ constexpr int kFrameHeight = 510;
 const QColor kFixedBack = bgr(0x00E0E0E0);
 }  // namespace
 
-TransposedRecords TransposedRecords::read(Recordset& rs) {
+TransposedRecords TransposedRecords::read(const TextRows& rows) {
     TransposedRecords t;
-    if (rs.eof()) return t;
-    for (int i = 0; i < rs.fieldCount(); ++i) t.fieldNames << rs.fieldName(i);
-    while (!rs.eof()) {
+    if (rows.empty()) return t;
+    t.fieldNames = rows.fields;
+    for (int r = 0; r < rows.rows(); ++r) {
         QStringList values;
-        for (int i = 0; i < rs.fieldCount(); ++i) values << rs.text(i);
+        for (int i = 0; i < rows.columns(); ++i) values << rows.at(r, i);
         t.records << values;
-        rs.moveNext();
     }
     return t;
 }
@@ -116,8 +114,9 @@ void frmSure::relayout() {
     fgList->setGeometry(tw(120), tw(90), tw(5790), qMax(0, listHeight - tw(180)));
 }
 
-bool frmSure::SHOWMSG(const QString& pvMsg, const QString& pvTitle, const QString& pvReturn, Recordset* pRST,
-                      const QString& pvButtonOKTitle, const QString& pvButtonCancelTitle, bool pbShortSize) {
+bool frmSure::SHOWMSG(const QString& pvMsg, const QString& pvTitle, const QString& pvReturn,
+                      const TextRows* pRST, const QString& pvButtonOKTitle,
+                      const QString& pvButtonCancelTitle, bool pbShortSize) {
     try {
         QCoreApplication::processEvents();
         elaMsg->setCaption(pvMsg);
@@ -150,11 +149,11 @@ bool frmSure::SHOWMSG(const QString& pvMsg, const QString& pvTitle, const QStrin
     }
 }
 
-void frmSure::PickRST(Recordset& pRST) {
+void frmSure::PickRST(const TextRows& pRST) {
     try {
         fgList->setColumnCount(1);
         fgList->setRowCount(0);
-        if (pRST.eof()) return;
+        if (pRST.empty()) return;
         const TransposedRecords t = TransposedRecords::read(pRST);
         fgList->setRowCount(int(t.fieldNames.size()));
         for (int i = 0; i < t.fieldNames.size(); ++i)

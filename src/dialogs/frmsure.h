@@ -2,17 +2,17 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "data/textrows.h"
+
 class ElasticPanel;
 class QPushButton;
 class QTableWidget;
-class Recordset;
 
-// A record set turned on its side: one row per field (its name first), one column per record.
+// Rows turned on their side: one row per field (its name first), one column per record.
 struct TransposedRecords {
     QStringList fieldNames;
     QList<QStringList> records;  // the values of each record as text, NULL as ""
-    // Reads to the end of `rs`.
-    static TransposedRecords read(Recordset& rs);
+    static TransposedRecords read(const TextRows& rows);
 };
 
 // The message dialog: a message, optionally a read-only list of records, one or two buttons.
@@ -26,12 +26,12 @@ class frmSure : public QDialog {
     // Shows the dialog modally; true when it was closed with the first button. `pvReturn` "N" (any
     // case) shows the first button only; `pRST` (may be null) replaces the list; `pbShortSize` asks
     // for the short window when there is no list.
-    bool SHOWMSG(const QString& pvMsg, const QString& pvTitle, const QString& pvReturn, Recordset* pRST,
+    bool SHOWMSG(const QString& pvMsg, const QString& pvTitle, const QString& pvReturn, const TextRows* pRST,
                  const QString& pvButtonOKTitle, const QString& pvButtonCancelTitle, bool pbShortSize);
     void AddLine(const QString& pvLine);
     void ClearMsgFrom();
     void SetList(int pvFixedCols, int pvFixedRows, double pvFontSize);
-    void PickRST(Recordset& pRST);
+    void PickRST(const TextRows& pRST);
 
     bool answer() const { return answer_; }
 

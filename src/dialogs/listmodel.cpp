@@ -4,8 +4,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-#include "platform/db.h"
-
 PickListModel::PickListModel(int columns, QObject* parent) : QAbstractTableModel(parent), cols_(columns) {
     heads_.resize(cols_);
 }
@@ -64,24 +62,20 @@ QString PickListModel::header(int col) const {
     return col >= 0 && col < heads_.size() ? heads_[col] : QString();
 }
 
-int PickListModel::appendRecords(Recordset& rs) {
-    const int fields = std::min(rs.fieldCount(), cols_);
-    int added = 0;
+int PickListModel::appendRows(const TextRows& t) {
+    const int fields = std::min(t.columns(), cols_);
+    const int n = t.rows();
     beginResetModel();
-    try {
-        while (!rs.eof()) {
-            for (int c = 0; c < cols_; ++c) cells_.push_back(c < fields ? rs.text(c) : QString());
-            ++rows_;
-            ++added;
-            rs.moveNext();
-        }
-    } catch (...) {
-        cells_.resize(static_cast<size_t>(rows_) * cols_);
-        endResetModel();
-        throw;
+    if (t.columns() == cols_) {
+        cells_.insert(cells_.end(), t.cells.begin(), t.cells.end());
+    } else {
+        cells_.reserve(cells_.size() + size_t(n) * size_t(cols_));
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < cols_; ++c) cells_.push_back(c < fields ? t.at(r, c) : QString());
     }
+    rows_ += n;
     endResetModel();
-    return added;
+    return n;
 }
 
 void PickListModel::appendRow(const QStringList& cells) {

@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <vector>
 
-class Recordset;
+#include "data/textrows.h"
 
 // The read-only text table behind every pick list. Cells live in one flat vector so that tens of
 // thousands of rows load and search quickly; the header texts are the view's column heads.
@@ -29,10 +29,9 @@ class PickListModel : public QAbstractTableModel {
     void setHeader(int col, const QString& text);
     QString header(int col) const;
 
-    // Appends one row per record from the current position to the end (the record set is left at its
-    // end). Fields beyond the last column are dropped; missing fields leave their cells empty. Views
-    // are told once, after the last row. Returns the number of rows added.
-    int appendRecords(Recordset& rs);
+    // Appends one row per row of `t`. Fields beyond the last column are dropped; missing fields leave
+    // their cells empty. Views are told once, after the last row. Returns the number of rows added.
+    int appendRows(const TextRows& t);
     void appendRow(const QStringList& cells);
 
     // First row at or after `from` whose cell in `col` begins with / equals `text`, or -1.

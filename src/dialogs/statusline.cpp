@@ -5,8 +5,8 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include "platform/sysinfo.h"
 #include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/waitcursor.h"
 #include "startup/globals.h"
 
 namespace {
@@ -27,7 +27,7 @@ void DispElaMsg(ElasticPanel* panel, const QString& msg, int beeps) {
         panel->setFloodPercent(100);
         panel->repaint();
         QCoreApplication::processEvents();
-        for (int i = 0; i < beeps; ++i) sysinfo::beep();
+        for (int i = 0; i < beeps; ++i) beep();
         pause(0.2);
         panel->setFloodPercent(0);
     } catch (...) {

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "platform/sysinfo.h"
 #include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/waitcursor.h"
 
 namespace {
 constexpr int kRepaintEveryMs = 100;

@@ -5,6 +5,10 @@
 #include <QLineEdit>
 #include <QTabBar>
 
+#include "dialogs/frmcode.h"
+#include "dialogs/frmfgdate.h"
+#include "dialogs/frmpickf1.h"
+#include "dialogs/frmpickf2.h"
 #include "mainwindow/fmspcq31.h"
 #include "platform/widgets/wrapbutton.h"
 #include "startup/formhelpers.h"
@@ -179,5 +183,150 @@ bool CriteriaEntry::fieldEvent(QLineEdit* field, const Role& r, QEvent* e) {
             return true;
         default:
             return false;
+    }
+}
+
+namespace {
+void sendTab(QWidget* field) {
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(field, &tab);
+}
+}  // namespace
+
+void CriteriaEntry::logError(const QString& proc) {
+    ShowErrLog(w_->globals(), proc);
+}
+
+frmCode& CriteriaEntry::codePicker() {
+    return code_ ? *code_ : *(code_ = new frmCode(w_->globals(), w_));
+}
+frmPickF1& CriteriaEntry::listOne() {
+    return one_ ? *one_ : *(one_ = new frmPickF1(w_->globals(), w_));
+}
+frmPickF2& CriteriaEntry::listTwo() {
+    return two_ ? *two_ : *(two_ = new frmPickF2(w_->globals(), w_));
+}
+frmFgDate& CriteriaEntry::calendar() {
+    return cal_ ? *cal_ : *(cal_ = new frmFgDate(w_->globals(), w_));
+}
+
+void CriteriaEntry::openList(QLineEdit* field, const Role& r, bool prefix) {
+    switch (r.kind) {
+        case Kind::Date:
+            pickDate(field);
+            break;
+        case Kind::Dept:
+            pickDept();
+            break;
+        case Kind::Item:
+            pickItem(field);
+            break;
+        case Kind::Class:
+            pickClass();
+            break;
+        case Kind::Supp:
+            pickSupp(r.index, prefix);
+            break;
+        case Kind::Stock:
+            break;
+    }
+}
+
+void CriteriaEntry::pickDate(QLineEdit* field) {
+    try {
+        frmFgDate& cal = calendar();
+        // At the field's date; an empty field opens the month last shown.
+        const QString text = field->text().trimmed();
+        if (!(text.isEmpty() ? cal.PickDate() : cal.PickDate(QVariant(text)))) return;
+        field->setText(cal.DATEPICKED);
+        sendTab(field);
+    } catch (...) {
+        logError(field->objectName() + "_DblClick");
+    }
+}
+
+void CriteriaEntry::pickDept() {
+    try {
+        const TextRows rows = lookupreads::departments(w_->globals());
+        if (rows.empty()) return;
+        frmPickF2& list = listTwo();
+        if (!list.PickRST(rows, QString("代號"), QString("部門別"))) return;
+        w_->txtDeptNo->setText(list.PickCode);
+        w_->txtDeptName->setText(list.PickDscp);
+        sendTab(w_->txtDeptNo);
+    } catch (...) {
+        logError("txtDeptNo_DblClick");
+    }
+}
+
+void CriteriaEntry::pickItem(QLineEdit* field) {
+    try {
+        QLineEdit* name = field == w_->txtSTKNoB ? w_->txtStkNameB : w_->txtStkNameE;
+        codePicker().ShowPick(lookupreads::items(w_->globals()), field, name);
+    } catch (...) {
+        logError(field->objectName() + "_DblClick");
+    }
+}
+
+void CriteriaEntry::pickClass() {
+    try {
+        const QString picked =
+            CriteriaChecks(w_->globals()).GetLTYPE([this](const TextRows& rows, QString& item) {
+                return listOne().PickItem(rows, item);
+            });
+        w_->txtLType->setText(picked);
+        sendTab(w_->txtLType);
+    } catch (...) {
+        logError("txtLType_DblClick");
+    }
+}
+
+void CriteriaEntry::pickSupp(int index, bool prefix) {
+    try {
+        CriteriaChecks checks(w_->globals());
+        QString code = prefix ? w_->txtSuppNo[index]->text() : QString();
+        QString name;
+        const bool found = checks.GetSupp(
+            code, name,
+            [this](const TextRows& rows, const QString& h1, const QString& h2, QString& c, QString& n) {
+                frmPickF2& list = listTwo();
+                if (!list.PickRST(rows, h1, h2)) return false;
+                c = list.PickCode;
+                n = list.PickDscp;
+                return true;
+            });
+        if (!found) return;
+        std::array<QString, 5> codes;
+        for (int j = 0; j < 5; ++j) codes[j] = w_->txtSuppNo[j]->text();
+        const CheckOutcome unique = checks.CheckSupp(index, code, codes);
+        if (!unique.pass) {
+            w_->showStatus(unique.message);
+            return;
+        }
+        w_->txtSuppNo[index]->setText(code);
+        w_->txtSuppName[index]->setText(name);
+        sendTab(w_->txtSuppNo[index]);
+    } catch (...) {
+        logError("txtSuppNo_KeyDown");
+    }
+}
+
+void CriteriaEntry::apply(const CriteriaFields& t) {
+    const auto set = [](QLineEdit* e, const QString& text) {
+        if (e->text() != text) e->setText(text);
+    };
+    // The warehouse first: its change sets the department, which the check may have set further.
+    set(w_->txtStockNo, t.stockNo);
+    set(w_->txtPODateB, t.poDateB);
+    set(w_->txtPODateE, t.poDateE);
+    set(w_->txtDeptNo, t.deptNo);
+    set(w_->txtDeptName, t.deptName);
+    set(w_->txtSTKNoB, t.stkNoB);
+    set(w_->txtStkNameB, t.stkNameB);
+    set(w_->txtSTKNoE, t.stkNoE);
+    set(w_->txtStkNameE, t.stkNameE);
+    for (int i = 0; i < 5; ++i) {
+        set(w_->txtSuppNo[i], t.suppNo[i]);
+        set(w_->txtSuppName[i], t.suppName[i]);
     }
 }

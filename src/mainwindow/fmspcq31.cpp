@@ -16,13 +16,13 @@
 #include "data/locking.h"
 #include "dialogs/frmsure.h"
 #include "dialogs/statusline.h"
-#include "platform/msgbox.h"
 #include "platform/settingsstore.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/msgbox.h"
 #include "platform/widgets/switchtab.h"
+#include "platform/widgets/windowplace.h"
 #include "platform/widgets/wrapbutton.h"
-#include "platform/windowplace.h"
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
 
@@ -501,8 +501,7 @@ void fmSPCQ31::initForm() {
         txtPODateE->setText(DBDateDisp(g_, QDateTime(last, QTime())));
         offerLastCriteria();
         initWorkingTables();
-        const bool include = settings::get("LUMA", g_.programName, "chkIncludeSupp").toUpper() == "Y";
-        chkIncludeSupp->setChecked(include);
+        chkIncludeSupp->setChecked(settings::includeWinner(g_.programName));
         tabPage->setCurrentIndex(0);
         txtPODateB->setFocus();
     } catch (...) {
@@ -537,7 +536,7 @@ void fmSPCQ31::cmdExit_Click() {
 
 void fmSPCQ31::chkIncludeSupp_Click() {
     try {
-        settings::set("LUMA", g_.programName, "chkIncludeSupp", chkIncludeSupp->isChecked() ? "Y" : "N");
+        settings::setIncludeWinner(g_.programName, chkIncludeSupp->isChecked());
     } catch (...) {
         ShowErrLog(g_, "chkIncludeSupp_Click");
     }

@@ -104,6 +104,8 @@ class fmSPCQ31 : public QWidget {
     const class DecisionSupport& decisionSupport() const;
     // The grid's data as built and decided.
     const class Comparison& comparison() const;
+    // The grid's column widths in twips as last sized to their contents.
+    const std::vector<int>& columnWidths() const;
     // Selects the rows whose decision is not the lowest price.
     void lblNotLowest_Click();
     void cmdPrintG_Click();

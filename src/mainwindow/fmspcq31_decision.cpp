@@ -14,10 +14,10 @@
 #include "mainwindow/frmpricehistory.h"
 #include "mainwindow/reportspreview.h"
 #include "mainwindow/trenddelegate.h"
-#include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/frozentableview.h"
+#include "platform/widgets/waitcursor.h"
 #include "platform/widgets/wrapbutton.h"
 #include "startup/globals.h"
 

@@ -3,8 +3,8 @@
 #include "compare/exportbystock.h"
 #include "mainwindow/busy.h"
 #include "mainwindow/fmspcq31.h"
-#include "platform/msgbox.h"
 #include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/msgbox.h"
 #include "startup/globals.h"
 
 void fmSPCQ31::cmdExportByStock_Click() {

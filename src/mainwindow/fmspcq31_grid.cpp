@@ -5,16 +5,17 @@
 #include <QLineEdit>
 #include <memory>
 
+#include "compare/columnsizing.h"
 #include "compare/comparison.h"
 #include "data/conversions.h"
 #include "dialogs/choicebox.h"
 #include "mainwindow/busy.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
-#include "platform/msgbox.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/frozentableview.h"
+#include "platform/widgets/msgbox.h"
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
 
@@ -39,6 +40,9 @@ class GridParts : public QObject {
     ComparisonGridModel* model;
     FrozenTableView* view = nullptr;
     TextWidthCache widths;
+    // Each column's width in twips: sized to its head and the texts of the rows shown whenever a build
+    // lays out a grid; a column that stays keeps its width otherwise.
+    std::vector<int> widthTwips;
     // The step under way, where the model's progress shows.
     BusyWindow* busy = nullptr;
 };
@@ -58,13 +62,20 @@ class GridBusy : public BusyWindow {
 void applyColumns(GridParts& p) {
     const Comparison& cmp = p.cmp;
     for (int c = 0; c < cmp.cols(); ++c) {
-        p.view->setColumnWidthBoth(c, tw(cmp.colWidthTwips(c)));
+        p.view->setColumnWidthBoth(c, tw(p.widthTwips[size_t(c)]));
         p.view->setColumnHiddenBoth(c, cmp.colHidden(c));
     }
 }
 
+void sizeColumns(GridParts& p) {
+    if (p.cmp.built())
+        p.widthTwips = contentWidths(p.cmp, [&p](const QString& s) { return p.widths.cellTwips(s); });
+    p.widthTwips.resize(size_t(p.cmp.cols()), 0);
+}
+
 void showBuild(GridParts& p) {
     p.model->reload();
+    sizeColumns(p);
     applyColumns(p);
 }
 
@@ -97,6 +108,10 @@ std::vector<char> selectedOrCurrent(const GridParts& p) {
 
 const Comparison& fmSPCQ31::comparison() const {
     return grid_->cmp;
+}
+
+const std::vector<int>& fmSPCQ31::columnWidths() const {
+    return grid_->widthTwips;
 }
 
 void fmSPCQ31::setupGrid() {
@@ -138,7 +153,6 @@ void fmSPCQ31::setupGrid() {
     view->show();
     connect(view, &FrozenTableView::headClicked, this, &fmSPCQ31::fgList_BeforeSort);
 
-    p.cmp.setMeasure([this](const QString& s) { return grid_->widths.cellTwips(s); });
     p.cmp.setStatus([this](const QString& m) { showStatus(m); });
     // Long loops let the window repaint now and then and show how far they got; without a total the
     // flood moves on a twentieth with every pulse.

@@ -12,9 +12,9 @@
 #include "mainwindow/fmspcq31.h"
 #include "mainwindow/reportspreview.h"
 #include "platform/settingsstore.h"
-#include "platform/sysinfo.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/waitcursor.h"
 #include "startup/globals.h"
 
 namespace {
@@ -41,7 +41,7 @@ void fmSPCQ31::cmdPrintA_Click() {
     try {
         const Comparison& cmp = comparison();
         if (cmp.rows() <= 1) return;
-        GridSnapshot grid = snapshotOf(cmp);
+        GridSnapshot grid = snapshotOf(cmp, columnWidths());
         // The widths the user sees, in whole pixels; a hidden column keeps the width it was sized to.
         const QHeaderView* head = fgList->horizontalHeader();
         for (int c = 0; c < int(grid.widthTwips.size()); ++c) {
@@ -67,8 +67,7 @@ void fmSPCQ31::cmdExportXlsx_Click() {
             file = chooseXlsxFile(name);
         } else {
             // Qt's own dialog, in the program's language, where the preview saves its files.
-            QFileDialog dlg(this, QString(),
-                            csvStartFolder(settings::get("LUMA", g_.programName, "CsvFolder")),
+            QFileDialog dlg(this, QString(), csvStartFolder(settings::csvFolder(g_.programName)),
                             QStringLiteral("Excel檔案(*.xlsx)"));
             dlg.setOption(QFileDialog::DontUseNativeDialog);
             dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -80,8 +79,8 @@ void fmSPCQ31::cmdExportXlsx_Click() {
         if (file.isEmpty()) return;
         if (QFileInfo(file).suffix().isEmpty()) file += ".xlsx";
         WaitCursor wait;
-        gridsheet::write(cmp, &decisionSupport(), file);
-        settings::set("LUMA", g_.programName, "CsvFolder", QFileInfo(file).absolutePath());
+        gridsheet::write(cmp, columnWidths(), &decisionSupport(), file);
+        settings::setCsvFolder(g_.programName, QFileInfo(file).absolutePath());
     } catch (...) {
         ShowErrLog("cmdExportXlsx_Click");
     }

@@ -22,9 +22,9 @@
 #include <cmath>
 
 #include "data/conversions.h"
-#include "platform/msgbox.h"
 #include "platform/settingsstore.h"
 #include "platform/twips.h"
+#include "platform/widgets/msgbox.h"
 #include "preview/frmprintsign.h"
 
 SeriesLook seriesLook(int index) {

@@ -1,22 +1,13 @@
 #include "platform/db.h"
 
-#include <libpq-fe.h>
-#include <poll.h>
-#include <sqlite3.h>
-#include <sys/socket.h>
 #include <QAtomicInteger>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
-#include <cerrno>
-#include <climits>
-#include <limits>
-#include <optional>
-#include <unordered_set>
 
+#include "platform/dbnative.h"
 #include "platform/sqlitefunctions.h"
 
 namespace {
@@ -45,10 +36,7 @@ QString noReplyText(int seconds) {
         .arg(seconds);
 }
 
-namespace {
-enum class Engine { Other, Sqlite, Pg };
-
-// A failure the user can act on is said in Chinese, the database's own words kept after it.
+namespace dbnative {
 AppError explained(const AppError& e, Engine engine) {
     const QString& n = e.number();
     const QString& text = e.description();
@@ -72,54 +60,18 @@ AppError explained(const AppError& e, Engine engine) {
     if (said.isEmpty()) return e;
     return AppError(n, said + "(" + text + ")");
 }
-}  // namespace
 
-// ---- Reading rows ----
-
-// Reads the rows of one record set: through Qt's driver, or straight from SQLite's or
-// PostgreSQL's own interface, which converts only the values asked for.
-class RowReader {
-  public:
-    virtual ~RowReader() = default;
-    // Moves to the next row; false after the last. Throws AppError when the database fails.
-    virtual bool next() = 0;
-    virtual QVariant value(int i) = 0;
-    // The value as fieldText gives it.
-    virtual QString text(int i) = 0;
-};
-
-namespace {
-class SqliteReader;
-class PgReader;
-}  // namespace
-
-struct DbConnection::Native {
-    sqlite3* sqlite = nullptr;
-    PGconn* pg = nullptr;
-    // How long a PostgreSQL statement waits for the server's answer; once the server stayed silent
-    // longer, the connection is shut and every later failure tells that.
-    int replyLimitSeconds = kReplyLimitSeconds;
-    bool silent = false;
-    // Statements of SQLite record sets still open: finalized when the connection closes.
-    std::unordered_set<SqliteReader*> open;
-    // The PostgreSQL record set whose rows are still coming: it holds the connection until read.
-    PgReader* pgStream = nullptr;
-    // Takes the rest of the streamed rows into their record set, so that the connection is free.
-    void settle();
-    // Waits until the server's answer to what was sent can be read without blocking, or the limit
-    // passed: the socket is then shut, so that reading fails at once.
-    void awaitReply();
-    // Runs statements with the wait bounded: the last result (the caller clears it), or the first
-    // failure thrown.
-    PGresult* run(const QString& sql);
-};
-
-namespace {
 AppError noCurrentRecord() {
     return AppError(errnum::NoCurrentRecord,
                     "Either BOF or EOF is True, or the current record has been deleted.");
 }
+}  // namespace dbnative
 
+using namespace dbnative;
+
+// ---- Reading rows ----
+
+namespace {
 class QueryReader : public RowReader {
   public:
     explicit QueryReader(std::unique_ptr<QSqlQuery> q) : q_(std::move(q)) {}
@@ -130,455 +82,7 @@ class QueryReader : public RowReader {
   private:
     std::unique_ptr<QSqlQuery> q_;
 };
-
-// The types Qt's SQLite driver gives the fields, from their declared types.
-QMetaType sqliteFieldType(const char* declared, int storage) {
-    if (declared && *declared) {
-        const QString t = QString::fromUtf8(declared).toLower();
-        if (t == QLatin1String("integer") || t == QLatin1String("int")) return QMetaType(QMetaType::Int);
-        if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real") ||
-            t.startsWith(QLatin1String("numeric")))
-            return QMetaType(QMetaType::Double);
-        if (t == QLatin1String("blob")) return QMetaType(QMetaType::QByteArray);
-        if (t == QLatin1String("boolean") || t == QLatin1String("bool")) return QMetaType(QMetaType::Bool);
-        return QMetaType(QMetaType::QString);
-    }
-    switch (storage) {
-        case SQLITE_INTEGER:
-            return QMetaType(QMetaType::Int);
-        case SQLITE_FLOAT:
-            return QMetaType(QMetaType::Double);
-        case SQLITE_BLOB:
-            return QMetaType(QMetaType::QByteArray);
-        case SQLITE_TEXT:
-            return QMetaType(QMetaType::QString);
-        default:
-            return QMetaType();
-    }
-}
-
-QSqlError sqliteError(sqlite3* h, const char* what, QSqlError::ErrorType type, int code) {
-    return QSqlError(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(h)), type,
-                     QString::number(code));
-}
-
-// A SQLite statement stepped by hand; values are converted as Qt's driver does, and only when asked.
-class SqliteReader : public RowReader {
-  public:
-    SqliteReader(std::shared_ptr<DbConnection::Native> native, sqlite3_stmt* st)
-        : native_(std::move(native)), st_(st), h_(native_->sqlite) {
-        native_->open.insert(this);
-    }
-    ~SqliteReader() override { finalize(); }
-    void finalize() {
-        if (!st_) return;
-        sqlite3_finalize(st_);
-        st_ = nullptr;
-        native_->open.erase(this);
-    }
-    sqlite3_stmt* statement() const { return st_; }
-
-    bool next() override {
-        if (!st_) return false;
-        const int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) {
-            finalize();
-            return false;
-        }
-        const int code = rc == SQLITE_ERROR || rc == SQLITE_CONSTRAINT ? sqlite3_reset(st_) : rc;
-        const QSqlError e = sqliteError(h_, "Unable to fetch row", QSqlError::ConnectionError, code);
-        finalize();
-        throw explained(dbError(e), Engine::Sqlite);
-    }
-
-    QVariant value(int i) override {
-        if (!st_ || i < 0 || i >= sqlite3_column_count(st_)) return {};
-        switch (sqlite3_column_type(st_, i)) {
-            case SQLITE_BLOB:
-                return QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, i)),
-                                  sqlite3_column_bytes(st_, i));
-            case SQLITE_INTEGER:
-                return qlonglong(sqlite3_column_int64(st_, i));
-            case SQLITE_FLOAT:
-                return sqlite3_column_double(st_, i);
-            case SQLITE_NULL:
-                return QVariant(QMetaType::fromType<QString>());
-            default:
-                return textOf(i);
-        }
-    }
-
-    QString text(int i) override {
-        if (!st_ || i < 0 || i >= sqlite3_column_count(st_)) return {};
-        switch (sqlite3_column_type(st_, i)) {
-            case SQLITE_TEXT:
-                return textOf(i);
-            case SQLITE_NULL:
-                return {};
-            default:
-                return fieldText(value(i));
-        }
-    }
-
-  private:
-    QString textOf(int i) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
-        return QString::fromUtf8(p, sqlite3_column_bytes(st_, i));
-    }
-
-    std::shared_ptr<DbConnection::Native> native_;
-    sqlite3_stmt* st_;
-    sqlite3* h_;
-};
-
-// PostgreSQL type numbers (pg_type.h).
-enum PgOid : Oid {
-    kBool = 16,
-    kBytea = 17,
-    kInt8 = 20,
-    kInt2 = 21,
-    kInt4 = 23,
-    kRegproc = 24,
-    kOid = 26,
-    kXid = 28,
-    kCid = 29,
-    kFloat4 = 700,
-    kFloat8 = 701,
-    kAbstime = 702,
-    kReltime = 703,
-    kDate = 1082,
-    kTime = 1083,
-    kTimestamp = 1114,
-    kTimestampTz = 1184,
-    kTimeTz = 1266,
-    kNumeric = 1700,
-};
-
-// The types Qt's PostgreSQL driver gives the fields.
-QMetaType pgFieldType(Oid type) {
-    switch (type) {
-        case kBool:
-            return QMetaType(QMetaType::Bool);
-        case kInt8:
-            return QMetaType(QMetaType::LongLong);
-        case kInt2:
-        case kInt4:
-        case kOid:
-        case kRegproc:
-        case kXid:
-        case kCid:
-            return QMetaType(QMetaType::Int);
-        case kNumeric:
-        case kFloat4:
-        case kFloat8:
-            return QMetaType(QMetaType::Double);
-        case kAbstime:
-        case kReltime:
-        case kDate:
-            return QMetaType(QMetaType::QDate);
-        case kTime:
-        case kTimeTz:
-            return QMetaType(QMetaType::QTime);
-        case kTimestamp:
-        case kTimestampTz:
-            return QMetaType(QMetaType::QDateTime);
-        case kBytea:
-            return QMetaType(QMetaType::QByteArray);
-        default:
-            return QMetaType(QMetaType::QString);
-    }
-}
-
-bool digits(const char* p, int n) {
-    for (int i = 0; i < n; ++i)
-        if (p[i] < '0' || p[i] > '9') return false;
-    return true;
-}
-
-QSqlError pgError(PGconn* c, PGresult* r, const char* what) {
-    QString msg = QString::fromUtf8(PQerrorMessage(c));
-    QString code;
-    if (r) {
-        code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-        msg += QString::fromLatin1("(%1)").arg(code);
-    }
-    return QSqlError(QLatin1String("QPSQL: ") + QLatin1String(what), msg, QSqlError::StatementError, code);
-}
-
-// A failure on the native PostgreSQL route as the program reports it.
-AppError pgFailure(const DbConnection::Native& n, PGresult* r, const char* what) {
-    const QSqlError e = pgError(n.pg, r, what);
-    if (n.silent)
-        return AppError(errnum::NoReply, noReplyText(n.replyLimitSeconds) + "(" + e.text().trimmed() + ")");
-    return explained(dbError(e), Engine::Pg);
-}
-
-// Reads and drops whatever results of the last query the connection still has.
-void discardResults(PGconn* c) {
-    while (PGresult* more = PQgetResult(c)) PQclear(more);
-}
-
-// A PostgreSQL result read row by row (libpq's single-row mode), a batch of rows kept at a time:
-// a result of any size takes little memory. While its rows come the connection can run nothing
-// else, so any other statement first takes the rest of them in (Native::settle). Values are
-// converted as Qt's driver does, and only when asked. A date reads as text straight from the
-// server's ISO form: no local-time conversion, no time-zone look-up.
-class PgReader : public RowReader {
-  public:
-    static constexpr size_t kBatch = 2000;
-
-    // `first` is the query's first result: a row of a streamed result or a whole one.
-    PgReader(std::shared_ptr<DbConnection::Native> native, PGresult* first)
-        : native_(std::move(native)), cols_(PQnfields(first)) {
-        types_.reserve(cols_);
-        for (int i = 0; i < cols_; ++i) types_.push_back(PQftype(first, i));
-        lastStamp_.resize(cols_);
-        const bool more = PQresultStatus(first) == PGRES_SINGLE_TUPLE;
-        append(first);
-        PQclear(first);
-        if (more) {
-            native_->pgStream = this;
-            streaming_ = true;
-            pull(kBatch);
-        } else {
-            discardResults(native_->pg);  // only the first result counts, as with Qt's driver
-        }
-    }
-    ~PgReader() override {
-        if (streaming_) endStream();
-    }
-    int rows() const { return rows_; }
-    // The error that ended the rows, if they ended so; it is thrown when reading comes to it.
-    const std::optional<AppError>& failure() const { return error_; }
-
-    bool next() override {
-        if (++row_ < rows_) return true;
-        data_.clear();
-        cells_.clear();
-        row_ = rows_ = 0;
-        if (streaming_) pull(kBatch);
-        if (rows_ > 0) return true;
-        if (error_) {
-            const AppError e = *error_;
-            error_.reset();
-            throw e;
-        }
-        return false;
-    }
-
-    // Reads every row still to come.
-    void drain() { pull(std::numeric_limits<size_t>::max()); }
-
-    QVariant value(int i) override {
-        if (!valid(i)) return {};
-        const QMetaType type = pgFieldType(types_[i]);
-        const Cell& cell = cellAt(i);
-        if (cell.len < 0) return QVariant(type, nullptr);
-        const char* val = data_.data() + cell.off;
-        switch (type.id()) {
-            case QMetaType::Bool:
-                return QVariant(bool(val[0] == 't'));
-            case QMetaType::QString:
-                return QString::fromUtf8(val, cell.len);
-            case QMetaType::LongLong:
-                if (val[0] == '-') return QByteArray::fromRawData(val, qstrlen(val)).toLongLong();
-                return QByteArray::fromRawData(val, qstrlen(val)).toULongLong();
-            case QMetaType::Int:
-                return atoi(val);
-            case QMetaType::Double: {
-                bool ok = false;
-                double d = QByteArray::fromRawData(val, qstrlen(val)).toDouble(&ok);
-                if (!ok) {
-                    if (qstricmp(val, "NaN") == 0)
-                        d = qQNaN();
-                    else if (qstricmp(val, "Infinity") == 0)
-                        d = qInf();
-                    else if (qstricmp(val, "-Infinity") == 0)
-                        d = -qInf();
-                    else
-                        return QVariant();
-                }
-                return d;
-            }
-            case QMetaType::QDate:
-                return QVariant(QDate::fromString(QString::fromLatin1(val), Qt::ISODate));
-            case QMetaType::QTime:
-                return QVariant(QTime::fromString(QString::fromLatin1(val), Qt::ISODate));
-            case QMetaType::QDateTime: {
-                // Periods repeat from row to row: the last one converted is kept per column.
-                Stamp& last = lastStamp_[i];
-                if (last.text != val) {
-                    last.text = val;
-                    last.value = QDateTime::fromString(QString::fromLatin1(val), Qt::ISODate).toLocalTime();
-                }
-                return QVariant(last.value);
-            }
-            case QMetaType::QByteArray: {
-                size_t len = 0;
-                unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(val), &len);
-                QByteArray ba(reinterpret_cast<const char*>(data), qsizetype(len));
-                PQfreemem(data);
-                return QVariant(ba);
-            }
-            default:
-                return QVariant();
-        }
-    }
-
-    QString text(int i) override {
-        if (!valid(i) || cellAt(i).len < 0) return {};
-        const char* val = data_.data() + cellAt(i).off;
-        const int len = cellAt(i).len;
-        switch (pgFieldType(types_[i]).id()) {
-            case QMetaType::QString:
-                return QString::fromUtf8(val, len);
-            case QMetaType::QDateTime:
-                // "2024-02-01 00:00:00[.fff]": without a zone the wall-clock time as stored.
-                if (types_[i] == kTimestamp && len >= 19 && isIsoStamp(val)) return dateText(val, 19);
-                break;
-            case QMetaType::QDate:
-                if (types_[i] == kDate && len == 10 && isIsoDate(val)) return dateText(val, 10);
-                break;
-            default:
-                break;
-        }
-        return fieldText(value(i));
-    }
-
-  private:
-    struct Stamp {
-        QByteArray text;
-        QDateTime value;
-    };
-    // A value's place in data_ (NUL-terminated there); len -1 for NULL.
-    struct Cell {
-        qsizetype off;
-        int len;
-    };
-    bool valid(int i) const { return row_ >= 0 && row_ < rows_ && i >= 0 && i < cols_; }
-    const Cell& cellAt(int i) const { return cells_[size_t(row_) * size_t(cols_) + size_t(i)]; }
-
-    void append(PGresult* r) {
-        const int n = PQntuples(r);
-        for (int row = 0; row < n; ++row) {
-            for (int i = 0; i < cols_; ++i) {
-                if (PQgetisnull(r, row, i)) {
-                    cells_.push_back({0, -1});
-                    continue;
-                }
-                const int len = PQgetlength(r, row, i);
-                const char* val = PQgetvalue(r, row, i);
-                cells_.push_back({qsizetype(data_.size()), len});
-                data_.insert(data_.end(), val, val + len + 1);
-            }
-        }
-        rows_ += n;
-    }
-
-    // Takes rows from the connection until `limit` are kept or the result ends.
-    void pull(size_t limit) {
-        PGconn* c = native_->pg;
-        while (streaming_ && size_t(rows_) < limit) {
-            if (c) native_->awaitReply();
-            PGresult* r = c ? PQgetResult(c) : nullptr;
-            const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-            if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
-                append(r);
-                PQclear(r);
-                if (status == PGRES_TUPLES_OK) endStream();
-                continue;
-            }
-            error_ = pgFailure(*native_, r, "Unable to create query");
-            PQclear(r);
-            endStream();
-        }
-    }
-
-    // The rows of this result are over: the connection is free once the rest is dropped.
-    void endStream() {
-        streaming_ = false;
-        if (native_->pgStream == this) native_->pgStream = nullptr;
-        if (native_->pg) discardResults(native_->pg);
-    }
-
-    std::shared_ptr<DbConnection::Native> native_;
-    bool streaming_ = false;
-    std::optional<AppError> error_;
-    std::vector<char> data_;
-    std::vector<Cell> cells_;
-    static bool isIsoDate(const char* v) {
-        return digits(v, 4) && v[4] == '-' && digits(v + 5, 2) && v[7] == '-' && digits(v + 8, 2);
-    }
-    static bool isIsoStamp(const char* v) {
-        return isIsoDate(v) && v[10] == ' ' && digits(v + 11, 2) && v[13] == ':' && digits(v + 14, 2) &&
-               v[16] == ':' && digits(v + 17, 2) && (v[19] == 0 || v[19] == '.');
-    }
-    static QString dateText(const char* v, int n) {
-        QString s = QString::fromLatin1(v, n);
-        s[4] = '/';
-        s[7] = '/';
-        return s;
-    }
-
-    int rows_ = 0, cols_;
-    int row_ = 0;
-    std::vector<Oid> types_;
-    std::vector<Stamp> lastStamp_;
-};
 }  // namespace
-
-void DbConnection::Native::settle() {
-    if (pgStream) pgStream->drain();
-}
-
-void DbConnection::Native::awaitReply() {
-    const int fd = pg ? PQsocket(pg) : -1;
-    if (fd < 0 || silent) return;
-    const QDeadlineTimer deadline(qint64(replyLimitSeconds) * 1000);
-    while (PQisBusy(pg)) {
-        pollfd p{fd, POLLIN, 0};
-        const int n = ::poll(&p, 1, int(qMin<qint64>(deadline.remainingTime(), INT_MAX)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) {
-            // Keepalives cannot tell a stopped server from a busy one, nor would the server's own
-            // time-out reach us: the silence itself ends the connection.
-            silent = true;
-            ::shutdown(fd, SHUT_RDWR);
-            return;
-        }
-        if (n < 0 || !PQconsumeInput(pg)) return;  // reading the result tells the failure
-    }
-}
-
-PGresult* DbConnection::Native::run(const QString& sql) {
-    settle();
-    if (!PQsendQuery(pg, sql.toUtf8().constData())) throw pgFailure(*this, nullptr, "Unable to send query");
-    PGresult* last = nullptr;
-    PGresult* failed = nullptr;
-    for (;;) {
-        awaitReply();
-        PGresult* r = PQgetResult(pg);
-        if (!r) break;
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
-            if (failed)
-                PQclear(r);
-            else
-                failed = r;
-            continue;
-        }
-        PQclear(last);
-        last = r;
-    }
-    if (failed || !last) {
-        const AppError e = pgFailure(*this, failed, "Unable to execute statement");
-        PQclear(failed);
-        PQclear(last);
-        throw e;
-    }
-    return last;
-}
 
 // ---- Recordset ----
 
@@ -778,7 +282,7 @@ void DbConnection::close() {
     if (native_) {
         // Record sets keep their rows; open statements would keep SQLite from closing the file.
         native_->settle();
-        while (!native_->open.empty()) (*native_->open.begin())->finalize();
+        finalizeOpenStatements(*native_);
         native_->sqlite = nullptr;
         native_->pg = nullptr;
         native_.reset();
@@ -817,73 +321,6 @@ Recordset DbConnection::query(const QString& sql) {
     q->setForwardOnly(streamResults());
     if (!q->exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw failure(q->lastError());
     return Recordset(std::move(q));
-}
-
-Recordset DbConnection::querySqlite(const QString& sql) {
-    sqlite3* h = native_->sqlite;
-    sqlite3_stmt* st = nullptr;
-    const void* tail = nullptr;
-    const int rc =
-        sqlite3_prepare16_v2(h, sql.constData(), int((sql.size() + 1) * sizeof(QChar)), &st, &tail);
-    if (rc != SQLITE_OK) {
-        const QSqlError e = sqliteError(h, "Unable to execute statement", QSqlError::StatementError, rc);
-        sqlite3_finalize(st);
-        throw explained(dbError(e), Engine::Sqlite);
-    }
-    if (tail && !QString(static_cast<const QChar*>(tail)).trimmed().isEmpty()) {
-        const QSqlError e = sqliteError(h, "Unable to execute multiple statements at a time",
-                                        QSqlError::StatementError, SQLITE_MISUSE);
-        sqlite3_finalize(st);
-        throw dbError(e);
-    }
-    // Names and declared types are known before the first step; the step may finish the statement.
-    struct Column {
-        QString name, table;
-        QByteArray declared;
-    };
-    std::vector<Column> cols(size_t(sqlite3_column_count(st)));
-    for (int i = 0; i < int(cols.size()); ++i) {
-        const char* table = sqlite3_column_table_name(st, i);
-        const char* declared = sqlite3_column_decltype(st, i);
-        cols[size_t(i)] = {QString::fromUtf8(sqlite3_column_name(st, i)).remove('"'),
-                           QString::fromUtf8(table ? table : "").remove('"'),
-                           QByteArray(declared ? declared : "")};
-    }
-    auto reader = std::make_unique<SqliteReader>(native_, st);
-    const bool hasRow = reader->next();
-    QSqlRecord rec;
-    for (int i = 0; i < int(cols.size()); ++i) {
-        const int storage = hasRow ? sqlite3_column_type(reader->statement(), i) : -1;
-        rec.append(QSqlField(cols[size_t(i)].name,
-                             sqliteFieldType(cols[size_t(i)].declared.constData(), storage),
-                             cols[size_t(i)].table));
-    }
-    return Recordset(std::move(reader), std::move(rec), hasRow);
-}
-
-Recordset DbConnection::queryPg(const QString& sql) {
-    PGconn* c = native_->pg;
-    if (!PQsendQuery(c, sql.toUtf8().constData())) throw pgFailure(*native_, nullptr, "Unable to send query");
-    // Rows one by one: without it libpq takes the whole result into memory. Should the mode be
-    // refused, the result comes whole, which reads the same.
-    PQsetSingleRowMode(c);
-    native_->awaitReply();
-    PGresult* r = PQgetResult(c);
-    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && status != PGRES_COMMAND_OK) {
-        // Only the first result counts, as with Qt's driver; the rest is read and dropped.
-        const AppError e = pgFailure(*native_, r, "Unable to create query");
-        discardResults(c);
-        PQclear(r);
-        throw e;
-    }
-    QSqlRecord rec;
-    for (int i = 0; i < PQnfields(r); ++i)
-        rec.append(QSqlField(QString::fromUtf8(PQfname(r, i)), pgFieldType(PQftype(r, i))));
-    auto reader = std::make_unique<PgReader>(native_, r);
-    if (reader->rows() == 0 && reader->failure()) throw *reader->failure();
-    const bool hasRow = reader->rows() > 0;
-    return Recordset(std::move(reader), std::move(rec), hasRow);
 }
 
 int DbConnection::execute(const QString& sql) {

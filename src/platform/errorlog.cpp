@@ -7,8 +7,6 @@
 #include <QFileInfo>
 #include <cerrno>
 
-#include "platform/sysinfo.h"
-
 namespace errorlog {
 
 namespace {
@@ -71,24 +69,6 @@ void append(const QString& file, const QString& proc, const AppError& err, const
 
 void write(const QString& file, const QString& proc, const AppError& err) {
     append(file, proc, err);
-}
-
-void show(const QString& file, const QString& title, const QString& proc, const AppError& err) {
-    sysinfo::beep();
-    const QString body = recordBody(proc, err);
-    append(file, proc, err);
-    msgbox::show(title, body, msgbox::Icon::Warning, msgbox::Buttons::Ok);
-    restoreNormalCursor();
-}
-
-msgbox::Answer ask(const QString& file, const QString& title, const QString& proc, const AppError& err) {
-    sysinfo::beep();
-    const QString body = recordBody(proc, err);
-    append(file, proc, err);
-    const msgbox::Answer a =
-        msgbox::show(title, body + "  是否要繼續執行作業?", msgbox::Icon::Warning, msgbox::Buttons::YesNo);
-    restoreNormalCursor();
-    return a;
 }
 
 AppError fromException(std::exception_ptr e) {

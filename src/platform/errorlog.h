@@ -3,7 +3,6 @@
 #include <QString>
 
 #include "platform/apperror.h"
-#include "platform/msgbox.h"
 
 // The program's error log: six-line records appended to one file, CR LF line ends, UTF-8.
 namespace errorlog {
@@ -16,10 +15,8 @@ void append(const QString& file, const QString& proc, const AppError& err);
 // The same with the time stamp given.
 void append(const QString& file, const QString& proc, const AppError& err, const QDateTime& when);
 
-// The three writers, with the log file and box title given.
+// The writer without a box, with the log file given (the boxes are the window layer's).
 void write(const QString& file, const QString& proc, const AppError& err);
-void show(const QString& file, const QString& title, const QString& proc, const AppError& err);
-msgbox::Answer ask(const QString& file, const QString& title, const QString& proc, const AppError& err);
 
 // Any exception as an error record: AppError as it is, others with number 5 (unexpected).
 AppError fromException(std::exception_ptr e);

@@ -301,4 +301,86 @@ void set(const QString& app, const QString& section, const QString& key, const Q
     out.write((ini.lines.join(ini.newline) + ini.newline).toUtf8());
     if (out.commit()) QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
+
+namespace {
+const QString kSuite = QStringLiteral("SYS");
+const QString kSuiteSection = QStringLiteral("VX");
+const QString kConnections = QStringLiteral("VEXOR");
+const QString kPrograms = QStringLiteral("LUMA");
+const QString kSignIn = QStringLiteral("VXMENU");
+const QString kSignInSection = QStringLiteral("SignIn");
+}  // namespace
+
+HandOver handOver() {
+    return {get(kSuite, kSuiteSection, "APID"), get(kSuite, kSuiteSection, "UserID"),
+            get(kSuite, kSuiteSection, "GrpID"), get(kSuite, kSuiteSection, "VXMENUCNTSTR")};
+}
+
+void setHandOver(const HandOver& h) {
+    set(kSuite, kSuiteSection, "APID", h.apid);
+    set(kSuite, kSuiteSection, "VXMENUCNTSTR", h.menuCntStr);
+    set(kSuite, kSuiteSection, "GrpID", h.grpId);
+    set(kSuite, kSuiteSection, "UserID", h.userId);
+}
+
+QString connectionString(const QString& apid) {
+    return get(kConnections, "ADOCntStr", apid);
+}
+
+QString cipheredPassword(const QString& apid) {
+    return get(kConnections, "DBPWD", apid);
+}
+
+void setConnection(const QString& apid, const QString& cntStr, const QString& cipheredPassword) {
+    set(kConnections, "ADOCntStr", apid, cntStr);
+    set(kConnections, "DBPWD", apid, cipheredPassword);
+}
+
+QString csvFolder(const QString& program) {
+    return get(kPrograms, program, "CsvFolder");
+}
+
+void setCsvFolder(const QString& program, const QString& folder) {
+    set(kPrograms, program, "CsvFolder", folder);
+}
+
+bool includeWinner(const QString& program) {
+    return get(kPrograms, program, "chkIncludeSupp").toUpper() == "Y";
+}
+
+void setIncludeWinner(const QString& program, bool on) {
+    set(kPrograms, program, "chkIncludeSupp", on ? "Y" : "N");
+}
+
+QString signInUser() {
+    return get(kSignIn, kSignInSection, "UserID");
+}
+
+void setSignInUser(const QString& userId) {
+    set(kSignIn, kSignInSection, "UserID", userId);
+}
+
+QString signInRoot() {
+    return get(kSignIn, kSignInSection, "Root");
+}
+
+void setSignInRoot(const QString& root) {
+    set(kSignIn, kSignInSection, "Root", root);
+}
+
+QString signInRoots() {
+    return get(kSignIn, kSignInSection, "Roots");
+}
+
+void setSignInRoots(const QString& roots) {
+    set(kSignIn, kSignInSection, "Roots", roots);
+}
+
+QString signInConnection(const QString& rootKey) {
+    return get(kSignIn, kSignInSection, rootKey);
+}
+
+void setSignInConnection(const QString& rootKey, const QString& cntStr) {
+    set(kSignIn, kSignInSection, rootKey, cntStr);
+}
 }  // namespace settings

@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,10 +21,6 @@ QString loginName() {
 
 QString computerName() {
     return QSysInfo::machineHostName().left(255);
-}
-
-void beep() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 
 namespace {
@@ -66,19 +62,3 @@ void disableCoreDumps() {
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 }  // namespace sysinfo
-
-WaitCursor::WaitCursor() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        active_ = true;
-    }
-}
-
-WaitCursor::~WaitCursor() {
-    if (active_) QApplication::restoreOverrideCursor();
-}
-
-void restoreNormalCursor() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-}

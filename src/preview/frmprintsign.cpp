@@ -21,9 +21,9 @@
 
 #include "platform/errorlog.h"
 #include "platform/settingsstore.h"
-#include "platform/sysinfo.h"
 #include "platform/twips.h"
-#include "platform/windowplace.h"
+#include "platform/widgets/waitcursor.h"
+#include "platform/widgets/windowplace.h"
 #include "report/reportrender.h"
 
 namespace {
@@ -554,7 +554,7 @@ void frmPrintSign::cmdSetupPrinter_Click() {
 
 QString frmPrintSign::chooseSaveFileName(const QString& defaultName) {
     // Qt's own dialog, so that it speaks the program's language whatever the desktop's is.
-    QFileDialog dlg(this, QString(), csvStartFolder(settings::get("LUMA", ctx_.programName, "CsvFolder")),
+    QFileDialog dlg(this, QString(), csvStartFolder(settings::csvFolder(ctx_.programName)),
                     saveFilters(report_ != nullptr).join(";;"));
     dlg.setObjectName("dlgFile");
     dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -585,7 +585,7 @@ void frmPrintSign::cmdSaveDoc_Click() {
             saveReport(*report_, path);
         else
             rows_.writeCsv(path);
-        settings::set("LUMA", ctx_.programName, "CsvFolder", QFileInfo(path).absolutePath());
+        settings::setCsvFolder(ctx_.programName, QFileInfo(path).absolutePath());
     } catch (...) {
         showErr("cmdSaveDoc_Click");
     }

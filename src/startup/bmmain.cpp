@@ -8,8 +8,8 @@
 #include <QLocalSocket>
 #include <QWidget>
 
-#include "platform/msgbox.h"
 #include "platform/sysinfo.h"
+#include "platform/widgets/msgbox.h"
 #include "startup/connectdb.h"
 #include "startup/globals.h"
 #include "startup/msgcatalogue.h"

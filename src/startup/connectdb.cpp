@@ -1,7 +1,7 @@
 #include "startup/connectdb.h"
 
 #include "data/connection.h"
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 #include "startup/globals.h"
 
 bool InitGCNT(DataContext& ctx, const QString& key) {

@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/settingsstore.h"
 #include "platform/sysinfo.h"
+#include "platform/widgets/waitcursor.h"
 
 Globals& gv() {
     static Globals g;
@@ -83,23 +84,43 @@ void InitGlobal(Globals& g, const QString& fileNameArg, const QString& folder, c
         g.gvLogoFile = ReadINI(g.gvParamFile, "PARAM", "LogoFile");
         g.gvUserID = host.loginName.left(20);
         g.gvLoginWS = host.computerName;
-        g.gvAmtFmt = ReadINI(g.gvParamFile, "PARAM", "AmtFmt");
-        g.gvAmtFmt = settings::get("EXE", g.programName, "ckHidAmt") == "Y" ? "#,##0" : "#,##0.00";
         g.gvDateQuote = "'";
     } catch (...) {
         ShowErrLog(g, "InitGlobal");
     }
 }
 
+namespace {
+// The record appended to the log, then shown in a box (with the bell); the cursor is the arrow again.
+void showLogged(const QString& file, const QString& title, const QString& proc, const AppError& err) {
+    beep();
+    const QString body = errorlog::recordBody(proc, err);
+    errorlog::append(file, proc, err);
+    msgbox::show(title, body, msgbox::Icon::Warning, msgbox::Buttons::Ok);
+    restoreNormalCursor();
+}
+
+msgbox::Answer askLogged(const QString& file, const QString& title, const QString& proc,
+                         const AppError& err) {
+    beep();
+    const QString body = errorlog::recordBody(proc, err);
+    errorlog::append(file, proc, err);
+    const msgbox::Answer a =
+        msgbox::show(title, body + "  是否要繼續執行作業?", msgbox::Icon::Warning, msgbox::Buttons::YesNo);
+    restoreNormalCursor();
+    return a;
+}
+}  // namespace
+
 void ShowErrLog(const DataContext& ctx, const QString& proc, const AppError& err) {
-    errorlog::show(ctx.gvErrFile, ctx.programTitle, proc, err);
+    showLogged(ctx.gvErrFile, ctx.programTitle, proc, err);
 }
 void ShowErrLog(const DataContext& ctx, const QString& proc) {
     ShowErrLog(ctx, proc, errorlog::fromException(std::current_exception()));
 }
 msgbox::Answer AskErrLog(const DataContext& ctx, const QString& proc) {
-    return errorlog::ask(ctx.gvErrFile, ctx.programTitle, proc,
-                         errorlog::fromException(std::current_exception()));
+    return askLogged(ctx.gvErrFile, ctx.programTitle, proc,
+                     errorlog::fromException(std::current_exception()));
 }
 
 void WriteErrLog(const QString& proc, const AppError& err) {
@@ -109,7 +130,7 @@ void ShowErrLog(const QString& proc, const AppError& err) {
     ShowErrLog(gv(), proc, err);
 }
 msgbox::Answer AskErrLog(const QString& proc, const AppError& err) {
-    return errorlog::ask(gv().gvErrFile, gv().programTitle, proc, err);
+    return askLogged(gv().gvErrFile, gv().programTitle, proc, err);
 }
 void WriteErrLog(const QString& proc) {
     WriteErrLog(proc, errorlog::fromException(std::current_exception()));

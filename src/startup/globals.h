@@ -2,7 +2,9 @@
 #include <QString>
 
 #include "data/context.h"
+#include "data/messages.h"
 #include "platform/errorlog.h"
+#include "platform/widgets/msgbox.h"
 
 class QWidget;
 
@@ -10,7 +12,6 @@ class QWidget;
 struct Globals : DataContext {
     QString gvLogFile;
     QString gvCorpName;
-    QString gvAmtFmt;
     QString gvUserID;
     QString gvGrpID;
     QString gvLoginWS;
@@ -18,7 +19,7 @@ struct Globals : DataContext {
 
     // Message catalogue.
     std::unique_ptr<DbConnection> gvMsgConn;
-    std::unique_ptr<PreparedCommand> gvMsgCmd;
+    std::unique_ptr<MessageCatalogue> gvMsgCmd;
 
     QWidget* gvMainForm = nullptr;
 };
@@ -50,10 +51,6 @@ QString GetLoginName();
 QString GetPCName();
 void ResetLogFile(const Globals& g, int kilobytes = 100);
 void ResetErrFile(const Globals& g, int kilobytes = 100);
-// There is no development environment on this platform.
-constexpr bool ChkRunInIDE() {
-    return false;
-}
 
 // The one way an error of the engine reaches the user: the error-log record and its box, on the log
 // file and title of `ctx`.

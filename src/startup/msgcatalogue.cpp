@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
 
@@ -23,7 +23,7 @@ bool InitMsgDB(Globals& g) {
         g.gvMsgCmd.reset();
         g.gvMsgConn = std::make_unique<DbConnection>();
         g.gvMsgConn->open("Provider=Microsoft.Jet.OLEDB.4.0;data source=" + path + ";");
-        g.gvMsgCmd = std::make_unique<PreparedCommand>(*g.gvMsgConn, "Select * From Msg Where MsgID = ?", 30);
+        g.gvMsgCmd = std::make_unique<MessageCatalogue>(*g.gvMsgConn);
         return true;
     } catch (...) {
         g.gvMsgCmd.reset();
@@ -64,9 +64,9 @@ QString lookUp(Globals& g, const QString& proc, const QString& msgId, const std:
                const std::optional<QString>& v2, const std::optional<QString>& v3) {
     try {
         if (!g.gvMsgCmd) throw AppError(91, "Object variable or With block variable not set");
-        Recordset rs = g.gvMsgCmd->execute(msgId);
-        if (rs.eof()) return msgId;
-        return fillPlaceHolders(rs.text("MsgText"), v1, v2, v3);
+        const std::optional<QString> text = g.gvMsgCmd->text(msgId);
+        if (!text) return msgId;
+        return fillPlaceHolders(*text, v1, v2, v3);
     } catch (...) {
         errorlog::write(g.gvErrFile, proc, errorlog::fromException(std::current_exception()));
         return QString();

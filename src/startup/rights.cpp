@@ -5,22 +5,11 @@
 #include "data/codecase.h"
 #include "data/connection.h"
 #include "data/conversions.h"
-#include "platform/msgbox.h"
+#include "data/menuqueries.h"
 #include "platform/settingsstore.h"
+#include "platform/widgets/msgbox.h"
 #include "startup/globals.h"
 #include "startup/msgcatalogue.h"
-
-QString userQuery(const DataContext& menu, const QString& userId) {
-    QString where = codecase::column(menu, "UserID") + " = " + codecase::literal(menu, userId, false);
-    // Menu files made before their UserID column was declared NOCASE still find the user.
-    if (menu.gvDBType == QLatin1String("SQLITE")) where += " COLLATE NOCASE";
-    return "Select * from VX_User " + QString(" Where ") + where;
-}
-
-QString rightQuery(const QString& grpId, const QString& progId) {
-    return "Select * from VX_Right " + QString(" Where GrpID = ") + QuotStr(grpId) +
-           " And ProgID = " + QuotStr(progId);
-}
 
 RunRight checkRunRight(Globals& g, DbConnection& menu, const QString& userId, const QString& progId) {
     RunRight r;
@@ -30,11 +19,10 @@ RunRight checkRunRight(Globals& g, DbConnection& menu, const QString& userId, co
     {
         // Two ids that differ only in case (a server that kept both) resolve to the one typed exactly.
         bool found = false;
-        for (Recordset user = menu.query(userQuery(dialect, userId)); !user.eof(); user.moveNext()) {
-            const QString id = user.text("UserID");
-            if (!found || id == trimBlanks(userId)) {
-                r.userId = id;
-                r.grpId = user.text("GrpID");
+        for (const MenuUser& user : menureads::users(menu, dialect, userId)) {
+            if (!found || user.userId == trimBlanks(userId)) {
+                r.userId = user.userId;
+                r.grpId = user.grpId;
             }
             found = true;
         }
@@ -43,21 +31,21 @@ RunRight checkRunRight(Globals& g, DbConnection& menu, const QString& userId, co
             return r;
         }
     }
-    const QString sql = rightQuery(r.grpId, progId);
-    Recordset right = menu.query(sql);
-    if (right.eof()) {
-        r.reason = sql;
+    const std::optional<MenuRight> right = menureads::right(menu, r.grpId, progId);
+    if (!right) {
+        // As the menu program does: the statement that found no row.
+        r.reason = menusql::right(r.grpId, progId);
         return r;
     }
-    if (right.text("RFlag") == "N") {
+    if (right->rFlag == "N") {
         r.reason = LocalMsg(g, "ErrorNoRunRight");
         return r;
     }
-    r.aFlag = right.text("AFlag");
-    r.dFlag = right.text("DFlag");
-    r.uFlag = right.text("UFlag");
-    r.qFlag = right.text("QFlag");
-    r.pFlag = right.text("PFlag");
+    r.aFlag = right->aFlag;
+    r.dFlag = right->dFlag;
+    r.uFlag = right->uFlag;
+    r.qFlag = right->qFlag;
+    r.pFlag = right->pFlag;
     r.allowed = true;
     return r;
 }
@@ -77,14 +65,16 @@ bool SetRight(Globals& g, const QString& progId, QVariant& reason, QWidget* form
     reason = QString();
     RunRight right;
     try {
-        g.gvMenuCntStr = settings::get("SYS", "VX", "VXMENUCNTSTR");
+        settings::HandOver h = settings::handOver();
+        g.gvMenuCntStr = h.menuCntStr;
         // The handed-over group is only emptied: the user's record names his group.
         g.gvGrpID.clear();
-        g.gvUserID = settings::get("SYS", "VX", "UserID");
-        // The hand-over serves one start only.
-        settings::set("SYS", "VX", "VXMENUCNTSTR", QString());
-        settings::set("SYS", "VX", "GrpID", QString());
-        settings::set("SYS", "VX", "UserID", QString());
+        g.gvUserID = h.userId;
+        // The hand-over serves one start only; the installation stays.
+        h.menuCntStr.clear();
+        h.grpId.clear();
+        h.userId.clear();
+        settings::setHandOver(h);
 
         right = checkRunRight(g, g.gvMenuCntStr, g.gvUserID, progId);
         if (!right.menuReached) {

@@ -33,8 +33,3 @@ RunRight checkRunRight(Globals& g, const QString& menuCntStr, const QString& use
 // not used. False with the reason in `reason` when the user may not run `progId`. The other flags
 // hide the standard buttons of `form`.
 bool SetRight(Globals& g, const QString& progId, QVariant& reason, QWidget* form = nullptr);
-
-// The two queries, as run. `menu` gives the dialect of the menu database: user ids compare by the
-// code-case rule there.
-QString userQuery(const DataContext& menu, const QString& userId);
-QString rightQuery(const QString& grpId, const QString& progId);

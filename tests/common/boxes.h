@@ -2,7 +2,7 @@
 #include <QList>
 #include <QString>
 
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 
 // Records every message box and answers it.
 struct Boxes {

@@ -10,7 +10,7 @@
 #include "compare/reports.h"
 #include "data/codecase.h"
 #include "mainwindow/reportspreview.h"
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 #include "testenv.h"
 
 namespace {
@@ -162,8 +162,8 @@ TEST_P(CodeCase, ChecksAndPickListAcceptEveryCase) {
     EXPECT_EQ(code, "w01");
     code = "v";
     QStringList offered;
-    checks.GetSupp(code, name, [&](Recordset& rs, const QString&, const QString&, QString&, QString&) {
-        for (; !rs.eof(); rs.moveNext()) offered << rs.text(0);
+    checks.GetSupp(code, name, [&](const TextRows& rows, const QString&, const QString&, QString&, QString&) {
+        for (int r = 0; r < rows.rows(); ++r) offered << rows.at(r, 0);
         return false;
     });
     EXPECT_EQ(offered, (QStringList{"V0001", "V0002"}));

@@ -1,11 +1,12 @@
 #include "compare/comparison.h"
+#include "compare/columnsizing.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include "data/quotationqueries.h"
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 #include "testenv.h"
 
 namespace {
@@ -169,7 +170,6 @@ TEST_P(ComparisonTest, NoCriterionListsEveryItemAndEverySupplierOfThePeriod) {
             {"E01", "K01", "4", ""},
             {"A01", "I02", "5", "", "D01", false}});
     Comparison cmp(t->ctx);
-    cmp.setMeasure([](const QString& s) { return int(s.size()) * 100; });
     EXPECT_FALSE(build(cmp, period()));
     EXPECT_EQ(heads(cmp),
               QStringList({"代號", "物料名稱", "單位", "規格", "乙", "丙", "D01", "戊", "決標廠商"}));
@@ -177,8 +177,10 @@ TEST_P(ComparisonTest, NoCriterionListsEveryItemAndEverySupplierOfThePeriod) {
     EXPECT_EQ(cmp.enteredSuppliers(), 0);
     for (int r : {2, 4}) EXPECT_TRUE(cmp.rowHidden(r)) << r;
     // Widths follow the head and the rows shown: the long name of the hidden I04 does not count.
-    EXPECT_EQ(cmp.colWidthTwips(1), 400);
-    EXPECT_EQ(cmp.colWidthTwips(8), 400);
+    const std::vector<int> w = contentWidths(cmp, [](const QString& s) { return int(s.size()) * 100; });
+    ASSERT_EQ(w.size(), size_t(cmp.cols()));
+    EXPECT_EQ(w[1], 400);
+    EXPECT_EQ(w[8], 400);
 
     cmp.showOtherSuppliers(false);
     for (int col = 4; col <= 7; ++col) EXPECT_TRUE(cmp.colHidden(col)) << col;
@@ -665,35 +667,6 @@ TEST_P(ComparisonTest, CopiedRowsAreTabSeparatedUnderTheHeadsOfTheShownColumns) 
 }
 
 SPC_INSTANTIATE_BACKENDS(ComparisonTest);
-
-// The statements of the build as the database sees them.
-TEST(ComparisonSql, StatementsOfTheBuild) {
-    DataContext ctx;
-    ctx.gvDBType = "PG_SQL";
-    Comparison cmp(ctx);
-    CriteriaFields c = period();
-    c.deptNo = " D01 ";
-    c.suppNo[2] = "B01";
-    c.stkNoB = "I01";
-    c.lType = "五金";
-    const CriteriaValue v = parseCriteria(ctx, c);
-    cmp.addSupplierColumns(v);
-    EXPECT_EQ(
-        cmp.dataSql(v),
-        "select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po  where PODateB =  "
-        "'2024/02/01 00:00:00'"
-        "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01'   And UPPER(SuppNo) in ( 'B01' "
-        ") "
-        "order by stkno , suppno , rno ");
-    EXPECT_EQ(
-        cmp.poDataSql(v),
-        "select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po  where PODateB =  "
-        "'2024/02/01 00:00:00'"
-        "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01' order by suppno , stkno , rno ");
-    EXPECT_EQ(quotationsql::items(ctx, v),
-              "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And UPPER(STKNo) >= 'I01' "
-              "And UPPER(LTYPE) = '五金' order by stkno , stkname ");
-}
 
 // The terms of the quotation a cell shows, read with the grid on either read (entered suppliers or
 // the whole period): its remark, its PONum, and whether the remark is not the row's.

@@ -254,11 +254,12 @@ TEST_P(Criteria, SupplierListTakesASingleMatchAndOtherwiseAsksThePicker) {
     for (const Case& c : cases) {
         int listed = 0;
         QStringList heads;
-        auto pick = [&](Recordset& rs, const QString& h1, const QString& h2, QString& code, QString& name) {
+        auto pick = [&](const TextRows& rows, const QString& h1, const QString& h2, QString& code,
+                        QString& name) {
             heads = {h1, h2};
-            for (; !rs.eof(); rs.moveNext()) {
+            for (int r = 0; r < rows.rows(); ++r) {
                 ++listed;
-                if (rs.text(0) == "A02") code = rs.text(0), name = rs.text(1);
+                if (rows.at(r, 0) == "A02") code = rows.at(r, 0), name = rows.at(r, 1);
             }
             return true;
         };
@@ -291,14 +292,14 @@ TEST_P(Criteria, SingleSupplierIsTakenWithoutAList) {
 TEST_P(Criteria, ClassListIsShownInCodeOrderOnlyWhenThereAreClasses) {
     CriteriaChecks checks(t->ctx);
     QStringList shown;
-    const auto pickSecond = [&](Recordset& rs, QString& item) {
-        for (; !rs.eof(); rs.moveNext()) shown << rs.text(0);
+    const auto pickSecond = [&](const TextRows& rows, QString& item) {
+        for (int r = 0; r < rows.rows(); ++r) shown << rows.at(r, 0);
         item = shown.value(1);
         return true;
     };
     EXPECT_EQ(checks.GetLTYPE(pickSecond), "五金");
     EXPECT_EQ(shown, QStringList({"原料", "五金"}));
-    EXPECT_EQ(checks.GetLTYPE([](Recordset&, QString& item) {
+    EXPECT_EQ(checks.GetLTYPE([](const TextRows&, QString& item) {
         item = "ignored";
         return false;
     }),

@@ -8,7 +8,7 @@
 #include "compare/pricehistory.h"
 #include "compare/reportg.h"
 #include "mainwindow/reportspreview.h"
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 #include "testenv.h"
 
 // The fixture, with its figures worked out by hand. Criteria period March 2024.

@@ -88,7 +88,7 @@ TEST_P(HostileCriteria, SupplierTextIsOneValueInChecksLookUpsAndReports) {
         EXPECT_EQ(reportqueries::countQuotations(ctx.conn(), ctx, february, text), 0);
         QString code = text, name;
         bool listed = false;
-        const auto pick = [&](Recordset&, const QString&, const QString&, QString&, QString&) {
+        const auto pick = [&](const TextRows&, const QString&, const QString&, QString&, QString&) {
             listed = true;
             return false;
         };

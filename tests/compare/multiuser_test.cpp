@@ -12,7 +12,7 @@
 #include "compare/exportbystock.h"
 #include "data/connection.h"
 #include "data/locking.h"
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 #include "testenv.h"
 
 namespace {

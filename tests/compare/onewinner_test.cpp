@@ -10,7 +10,7 @@
 #include "compare/comparison.h"
 #include "compare/exportbystock.h"
 #include "data/connection.h"
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 #include "testenv.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <QTextStream>
 
 #include "compare/reports.h"
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 #include "preview/frmprintsign.h"
 #include "report/report.h"
 #include "report/reportoutput.h"

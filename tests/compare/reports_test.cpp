@@ -6,7 +6,7 @@
 
 #include "compare/comparison.h"
 #include "mainwindow/reportspreview.h"
-#include "platform/msgbox.h"
+#include "platform/widgets/msgbox.h"
 #include "testenv.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/conversions.h"
+#include "data/criteriavalue.h"
 #include "data/quotationqueries.h"
 #include "testenv.h"
 
@@ -62,3 +63,32 @@ TEST_P(QuotationQueries, SavingByRowNumberWritesEachRowItsFlag) {
 }
 
 SPC_INSTANTIATE_BACKENDS(QuotationQueries);
+
+// The statements of the build as the database sees them.
+TEST(QuotationSql, StatementsOfTheBuild) {
+    DataContext ctx;
+    ctx.gvDBType = "PG_SQL";
+    CriteriaFields c;
+    c.poDateB = "2024/02/01";
+    c.poDateE = "2024/02/29";
+    c.deptNo = " D01 ";
+    c.suppNo[2] = "B01";
+    c.stkNoB = "I01";
+    c.lType = "五金";
+    const CriteriaValue v = parseCriteria(ctx, c);
+    EXPECT_EQ(
+        quotationsql::supplierLed(ctx, v, QStringList{"B01"}),
+        "select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po  where PODateB =  "
+        "'2024/02/01 00:00:00'"
+        "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01'   And UPPER(SuppNo) in ( 'B01' "
+        ") "
+        "order by stkno , suppno , rno ");
+    EXPECT_EQ(
+        quotationsql::quotations(ctx, v),
+        "select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po  where PODateB =  "
+        "'2024/02/01 00:00:00'"
+        "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01' order by suppno , stkno , rno ");
+    EXPECT_EQ(quotationsql::items(ctx, v),
+              "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And UPPER(STKNo) >= 'I01' "
+              "And UPPER(LTYPE) = '五金' order by stkno , stkname ");
+}

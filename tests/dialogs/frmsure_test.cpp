@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "data/lookupqueries.h"
 #include "dialogs/frmsure.h"
 #include "dialogs/statusline.h"
 #include "platform/twips.h"
@@ -108,20 +109,20 @@ TEST(FrmSure, ClosingThroughTheFrameAnswersFalse) {
 
 class FrmSureList : public testing::TestWithParam<Backend> {};
 
-TEST_P(FrmSureList, RecordSetIsListedOnItsSide) {
+TEST_P(FrmSureList, RowsAreListedOnTheirSide) {
     SPC_REQUIRE_BACKEND(GetParam());
     TestContext t(GetParam());
     t.exec(
         "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('A01', '採購部', NULL);\n"
         "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('A02', '倉管', '1');");
     {
-        Recordset rs = t.conn().query("Select CompNo, CompSName, StockNo From Corp Where CompNo = 'A01'");
+        TextRows rs =
+            lookupreads::rows(t.ctx, "Select CompNo, CompSName, StockNo From Corp Where CompNo = 'A01'");
         frmSure d;
         Seen seen;
         showAndPress(
             d, [&](frmSure& f) { return f.SHOWMSG("", "訊息視窗", "N", &rs, "確定", "取消", true); }, true,
             seen);
-        EXPECT_TRUE(rs.eof());
         ASSERT_EQ(d.fgList->rowCount(), 3);
         ASSERT_EQ(d.fgList->columnCount(), 2);
         const QString expected[3][2] = {{"CompNo", "A01"}, {"CompSName", "採購部"}, {"StockNo", ""}};
@@ -133,15 +134,15 @@ TEST_P(FrmSureList, RecordSetIsListedOnItsSide) {
         EXPECT_EQ(seen.height, clientHeight(5910));
     }
     {
-        Recordset rs = t.conn().query("Select CompNo, CompSName From Corp Order By CompNo");
+        TextRows rs = lookupreads::rows(t.ctx, "Select CompNo, CompSName From Corp Order By CompNo");
         const TransposedRecords tr = TransposedRecords::read(rs);
         ASSERT_EQ(tr.fieldNames.size(), 2);
         ASSERT_EQ(tr.records.size(), 2);
         EXPECT_EQ(tr.records[1], QStringList({"A02", "倉管"}));
     }
     {
-        // A record set already at its end gives no list.
-        Recordset rs = t.conn().query("Select CompNo From Corp Where CompNo = 'none'");
+        // No rows give no list.
+        TextRows rs = lookupreads::rows(t.ctx, "Select CompNo From Corp Where CompNo = 'none'");
         frmSure d;
         Seen seen;
         showAndPress(

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "boxes.h"
+#include "data/lookupqueries.h"
 #include "dialogs/fgloadrst.h"
 #include "dialogs/frmcode.h"
 #include "dialogs/frmpickf1.h"
@@ -83,6 +83,8 @@ class Pickers : public testing::TestWithParam<Backend> {
         t = std::make_unique<TestContext>(GetParam());
         t->exec(kFixture);
     }
+    // The rows a query module would give the list.
+    TextRows rows(const QString& sql) const { return lookupreads::rows(t->ctx, sql); }
     std::unique_ptr<TestContext> t;
 };
 }  // namespace
@@ -95,7 +97,7 @@ TEST_P(Pickers, CodePickerWritesThePickedRowIntoBothFields) {
         SCOPED_TRACE(static_cast<int>(g.gesture));
         QLineEdit code("old"), name("old name");
         onShow(&picker, [&] { perform(picker.fgCode, g.row, g.gesture); });
-        EXPECT_TRUE(picker.ShowPick(kItems, &code, &name));
+        EXPECT_TRUE(picker.ShowPick(rows(kItems), &code, &name));
         EXPECT_EQ(picker.fvCode, g.picks ? codes[g.row] : "");
         EXPECT_EQ(code.text(), g.picks ? codes[g.row] : "old");
         EXPECT_EQ(name.text(), g.picks ? names[g.row] : "old name");
@@ -111,65 +113,21 @@ TEST_P(Pickers, CodePickerShowsThreeColumnsAndKeepsGivenHeads) {
         seen << list->header(0) << list->header(1) << list->text(0, 2) << list->text(2, 2);
         clickRow(picker.fgCode, 0);
     });
-    ASSERT_TRUE(picker.ShowPick(kItems, &code, nullptr, QString("物料"), QString("品名")));
+    ASSERT_TRUE(picker.ShowPick(rows(kItems), &code, nullptr, QString("物料"), QString("品名")));
     EXPECT_EQ(seen, QStringList({"物料", "品名", "M3", ""}));
     EXPECT_EQ(code.text(), "A1");
     // Heads stay for the next caller that gives none; a query with two fields leaves the third column empty.
     onShow(&picker, [&] { seen = QStringList{list->header(0), list->text(0, 2)}; });
-    picker.ShowPick("select CompNo, CompSName from Corp order by CompNo", nullptr, nullptr);
+    picker.ShowPick(rows("select CompNo, CompSName from Corp order by CompNo"), nullptr, nullptr);
     EXPECT_EQ(seen, QStringList({"物料", ""}));
 }
 
 TEST_P(Pickers, CodePickerWithoutRowsIsNotShown) {
     frmCode picker(t->ctx);
     QLineEdit code("keep"), name("keep too");
-    EXPECT_FALSE(picker.ShowPick("select STKNo, STKName from STK where STKNo = 'none'", &code, &name));
+    EXPECT_FALSE(picker.ShowPick(rows("select STKNo, STKName from STK where STKNo = 'none'"), &code, &name));
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(code.text() + name.text(), "keepkeep too");
-}
-
-// A list whose query fails says so in the error box (and the log) instead of doing nothing.
-TEST_P(Pickers, AFailingListQueryIsShownAndLogged) {
-    const struct {
-        const char* name;
-        const char* sql;
-        bool viaPickItem;
-        bool dropTable;
-    } cases[] = {
-        {"ShowPick, bad query", "select nothing from nowhere", false, false},
-        {"PickItem, bad query", "select nothing from nowhere", true, false},
-        {"ShowPick, table gone", "select STKNo, STKName from STK", false, true},
-        {"PickItem, table gone", "select STKNo, STKName from STK", true, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestContext fresh(GetParam());
-        fresh.exec(kFixture);
-        if (c.dropTable) fresh.exec("DROP TABLE STK");
-        frmCode picker(fresh.ctx);
-        Boxes boxes;
-        QLineEdit code("keep"), name("keep too");
-        const QString proc = QString(c.viaPickItem ? "FGLoad" : "FGLoad_NoRedraw") + "\r\npvSQL:" + c.sql;
-        if (c.viaPickItem) {
-            // The window still opens, empty, after the box.
-            int rowsShown = -1;
-            onShow(&picker, [&] { rowsShown = picker.list()->rows(); });
-            QString item = "keep";
-            EXPECT_FALSE(picker.PickItem(c.sql, item));
-            EXPECT_EQ(rowsShown, 0);
-            EXPECT_EQ(item, "keep");
-        } else {
-            EXPECT_FALSE(picker.ShowPick(c.sql, &code, &name));
-            EXPECT_FALSE(picker.isVisible());
-            EXPECT_EQ(code.text() + name.text(), "keepkeep too");
-        }
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_EQ(boxes.shown[0].title, "供應商比價作業");
-        EXPECT_EQ(boxes.shown[0].icon, msgbox::Icon::Warning);
-        EXPECT_TRUE(boxes.shown[0].text.startsWith("處理程序: (" + proc + ")"))
-            << boxes.shown[0].text.toStdString();
-        EXPECT_TRUE(fresh.errLog().contains(boxes.shown[0].text));
-    }
 }
 
 TEST_P(Pickers, CodePickerStartsOnTheFirstCodeBeginningWithTheStartText) {
@@ -191,7 +149,7 @@ TEST_P(Pickers, CodePickerStartsOnTheFirstCodeBeginningWithTheStartText) {
             QTest::keyClick(picker.fgCode, Qt::Key_Return);
         });
         QString item = "x";
-        EXPECT_TRUE(picker.PickItem(kItems, item, c.start));
+        EXPECT_TRUE(picker.PickItem(rows(kItems), item, c.start));
         EXPECT_EQ(current, c.current) << c.start.toStdString();
         if (c.top) {
             EXPECT_EQ(top, c.current);
@@ -203,16 +161,16 @@ TEST_P(Pickers, CodePickerStartsOnTheFirstCodeBeginningWithTheStartText) {
 TEST_P(Pickers, TypingMovesToTheFirstMatchingCode) {
     frmCode picker(t->ctx);
     QLineEdit code;
-    QList<int> rows;
+    QList<int> current;
     onShow(&picker, [&] {
         QTest::keyClicks(picker.fgCode, "b");
-        rows << picker.fgCode->currentRow();
+        current << picker.fgCode->currentRow();
         QTest::keyClicks(picker.fgCode, "x");  // "bx" matches nothing: the row stays
-        rows << picker.fgCode->currentRow();
+        current << picker.fgCode->currentRow();
         QTest::keyClick(picker.fgCode, Qt::Key_Escape);
     });
-    picker.ShowPick(kItems, &code, nullptr);
-    EXPECT_EQ(rows, QList<int>({2, 2}));
+    picker.ShowPick(rows(kItems), &code, nullptr);
+    EXPECT_EQ(current, QList<int>({2, 2}));
 }
 
 TEST_P(Pickers, OneColumnPickerReturnsTheChosenText) {
@@ -221,24 +179,23 @@ TEST_P(Pickers, OneColumnPickerReturnsTheChosenText) {
     for (const GestureCase& g : kGestures) {
         if (g.gesture == Gesture::HeaderThenEscape) continue;  // this list has no header
         SCOPED_TRACE(static_cast<int>(g.gesture));
-        Recordset rs = t->conn().query("select STKName from STK order by STKNo");
+        TextRows rs = rows("select STKName from STK order by STKNo");
         QString item = "unchanged";
         onShow(&picker, [&] { perform(picker.fgCode, g.row, g.gesture); });
         EXPECT_EQ(picker.PickItem(rs, item), g.picks);
         EXPECT_EQ(item, g.picks ? texts[g.row] : "unchanged");
-        EXPECT_TRUE(rs.eof());
     }
     // A NULL first field is an empty row; choosing it answers true with empty text.
-    Recordset rs = t->conn().query("select STKName from STK order by STKNo");
+    TextRows rs = rows("select STKName from STK order by STKNo");
     QString item = "x";
     onShow(&picker, [&] { perform(picker.fgCode, 3, Gesture::Enter); });
     EXPECT_TRUE(picker.PickItem(rs, item));
     EXPECT_EQ(item, "");
-    // The "離開" button closes without a pick; an empty record set shows nothing.
-    rs = t->conn().query("select STKName from STK");
+    // The "離開" button closes without a pick; no rows show nothing.
+    rs = rows("select STKName from STK");
     onShow(&picker, [&] { QTest::mouseClick(picker.cmdCancel, Qt::LeftButton); });
     EXPECT_FALSE(picker.PickItem(rs, item));
-    rs = t->conn().query("select STKName from STK where 1 = 0");
+    rs = rows("select STKName from STK where 1 = 0");
     EXPECT_FALSE(picker.PickItem(rs, item));
 }
 
@@ -246,7 +203,7 @@ TEST_P(Pickers, TwoColumnPickerReturnsCodeAndDescription) {
     frmPickF2 picker(t->ctx);
     for (const GestureCase& g : kGestures) {
         SCOPED_TRACE(static_cast<int>(g.gesture));
-        Recordset rs = t->conn().query(kItems);
+        TextRows rs = rows(kItems);
         picker.PickDscp = "previous";
         onShow(&picker, [&] { perform(picker.fgCode, g.row, g.gesture); });
         EXPECT_EQ(picker.PickRST(rs, QString("代號"), QString("部門別")), g.picks);
@@ -256,7 +213,7 @@ TEST_P(Pickers, TwoColumnPickerReturnsCodeAndDescription) {
         EXPECT_EQ(picker.list()->header(1), "部門別");
     }
     // Without heads the field names stand at the top; every field gets a column.
-    Recordset rs = t->conn().query(kItems);
+    TextRows rs = rows(kItems);
     QStringList heads;
     onShow(&picker, [&] {
         for (int c = 0; c < picker.list()->cols(); ++c) heads << picker.list()->header(c).toUpper();
@@ -266,9 +223,9 @@ TEST_P(Pickers, TwoColumnPickerReturnsCodeAndDescription) {
     EXPECT_EQ(heads, QStringList({"STKNO", "STKNAME", "STKDSCP"}));
 }
 
-TEST_P(Pickers, RecordsetLoaderCountsRowsAndKeepsTheListForAnEmptySet) {
+TEST_P(Pickers, RowLoaderCountsRowsAndKeepsTheListForNoRows) {
     PickListModel list(3);
-    Recordset rs = t->conn().query(kItems);
+    TextRows rs = rows(kItems);
     int count = -1;
     ASSERT_TRUE(FGLoadRST(t->ctx, list, rs, &count));
     EXPECT_EQ(count, 4);
@@ -276,7 +233,7 @@ TEST_P(Pickers, RecordsetLoaderCountsRowsAndKeepsTheListForAnEmptySet) {
     EXPECT_EQ(list.cols(), 3);
     EXPECT_EQ(list.text(2, 2), "");
     EXPECT_EQ(list.text(0, 2), "M3");
-    Recordset none = t->conn().query("select CompNo from Corp where 1 = 0");
+    TextRows none = rows("select CompNo from Corp where 1 = 0");
     EXPECT_FALSE(FGLoadRST(t->ctx, list, none, &count));
     EXPECT_EQ(list.rows(), 4);
     EXPECT_EQ(list.cols(), 3);

@@ -250,7 +250,7 @@ TEST_P(CriteriaWindow, AListThatCannotBeReadSaysSo) {
         const char* proc;
     } cases[] = {
         {&fmSPCQ31::txtDeptNo, "Corp", "txtDeptNo_DblClick"},
-        {&fmSPCQ31::txtSTKNoB, "STK", "FGLoad_NoRedraw"},
+        {&fmSPCQ31::txtSTKNoB, "STK", "txtSTKNoB_DblClick"},
         {&fmSPCQ31::txtLType, "xxCODE", "txtLType_DblClick"},
     };
     for (const auto& c : cases) {

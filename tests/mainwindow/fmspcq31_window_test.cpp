@@ -21,8 +21,8 @@
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/switchtab.h"
+#include "platform/widgets/windowplace.h"
 #include "platform/widgets/wrapbutton.h"
-#include "platform/windowplace.h"
 #include "startup/bmmain.h"
 #include "startup/globals.h"
 

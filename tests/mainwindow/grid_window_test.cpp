@@ -14,10 +14,10 @@
 #include "data/connection.h"
 #include "data/schema.h"
 #include "mainwindow/fmspcq31.h"
-#include "platform/msgbox.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/frozentableview.h"
+#include "platform/widgets/msgbox.h"
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
 #include "startup/globals.h"
@@ -513,6 +513,37 @@ TEST_P(GridWindowOn, CriteriaWithoutQuotationsLeaveNothingOfAnEarlierGrid) {
         EXPECT_EQ(t.grid()->rowCount(), 1);
         EXPECT_EQ(t.head(6), "決標廠商");
     }
+}
+
+// The grid page sizes each column to its head and the widest text of the rows shown, in the grid's
+// font; a build that lays out nothing keeps the widths of the columns that stay.
+TEST(GridWindow, ColumnsAreSizedToTheTextsShown) {
+    GridWindow t;
+    const QString longName = QString(30, QChar(0x9577));  // 長…長
+    t.g.gvConn->execute("UPDATE STK SET STKName = '" + longName + "' WHERE STKNo = 'I02'");
+    ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+    auto* view = qobject_cast<FrozenTableView*>(t.w->fgList);
+    ASSERT_NE(view, nullptr);
+    const std::vector<int> widths = t.w->columnWidths();
+    ASSERT_EQ(int(widths.size()), t.grid()->columnCount());
+    for (int c = 0; c < t.grid()->columnCount(); ++c) {
+        if (!view->isColumnHidden(c)) {
+            // The head keeps its least width.
+            const int least = view->horizontalHeader()->minimumSectionSize();
+            EXPECT_EQ(view->columnWidth(c), std::max(least, tw(widths[size_t(c)]))) << c;
+        }
+    }
+    const QFontMetrics fm(view->font());
+    EXPECT_GE(view->columnWidth(1), fm.horizontalAdvance(longName));
+    EXPECT_LT(view->columnWidth(2), fm.horizontalAdvance(longName));  // 單位: short texts only
+
+    // Criteria without a quotation: the grid is empty, the item columns keep their widths.
+    ASSERT_TRUE(t.w->tabPage->setCurrentIndex(0));
+    t.w->txtSTKNoB->setText("I03");
+    t.w->txtSTKNoE->setText("I03");
+    ASSERT_TRUE(t.w->tabPage->setCurrentIndex(1));
+    ASSERT_EQ(t.grid()->columnCount(), 4);
+    EXPECT_EQ(t.w->columnWidths(), std::vector<int>(widths.begin(), widths.begin() + 4));
 }
 
 // The item heads (代號, 物料名稱, 單位, 規格) stay in place over the scrolling suppliers; all heads

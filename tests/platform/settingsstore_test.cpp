@@ -163,3 +163,49 @@ TEST(SettingsStore, OnlyItsOwnerMayReadTheStore) {
     EXPECT_FALSE(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                       QFileDevice::WriteOther));
 }
+
+// The named entries land where the suite's other programs read them, and read back what they find there.
+TEST(SettingsStore, NamedEntriesAreTheSuitesEntries) {
+    settings::setHandOver({"AP1", "U01", "G1", "menu cnt"});
+    settings::setConnection("AP1", "Provider=SQLite;Data Source=/x.db", "ciphered");
+    settings::setCsvFolder("SPCQ31", "/home/u/csv");
+    settings::setIncludeWinner("SPCQ31", true);
+    settings::setSignInUser("U02");
+    settings::setSignInRoot("/opt/a");
+    settings::setSignInRoots("/opt/a|/opt/b");
+    settings::setSignInConnection("CntStr /opt/a", "cnt a");
+    const struct {
+        const char *app, *section, *key, *value;
+    } stored[] = {
+        {"SYS", "VX", "APID", "AP1"},
+        {"SYS", "VX", "UserID", "U01"},
+        {"SYS", "VX", "GrpID", "G1"},
+        {"SYS", "VX", "VXMENUCNTSTR", "menu cnt"},
+        {"VEXOR", "ADOCntStr", "AP1", "Provider=SQLite;Data Source=/x.db"},
+        {"VEXOR", "DBPWD", "AP1", "ciphered"},
+        {"LUMA", "SPCQ31", "CsvFolder", "/home/u/csv"},
+        {"LUMA", "SPCQ31", "chkIncludeSupp", "Y"},
+        {"VXMENU", "SignIn", "UserID", "U02"},
+        {"VXMENU", "SignIn", "Root", "/opt/a"},
+        {"VXMENU", "SignIn", "Roots", "/opt/a|/opt/b"},
+        {"VXMENU", "SignIn", "CntStr /opt/a", "cnt a"},
+    };
+    for (const auto& s : stored) EXPECT_EQ(settings::get(s.app, s.section, s.key), s.value) << s.key;
+
+    const settings::HandOver h = settings::handOver();
+    EXPECT_EQ(QStringList({h.apid, h.userId, h.grpId, h.menuCntStr}),
+              QStringList({"AP1", "U01", "G1", "menu cnt"}));
+    EXPECT_EQ(settings::connectionString("AP1"), "Provider=SQLite;Data Source=/x.db");
+    EXPECT_EQ(settings::cipheredPassword("AP1"), "ciphered");
+    EXPECT_EQ(settings::csvFolder("SPCQ31"), "/home/u/csv");
+    EXPECT_EQ(settings::signInUser() + settings::signInRoot() + settings::signInRoots(),
+              "U02/opt/a/opt/a|/opt/b");
+    EXPECT_EQ(settings::signInConnection("CntStr /opt/a"), "cnt a");
+    // Only "Y", in any case, includes the winner's column.
+    for (const auto& [text, on] : {std::pair{"Y", true}, {"y", true}, {"N", false}, {"", false}}) {
+        settings::set("LUMA", "SPCQ31", "chkIncludeSupp", text);
+        EXPECT_EQ(settings::includeWinner("SPCQ31"), on) << text;
+    }
+    settings::setIncludeWinner("SPCQ31", false);
+    EXPECT_EQ(settings::get("LUMA", "SPCQ31", "chkIncludeSupp"), "N");
+}

@@ -20,6 +20,7 @@
 #include "platform/qtchinese.h"
 #include "platform/settingsstore.h"
 #include "preview_support.h"
+#include "report/cellpool.h"
 #include "report/reportrender.h"
 
 namespace {
@@ -685,4 +686,27 @@ TEST_F(PreviewTest, PrintDialogFileStartsInDocumentsThenTheLastFolder) {
     EXPECT_EQ(settings::get("LUMA", ctx.programName, kPrintFolder), printed);
     settings::set("LUMA", ctx.programName, kPrintFolder, "");
     QFile::remove(dirs.fileName());
+}
+
+TEST(PreviewRowBuffer, ATableRowJustPrintedSharesTheDocumentsTexts) {
+    DataContext ctx;
+    frmPrintSign frm(ctx);
+    frm.ResetPage(4);
+    ReportDocument& d = frm.vsp();
+    d.setSeparators("|", ";");
+    d.startDoc();
+    d.addTable("<900|<900|<900;", "a|b|c;");
+    const QString row = "I01|螺絲|PCS|extra;";
+    d.addTableRow(row);
+    frm.AddFGLine(row);
+    frm.AddFGLine("I02|螺帽;");  // not the row just printed
+    d.endDoc();
+    EXPECT_EQ(frm.fgList().pool(), d.cells());
+    EXPECT_EQ(frm.fgList().row(0), (QStringList{"I01", "螺絲", "PCS", "extra"}));
+    EXPECT_EQ(frm.fgList().row(1), (QStringList{"I02", "螺帽", "", ""}));
+    const CellPool& pool = *d.cells();
+    const std::uint32_t before = pool.size();
+    frm.AddFGLine(row);  // after the end: split again, its texts already known
+    EXPECT_EQ(pool.size(), before);
+    EXPECT_EQ(frm.fgList().row(2), frm.fgList().row(0));
 }

@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 
 #include "boxes.h"
-#include "platform/settingsstore.h"
 #include "startup/globals.h"
 
 namespace {
@@ -25,7 +24,6 @@ class InitGlobalTest : public testing::Test {
         InitGlobal(g, "VXPARAM.INI", dir.path(), host);
         return g;
     }
-    void TearDown() override { settings::set("EXE", "SPCQ31", "ckHidAmt", ""); }
     QTemporaryDir dir;
     Boxes boxes;
 };
@@ -41,7 +39,6 @@ TEST_F(InitGlobalTest, NoParameterFileGivesTheDefaults) {
     EXPECT_EQ(g.gvCustName, "");
     EXPECT_EQ(g.gvCorpName, "");
     EXPECT_EQ(g.gvLogoFile, "");
-    EXPECT_EQ(g.gvAmtFmt, "#,##0.00");
     EXPECT_EQ(g.gvDateQuote, "'");
     EXPECT_EQ(g.gvUserID, "user");
     EXPECT_EQ(g.gvLoginWS, "pc");
@@ -58,18 +55,6 @@ TEST_F(InitGlobalTest, ReadsTheParameterFile) {
     EXPECT_EQ(g.gvCalendar, "YY/MM/DD");
     EXPECT_EQ(g.gvDateSep, "/");
     EXPECT_EQ(g.gvLogoFile, "/srv/logo.bmp");
-    EXPECT_EQ(g.gvAmtFmt, "#,##0.00");  // the file's AmtFmt never survives
-}
-
-TEST_F(InitGlobalTest, HiddenAmountsOnlyWithY) {
-    writeParams("[PARAM]\r\nAmtFmt=#,##0.00\r\n");
-    struct Case {
-        const char *flag, *fmt;
-    } cases[] = {{"Y", "#,##0"}, {"y", "#,##0.00"}, {"N", "#,##0.00"}, {"", "#,##0.00"}};
-    for (const auto& c : cases) {
-        settings::set("EXE", "SPCQ31", "ckHidAmt", c.flag);
-        EXPECT_EQ(init().gvAmtFmt, c.fmt) << c.flag;
-    }
 }
 
 TEST_F(InitGlobalTest, LoginNameIsCutTo20Characters) {
@@ -117,5 +102,4 @@ TEST_F(InitGlobalTest, PathsBesideTheProgramFolder) {
               QFileInfo(root + "/LOG/SPCQ31.ERR").absoluteFilePath());
     EXPECT_EQ(QFileInfo(g.gvLogFile).absoluteFilePath(),
               QFileInfo(root + "/LOG/SPCQ31.LOG").absoluteFilePath());
-    EXPECT_FALSE(ChkRunInIDE());
 }

@@ -14,6 +14,7 @@
 
 #include "boxes.h"
 #include "data/connection.h"
+#include "data/menuqueries.h"
 #include "data/schema.h"
 #include "installation.h"
 #include "platform/oledb.h"
@@ -311,11 +312,12 @@ TEST(StartupRights, QueriesReadAsTheMenuProgramExpects) {
     pg.gvDBType = "PG_SQL";
     other.gvDBType = "MS_SQL";
     // User ids follow the code-case rule of the menu database's dialect.
-    EXPECT_EQ(userQuery(other, "U01"), "Select * from VX_User  Where UserID = 'U01'");
-    EXPECT_EQ(userQuery(sqlite, "u01"), "Select * from VX_User  Where UserID = 'u01' COLLATE NOCASE");
-    EXPECT_EQ(userQuery(pg, "u01"), "Select * from VX_User  Where UPPER(UserID) = 'U01'");
-    EXPECT_EQ(rightQuery("G1", "SPCQ31"), "Select * from VX_Right  Where GrpID = 'G1' And ProgID = 'SPCQ31'");
-    EXPECT_EQ(userQuery(other, "O'Brien"), "Select * from VX_User  Where UserID = 'O''Brien'");
+    EXPECT_EQ(menusql::user(other, "U01"), "Select * from VX_User  Where UserID = 'U01'");
+    EXPECT_EQ(menusql::user(sqlite, "u01"), "Select * from VX_User  Where UserID = 'u01' COLLATE NOCASE");
+    EXPECT_EQ(menusql::user(pg, "u01"), "Select * from VX_User  Where UPPER(UserID) = 'U01'");
+    EXPECT_EQ(menusql::right("G1", "SPCQ31"),
+              "Select * from VX_Right  Where GrpID = 'G1' And ProgID = 'SPCQ31'");
+    EXPECT_EQ(menusql::user(other, "O'Brien"), "Select * from VX_User  Where UserID = 'O''Brien'");
 }
 
 namespace {
@@ -400,7 +402,7 @@ TEST_P(StartupRights, TheCheckOnAMenuConnectionGivesTheProgramsAnswer) {
     EXPECT_EQ(u99.reason, Installation::msgText("ErrorNoUserRec"));
     const RunRight other = checkRunRight(g, menuCntStr, "U01", "OTHER");
     EXPECT_FALSE(other.allowed);
-    EXPECT_EQ(other.reason, rightQuery("G1", "OTHER"));
+    EXPECT_EQ(other.reason, menusql::right("G1", "OTHER"));
     const RunRight noMenu = checkRunRight(g, QString(), "U01", "SPCQ31");
     EXPECT_FALSE(noMenu.allowed);
     EXPECT_FALSE(noMenu.menuReached);

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "data/connection.h"
-#include "platform/msgbox.h"
 #include "platform/settingsstore.h"
+#include "platform/widgets/msgbox.h"
 #include "startup/connectdb.h"
 #include "startup/globals.h"
 #include "startup/msgcatalogue.h"

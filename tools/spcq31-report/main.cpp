@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <cstdio>
 
+#include "compare/columnsizing.h"
 #include "compare/comparison.h"
 #include "compare/criteria.h"
 #include "compare/reports.h"
@@ -31,7 +32,6 @@ void say(const QString& text) {
 bool gridFor(Globals& g, const CriteriaValue& c, GridSnapshot& out) {
     Comparison cmp(g);
     TextWidthCache widths(layoutFont(QStringLiteral("新細明體"), 12));
-    cmp.setMeasure([&widths](const QString& s) { return widths.cellTwips(s); });
     QString status;
     cmp.setStatus([&status](const QString& m) { status = m; });
     // "顯示所有的廠商" is checked when the window opens.
@@ -41,7 +41,10 @@ bool gridFor(Globals& g, const CriteriaValue& c, GridSnapshot& out) {
         say(status);
         return false;
     }
-    out = snapshotOf(cmp);
+    // Sized as the grid page sizes them once a build laid out a grid.
+    out = snapshotOf(
+        cmp, cmp.built() ? contentWidths(cmp, [&widths](const QString& s) { return widths.cellTwips(s); })
+                         : std::vector<int>{});
     // The grid view shows whole pixels.
     for (int& w : out.widthTwips) w = toTwips(tw(w));
     return true;

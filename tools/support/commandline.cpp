@@ -7,9 +7,9 @@
 
 #include "compare/criteria.h"
 #include "data/connection.h"
-#include "platform/msgbox.h"
 #include "platform/oledb.h"
 #include "platform/settingsstore.h"
+#include "platform/widgets/msgbox.h"
 #include "startup/bmmain.h"
 #include "startup/connectdb.h"
 #include "startup/msgcatalogue.h"
@@ -88,8 +88,7 @@ int openDatabase(Globals& g, const QCommandLineParser& p, const CriteriaOptions&
             InitGlobal(g);
             InitMsgDB(g);
             // The stored connection serves only a user the program itself would let in.
-            const QString userId =
-                p.isSet(o.user) ? p.value(o.user) : settings::get("VXMENU", "SignIn", "UserID");
+            const QString userId = p.isSet(o.user) ? p.value(o.user) : settings::signInUser();
             if (userId.trimmed().isEmpty()) {
                 say("give --user: whose right to run the program is checked");
                 return 2;

@@ -210,12 +210,8 @@ QString addPassword(const QString& connectionString, const QString& password) {
 }
 
 void writeHandOver(const HandOver& h) {
-    settings::set("SYS", "VX", "APID", h.apid);
-    settings::set("VEXOR", "ADOCntStr", h.apid, h.cntStr);
-    settings::set("VEXOR", "DBPWD", h.apid, Encrypt(h.password, h.pwdKey));
-    settings::set("SYS", "VX", "VXMENUCNTSTR", h.menuCntStr);
-    settings::set("SYS", "VX", "GrpID", h.grpId);
-    settings::set("SYS", "VX", "UserID", h.userId);
+    settings::setConnection(h.apid, h.cntStr, Encrypt(h.password, h.pwdKey));
+    settings::setHandOver({h.apid, h.userId, h.grpId, h.menuCntStr});
 }
 
 HandOver demoHandOver(const InstallPaths& paths) {

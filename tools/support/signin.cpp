@@ -5,6 +5,7 @@
 
 #include "data/connection.h"
 #include "data/conversions.h"
+#include "data/menuqueries.h"
 #include "platform/apperror.h"
 #include "platform/db.h"
 #include "platform/inifile.h"
@@ -113,7 +114,7 @@ SignInOutcome prepareSignIn(const SignIn& s) {
         password = s.password;
     } else if (password.isEmpty()) {
         // The password stored at the last sign-in, deciphered with this installation's key.
-        password = Encrypt(settings::get("VEXOR", "DBPWD", s.apid), pwdKey);
+        password = Encrypt(settings::cipheredPassword(s.apid), pwdKey);
     }
     for (const QString& cs : {site.menuCntStr, cntStr}) {
         const QString missing = missingSqliteFile(cs);
@@ -130,11 +131,10 @@ SignInOutcome prepareSignIn(const SignIn& s) {
         DataContext dialect;
         SetDBType(dialect, &menu);
         // The id as the user's record spells it ("u01" is U01), with his group.
-        Recordset rs = menu.query(userQuery(dialect, user));
-        for (; !rs.eof(); rs.moveNext()) {
-            if (userId.isEmpty() || rs.text("UserID") == user) {
-                userId = rs.text("UserID");
-                group = rs.text("GrpID");
+        for (const MenuUser& u : menureads::users(menu, dialect, user)) {
+            if (userId.isEmpty() || u.userId == user) {
+                userId = u.userId;
+                group = u.grpId;
             }
         }
         if (userId.isEmpty()) {

@@ -14,14 +14,11 @@
 
 #include "platform/apperror.h"
 #include "platform/settingsstore.h"
-#include "platform/sysinfo.h"
 #include "platform/twips.h"
+#include "platform/widgets/waitcursor.h"
 
 namespace {
-// Where the window keeps what it remembers: application "VXMENU", section "SignIn".
-const QString kApp = QStringLiteral("VXMENU");
-const QString kSection = QStringLiteral("SignIn");
-
+// The key of the connection remembered for an installation.
 QString cntKey(const QString& root) {
     return "CntStr " + root;
 }
@@ -98,13 +95,13 @@ SignInWindow::SignInWindow(const QString& toolFolder, QWidget* parent)
     cboRoot->addItem("示範資料 (" + QDir::toNativeSeparators(demoRoot_) + ")", demoRoot_);
     const QString packaged = packagedRoot(toolFolder_);
     if (!packaged.isEmpty()) cboRoot->addItem("本機安裝 (" + packaged + ")", packaged);
-    for (const QString& r : settings::get(kApp, kSection, "Roots").split('|', Qt::SkipEmptyParts))
+    for (const QString& r : settings::signInRoots().split('|', Qt::SkipEmptyParts))
         if (cboRoot->findData(r) < 0) cboRoot->addItem(r, r);
 
-    QString user = settings::get(kApp, kSection, "UserID");
+    QString user = settings::signInUser();
     if (user.isEmpty()) user = demoUser();
     txtUserID->setText(user);
-    const int last = cboRoot->findData(settings::get(kApp, kSection, "Root"));
+    const int last = cboRoot->findData(settings::signInRoot());
     cboRoot->setCurrentIndex(last >= 0 ? last : 0);
     rootChanged();
 
@@ -131,7 +128,7 @@ void SignInWindow::chooseRoot(const QString& folder) {
 }
 
 void SignInWindow::rootChanged() {
-    const QString stored = settings::get(kApp, kSection, cntKey(root()));
+    const QString stored = settings::signInConnection(cntKey(root()));
     txtCntStr->setText(stored.isEmpty() ? siteConnections(InstallPaths(root())).cntStr : stored);
     txtCntStr->setCursorPosition(0);
     txtPassword->clear();
@@ -184,16 +181,16 @@ bool SignInWindow::cmdOK_Click() {
         return false;
     }
     writeHandOver(o.handOver);
-    settings::set(kApp, kSection, "UserID", o.handOver.userId);
-    settings::set(kApp, kSection, "Root", s.root);
+    settings::setSignInUser(o.handOver.userId);
+    settings::setSignInRoot(s.root);
     QStringList roots;
     for (int i = 0; i < cboRoot->count(); ++i) {
         const QString r = cboRoot->itemData(i).toString();
         if (r != demoRoot_ && r != packagedRoot(toolFolder_)) roots << r;
     }
-    settings::set(kApp, kSection, "Roots", roots.join('|'));
+    settings::setSignInRoots(roots.join('|'));
     // The connection is remembered without its password; the password is in the hand-over, enciphered.
-    settings::set(kApp, kSection, cntKey(s.root), o.handOver.cntStr);
+    settings::setSignInConnection(cntKey(s.root), o.handOver.cntStr);
     if (!start || !start(o.program)) {
         say("無法啟動程式: " + o.program);
         return false;

@@ -1,49 +1,14 @@
-// The report value and what is made of it: document, CSV, spreadsheet, PDF, and the preview that
-// views it and saves it by the chosen file type.
+// The report value and what is made of it: document, CSV, spreadsheet, PDF.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "platform/apperror.h"
-#include "preview_support.h"
 #include "report/report.h"
 #include "report/reportoutput.h"
-
-namespace {
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A small report with what a spreadsheet can get wrong: codes with leading zeros, a text that looks
-// like a formula, prices with decimals, a date column, a line kept off the CSV, two tables.
-void writeTypedReport(Report& r) {
-    r.setTitle("型別測試");
-    r.setCsvColumns(5);
-    r.setOrientation(Orientation::Landscape);
-    r.setFontSize(12);
-    r.addLine("期間:20240201-20240229");
-    r.addLine("部門別:S1", false);
-    ReportTable t;
-    t.titleShade = QColor(255, 255, 0);
-    t.columns = {{"代號", {TextAlign::Left, 900}, CellKind::Text, {}},
-                 {"物料名稱", {TextAlign::Left, 2500}, CellKind::Text, {}},
-                 {"單價", {TextAlign::Right, 900}, CellKind::Number, "#,##0.00"},
-                 {"報價日", {TextAlign::Left, 1200}, CellKind::Date, {}}};
-    r.addTable(t);
-    r.addRow({"00123", "=SUM(A1:A3)", "12.5", "2024/02/01"});
-    r.addRow({"007", "螺絲, \"大\"", "", "20240229"});
-    r.addRow({"A01", "-負號", "-3", "不是日期"});
-    r.addGap(200);
-    r.addLine("供應廠商:V0002");
-    r.addTable(t);
-    r.addRow({"0999", "華司", "1000000.25", ""});
-    r.end();
-}
-}  // namespace
+#include "typedreport.h"
 
 TEST(ReportValueTest, CsvTakesTheLinesMeantForItTheTitlesAndTheRowsAtTheReportsWidth) {
     Report r;
@@ -121,36 +86,4 @@ TEST(ReportValueTest, SaveTypeFollowsTheSuffix) {
     EXPECT_EQ(saveTypeOf("/a/b.pdf"), SaveType::Pdf);
     EXPECT_EQ(saveTypeOf("/a/b.csv"), SaveType::Csv);
     EXPECT_EQ(saveTypeOf("/a/b.txt"), SaveType::Csv);
-}
-
-TEST(ReportValueTest, PreviewSavesTheReportAsTheChosenFileType) {
-    QTemporaryDir dir;
-    DataContext ctx;
-    ctx.gvErrFile = dir.filePath("SPCQ31.ERR");
-    struct Case {
-        const char* name;
-        QByteArray start;
-    } cases[] = {{"r.csv", "\xEF\xBB\xBF"}, {"r.xlsx", "PK"}, {"r.pdf", "%PDF"}, {"r", "\xEF\xBB\xBF"}};
-    for (const Case& c : cases) {
-        Report r;
-        TestPreview frm(ctx);
-        frm.view(r);
-        writeTypedReport(r);
-        EXPECT_EQ(frm.fvHeader, "型別測試");
-        EXPECT_EQ(frm.vsp().pageCount(), 1);
-        EXPECT_EQ(frm.fgList().rows(), 8);
-        QPushButton* save = frm.findChild<QPushButton*>("cmdSaveDoc");
-        ASSERT_TRUE(save);
-        EXPECT_FALSE(save->isHidden());
-        const QString path = dir.filePath(QString::fromLatin1(c.name));
-        frm.onSave = [&](const QString&) { return path; };
-        save->click();
-        const QString written = QString(c.name) == "r" ? path + ".csv" : path;
-        EXPECT_TRUE(readAll(written).startsWith(c.start)) << c.name;
-        EXPECT_EQ(frm.proposedNames, QStringList{"型別測試"});
-    }
-    EXPECT_EQ(saveFilters(true).size(), 4);
-    EXPECT_EQ(suffixOfFilter(saveFilters(true).at(1)), "xlsx");
-    EXPECT_EQ(suffixOfFilter(saveFilters(true).at(2)), "pdf");
-    EXPECT_EQ(saveFilters(false).size(), 2);
 }

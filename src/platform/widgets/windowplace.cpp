@@ -1,4 +1,4 @@
-#include "platform/windowplace.h"
+#include "platform/widgets/windowplace.h"
 
 #include <QCoreApplication>
 #include <QEvent>

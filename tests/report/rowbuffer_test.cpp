@@ -3,7 +3,6 @@
 #include <QTemporaryDir>
 
 #include "platform/apperror.h"
-#include "preview/frmprintsign.h"
 #include "report/rowbuffer.h"
 
 TEST(RowBuffer, LinesBecomeRowsOfExactlyNCells) {
@@ -80,27 +79,4 @@ TEST(RowBuffer, CsvCellsThatLookLikeFormulasAreWrittenAsText) {
     EXPECT_EQ(b.toCsv(), QByteArray("\xEF\xBB\xBF") + QString("大類別:x,'=1+2\r\n").toUtf8());
     EXPECT_TRUE(looksLikeFormula("=A1"));
     EXPECT_FALSE(looksLikeFormula("-7"));
-}
-
-TEST(RowBuffer, ATableRowJustPrintedSharesTheDocumentsTexts) {
-    DataContext ctx;
-    frmPrintSign frm(ctx);
-    frm.ResetPage(4);
-    ReportDocument& d = frm.vsp();
-    d.setSeparators("|", ";");
-    d.startDoc();
-    d.addTable("<900|<900|<900;", "a|b|c;");
-    const QString row = "I01|螺絲|PCS|extra;";
-    d.addTableRow(row);
-    frm.AddFGLine(row);
-    frm.AddFGLine("I02|螺帽;");  // not the row just printed
-    d.endDoc();
-    EXPECT_EQ(frm.fgList().pool(), d.cells());
-    EXPECT_EQ(frm.fgList().row(0), (QStringList{"I01", "螺絲", "PCS", "extra"}));
-    EXPECT_EQ(frm.fgList().row(1), (QStringList{"I02", "螺帽", "", ""}));
-    const CellPool& pool = *d.cells();
-    const std::uint32_t before = pool.size();
-    frm.AddFGLine(row);  // after the end: split again, its texts already known
-    EXPECT_EQ(pool.size(), before);
-    EXPECT_EQ(frm.fgList().row(2), frm.fgList().row(0));
 }
