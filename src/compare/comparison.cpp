@@ -190,6 +190,8 @@ void Comparison::forgetSuppliers() {
 
 void Comparison::clearQuotations() {
     quotes_.clear();
+    remarks_.clear();
+    remarkIndex_.clear();
     unplacedSupp_.clear();
     rowStart_.clear();
     rowQuotes_.clear();
@@ -252,7 +254,7 @@ bool Comparison::readSupplierLed(const CriteriaValue& c) {
                 itemRow_.insert(key, row);
                 newRows.push_back(row);
             }
-            addQuotation(row, rno, suppNo, price, bestBuy, !poPrice.isNull());
+            addQuotation(row, rno, suppNo, price, bestBuy, !poPrice.isNull(), r.remark(), r.poNum());
             pulse(++n);
         });
         if (!any) return false;
@@ -402,7 +404,7 @@ Comparison::ItemLed Comparison::readItemLed(const CriteriaValue& c) {
             if (row == 0) return;
             const QVariant poPrice = r.price();
             addQuotation(row, numericValue(r.rno()), r.suppNo(), plainNumber(numericValue(poPrice)),
-                         flagOf(r.bestBuyText()), !poPrice.isNull());
+                         flagOf(r.bestBuyText()), !poPrice.isNull(), r.remark(), r.poNum());
         });
     } catch (const NoItemsToPlace&) {
         return ItemLed::NoItems;
@@ -422,8 +424,20 @@ Comparison::ItemLed Comparison::readItemLed(const CriteriaValue& c) {
 }
 
 int Comparison::addQuotation(int row, double rno, const QString& suppNo, const QString& price,
-                             const QString& bestBuy, bool priced) {
+                             const QString& bestBuy, bool priced, const QString& remark,
+                             const QVariant& poNum) {
     bool added = false;
+    int remarkAt = -1;
+    if (const QString text = remark.trimmed(); !text.isEmpty()) {
+        remarkAt = remarkIndex_.value(text, -1);
+        if (remarkAt < 0) {
+            remarkAt = int(remarks_.size());
+            remarks_.push_back(text);
+            remarkIndex_.insert(text, remarkAt);
+        }
+    }
+    const double number =
+        poNum.isNull() || !poNum.isValid() ? std::numeric_limits<double>::quiet_NaN() : numericValue(poNum);
     try {
         // The big reads come by supplier: mostly the last quotation's supplier again.
         int idx = suppNo == lastSuppText_ ? lastSuppIdx_ : -1;
@@ -441,14 +455,15 @@ int Comparison::addQuotation(int row, double rno, const QString& suppNo, const Q
             lastSuppText_ = suppNo;
             lastSuppIdx_ = idx;
         }
-        quotes_.push_back({row, supp_[size_t(idx)].listNo.toInt(), rno, price, bestBuy, bestBuy, priced});
+        quotes_.push_back(
+            {row, supp_[size_t(idx)].listNo.toInt(), rno, price, bestBuy, bestBuy, priced, remarkAt, number});
         added = true;
         return quotes_.back().col;
     } catch (...) {
         // The quotation stays, in no supplier's column, as when its supplier could not be looked up.
         if (!added) {
             unplacedSupp_.insert(int(quotes_.size()), suppNo);
-            quotes_.push_back({row, 0, rno, price, bestBuy, bestBuy, priced});
+            quotes_.push_back({row, 0, rno, price, bestBuy, bestBuy, priced, remarkAt, number});
         }
         noteFailure("AddPOdata");
         return 0;
@@ -1085,4 +1100,55 @@ QString Comparison::pendingChange(int row) const {
 
 QString Comparison::changedBy(int row) const {
     return row >= 1 && row <= int(items_.size()) ? items_[row - 1].changedBy : QString();
+}
+
+QString Comparison::remark(int row, int col) const {
+    const Cell* c = cell(row, col);
+    if (!c) return {};
+    const int at = quotes_[size_t(c->quote)].remark;
+    return at >= 0 ? remarks_[size_t(at)] : QString();
+}
+
+QVariant Comparison::poNum(int row, int col) const {
+    const Cell* c = cell(row, col);
+    if (!c) return {};
+    const double n = quotes_[size_t(c->quote)].poNum;
+    return std::isnan(n) ? QVariant() : QVariant(n);
+}
+
+bool Comparison::remarkDiffers(int row, int col) const {
+    const Cell* own = cell(row, col);
+    if (!own) return false;
+    const int mine = quotes_[size_t(own->quote)].remark;
+    // How many cells of the row share each remark; the most common one is the row's.
+    std::vector<std::pair<int, int>> counts;  // remark, cells
+    for (const Cell& c : cellsOf(row)) {
+        const int r = quotes_[size_t(c.quote)].remark;
+        auto it = std::find_if(counts.begin(), counts.end(), [r](const auto& p) { return p.first == r; });
+        if (it == counts.end())
+            counts.emplace_back(r, 1);
+        else
+            ++it->second;
+    }
+    if (counts.size() < 2) return false;
+    int most = 0, tied = 0, mineCount = 0;
+    for (const auto& [r, n] : counts) {
+        if (n > most) {
+            most = n;
+            tied = 1;
+        } else if (n == most) {
+            ++tied;
+        }
+        if (r == mine) mineCount = n;
+    }
+    return mineCount < most || tied > 1;
+}
+
+QString Comparison::termsText(int row, int col) const {
+    QStringList lines;
+    if (const QString r = remark(row, col); !r.isEmpty()) lines << QStringLiteral("備註:%1").arg(r);
+    if (const QVariant n = poNum(row, col); n.isValid())
+        lines << QStringLiteral("數量:%1").arg(plainNumber(n.toDouble()));
+    if (remarkDiffers(row, col)) lines << QStringLiteral("備註與本列其他報價不同");
+    return lines.join('\n');
 }

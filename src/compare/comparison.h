@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct Quotation {
     // saved it.
     QString bestBuyStored;
     bool priced = true;  // false for a missing (NULL) price: shown as 0, never the lowest
+    // Its terms: the remark (an index into Comparison's remarks, -1 for none) and PONum (NaN for NULL).
+    int remark = -1;
+    double poNum = std::numeric_limits<double>::quiet_NaN();
     QString position() const;
 };
 
@@ -142,7 +146,8 @@ class Comparison {
     enum class ItemLed { Read, NoItems, NoQuotations };
     ItemLed readItemLed(const CriteriaValue& c);
     int addQuotation(int row, double rno, const QString& suppNo, const QString& price, const QString& bestBuy,
-                     bool priced = true);
+                     bool priced = true, const QString& remark = QString(),
+                     const QVariant& poNum = QVariant());
     // The supplier and winner columns.
     bool setColumns();
     void fill();
@@ -256,6 +261,18 @@ class Comparison {
     // The priced cells of grid row `row` (1 and on), in column order.
     const std::vector<Cell>& cellsOf(int row) const { return items_.at(row - 1).cells; }
 
+    // ---- the terms of a quotation ----
+    // The remark (trimmed, "" for none) and PONum of the quotation a cell shows; PONum is invalid
+    // when not given or for a cell without a quotation.
+    QString remark(int row, int col) const;
+    QVariant poNum(int row, int col) const;
+    // The cell's remark is not the one the row's other priced cells mostly have: a tax-included price
+    // beside tax-excluded ones. When no remark is the most common, every cell of a row whose remarks
+    // differ counts.
+    bool remarkDiffers(int row, int col) const;
+    // The terms as a price cell's tooltip tells them ("" when the quotation has none).
+    QString termsText(int row, int col) const;
+
   private:
     struct Item {
         QString code, name, unit, spec;
@@ -350,6 +367,9 @@ class Comparison {
     std::vector<OutsideWinner> outside_;     // by row
     bool built_ = false;
     QHash<int, QString> unplacedSupp_;  // quotes_ index -> supplier code, for those in no column
+    // Every remark text once: the quotations hold an index (a period repeats a few terms many times).
+    std::vector<QString> remarks_;
+    QHash<QString, int> remarkIndex_;
     std::vector<StepFailure> failures_;
     QString user_;
     std::optional<awardlog::How> loggedAs_;

@@ -53,6 +53,8 @@ PriceHistory loadPriceHistory(DataContext& ctx, const PriceHistoryRequest& r) {
         p.end = e;
         p.price = row.price;
         p.decided = row.bestBuy.trimmed().toUpper() == QLatin1String("Y");
+        p.remark = row.remark.trimmed();
+        p.poNum = row.poNum;
     });
     bool first = true;
     for (size_t s = 0; s < h.series.size(); ++s) {
@@ -83,5 +85,7 @@ PriceHistory loadPriceHistory(DataContext& ctx, const PriceHistoryRequest& r) {
 QString pricePointText(const DataContext& ctx, const PriceSeries& s, const PricePoint& p) {
     return s.suppName + "\n" + periodText(ctx, p.begin, p.end) + "\n" +
            QStringLiteral("報價 %1").arg(plainNumber(p.price)) +
-           (p.decided ? QStringLiteral(" (決標)") : QString());
+           (p.decided ? QStringLiteral(" (決標)") : QString()) +
+           (p.remark.isEmpty() ? QString() : QStringLiteral("\n備註:%1").arg(p.remark)) +
+           (p.poNum.isValid() ? QStringLiteral("\n數量:%1").arg(plainNumber(p.poNum.toDouble())) : QString());
 }

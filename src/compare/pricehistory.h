@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct PricePoint {
     QDate begin, end;  // the quotation period
     double price = 0;
     bool decided = false;
+    // The quotation's terms: its remark ("" for none) and PONum (invalid when not given).
+    QString remark = {};
+    QVariant poNum = {};
 };
 
 struct PriceSeries {
@@ -47,5 +51,5 @@ struct PriceHistoryRequest {
 // (quotationOrder). Throws AppError.
 PriceHistory loadPriceHistory(DataContext& ctx, const PriceHistoryRequest& r);
 
-// The hover text of a point: supplier, period, price and whether it was decided.
+// The hover text of a point: supplier, period, price and whether it was decided, and its terms.
 QString pricePointText(const DataContext& ctx, const PriceSeries& s, const PricePoint& p);

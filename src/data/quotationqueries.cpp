@@ -24,8 +24,9 @@ QString periodWhere(const DataContext& ctx, const CriteriaValue& c) {
 }
 
 QString supplierLed(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers) {
-    return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(ctx, c) +
-           "   And " + codecase::in(ctx, "SuppNo", suppliers) + " order by stkno , suppno , rno ";
+    return QString("select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po ") +
+           periodWhere(ctx, c) + "   And " + codecase::in(ctx, "SuppNo", suppliers) +
+           " order by stkno , suppno , rno ";
 }
 
 namespace {
@@ -52,7 +53,8 @@ QString quotations(const DataContext& ctx, const CriteriaValue& c) {
     // The row number last: a cell's quotations come in row order where the collation keeps the
     // case variants of a code together.
     const bool sqlite = ctx.gvConn && ctx.gvConn->driverName() == QLatin1String("QSQLITE");
-    return QString("select rno , stkno , suppno , poprice , BestBuy from supp_po ") + periodWhere(ctx, c) +
+    return QString("select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po ") +
+           periodWhere(ctx, c) +
            (sqlite ? " order by +suppno , stkno , rno " : " order by suppno , stkno , rno ");
 }
 
@@ -113,7 +115,7 @@ QString priceHistory(const DataContext& ctx, const CriteriaValue& c, const QStri
     const QDate from = c.dateB.addMonths(-12);
     QString sql =
         "select SUPP_PO.PODateB , SUPP_PO.PODateE , SUPP_PO.SuppNo , SUPP_PO.POPrice , SUPP_PO.BestBuy , "
-        "Supp.SuppSName from SUPP_PO left join Supp on " +
+        "Supp.SuppSName , SUPP_PO.Remark , SUPP_PO.PONum from SUPP_PO left join Supp on " +
         codecase::join(ctx, "SUPP_PO.SuppNo", "Supp.SuppNo") + " where " +
         codecase::equals(ctx, "SUPP_PO.STKNo", stkNo) +
         " and SUPP_PO.PODateB >= " + QuotDate(ctx, from.toString(QStringLiteral("yyyy/MM/dd"))) +
@@ -232,6 +234,10 @@ QString QuotationRow::bestBuyText() const {
     return rs_.text(4);
 }
 
+QString QuotationRow::remark() const {
+    return rs_.text(5);
+}
+
 namespace quotationreads {
 
 bool quotations(DbConnection& db, const QString& sql, const QuotationSink& row) {
@@ -280,7 +286,8 @@ void priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString&
     const auto textOf = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
     for (Recordset rs = ctx.conn().query(quotationsql::priceHistory(ctx, c, stkNo)); !rs.eof(); rs.moveNext())
         row({readDate(rs.value(0)).date(), readDate(rs.value(1)).date(), textOf(rs.value(2)),
-             numericValue(rs.value(3)), textOf(rs.value(4)), textOf(rs.value(5))});
+             numericValue(rs.value(3)), textOf(rs.value(4)), textOf(rs.value(5)), textOf(rs.value(6)),
+             rs.value(7).isNull() ? QVariant() : QVariant(numericValue(rs.value(7)))});
 }
 
 std::vector<OutsideWinnerRow> outsideWinners(DbConnection& db, const DataContext& ctx, const CriteriaValue& c,

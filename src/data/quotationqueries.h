@@ -15,7 +15,8 @@ namespace quotationsql {
 
 // " where PODateB = .. And PODateE = .. [And Deptno = ..]": the period and department of a grid.
 QString periodWhere(const DataContext& ctx, const CriteriaValue& c);
-// The entered suppliers' quotations of the period (the supplier-led grid).
+// The entered suppliers' quotations of the period (the supplier-led grid). The grid's reads answer
+// rno, stkno, suppno, poprice, BestBuy, Remark, PONum (QuotationRow).
 QString supplierLed(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers);
 // The items of the item range or class (the item-led grid).
 QString items(const DataContext& ctx, const CriteriaValue& c);
@@ -41,7 +42,8 @@ QString previousPeriod(const DataContext& ctx, const CriteriaValue& c);
 // The quotations of the period begin..end for the grid's items.
 QString previousQuotations(const DataContext& ctx, const CriteriaValue& c, const QVariant& begin,
                            const QVariant& end);
-// One item's quotations of the twelve months of periods up to the grid's.
+// One item's quotations of the twelve months of periods up to the grid's: PODateB, PODateE, SuppNo,
+// POPrice, BestBuy, the supplier's short name, Remark, PONum.
 QString priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo);
 
 // ---- the save ----
@@ -96,6 +98,9 @@ class QuotationRow {
     QVariant price() const { return rs_.value(3); }
     // The flag's text, "" for NULL.
     QString bestBuyText() const;
+    // The quotation's terms: its remark ("" for NULL) and its number (PONum, NULL when not given).
+    QString remark() const;
+    QVariant poNum() const { return rs_.value(6); }
 
   private:
     const Recordset& rs_;
@@ -134,6 +139,8 @@ struct HistoryRow {
     double price = 0;
     QString bestBuy;    // the flag as stored, "" for NULL
     QString shortName;  // the supplier's short name, "" when it has none
+    QString remark;     // the quotation's terms: Remark, "" for NULL
+    QVariant poNum;     // and PONum, invalid for NULL
 };
 
 // A decided quotation of a supplier other than the entered ones (outsideWinners).

@@ -54,6 +54,17 @@ int ComparisonGridModel::columnCount(const QModelIndex& parent) const {
 QVariant ComparisonGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() >= cols_) return {};
     const int col = index.column();
+    if (cmp_.rightAligned(col)) {
+        // The quotation's terms come first in its tooltip, then what the cues say.
+        if (role == Qt::ToolTipRole) {
+            QStringList lines;
+            if (const QString t = cmp_.termsText(rows_[index.row()], col); !t.isEmpty()) lines << t;
+            if (const QVariant v = cues_ ? cue(rows_[index.row()], col, role) : QVariant(); v.isValid())
+                lines << v.toString();
+            return lines.isEmpty() ? QVariant() : QVariant(lines.join('\n'));
+        }
+        if (role == RemarkDiffersRole) return cmp_.remarkDiffers(rows_[index.row()], col);
+    }
     if (cues_ && cmp_.rightAligned(col)) {
         if (QVariant v = cue(rows_[index.row()], col, role); v.isValid()) return v;
     }

@@ -16,11 +16,14 @@ class ComparisonGridModel : public QAbstractTableModel {
   public:
     // A price cell's change against the previous period: +1, -1 or 0 (int).
     static constexpr int TrendRole = Qt::UserRole + 1;
+    // A price cell whose remark differs from the row's other quotations (bool).
+    static constexpr int RemarkDiffersRole = Qt::UserRole + 2;
 
     explicit ComparisonGridModel(const Comparison& cmp, QObject* parent = nullptr);
 
     // The lowest price, the chosen cell and the previous period's prices shown on the prices
-    // (colour, bold face, tooltip, TrendRole); nullptr shows the plain grid.
+    // (colour, bold face, tooltip, TrendRole); nullptr shows the plain grid. A price's tooltip tells
+    // the quotation's terms (remark, PONum) in either case.
     void setCues(const DecisionSupport* cues) { cues_ = cues; }
 
     // After a build: takes the rows and columns anew.

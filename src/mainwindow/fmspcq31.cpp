@@ -4,9 +4,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "data/connection.h"
 #include "data/conversions.h"
@@ -15,7 +18,6 @@
 #include "dialogs/statusline.h"
 #include "platform/settingsstore.h"
 #include "platform/twips.h"
-#include "platform/widgets/anchors.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/msgbox.h"
 #include "platform/widgets/switchtab.h"
@@ -110,7 +112,7 @@ fmSPCQ31::fmSPCQ31(Globals& g, QWidget* parent) : QWidget(parent), g_(g) {
     setupDecisionSupport();
     setupCriteria();
     setupKeys();
-    anchorLayout();
+    layOut();
     place_ = new WindowPlaceKeeper(this, "LUMA", g_.programName, "Place.fmSPCQ31");
 }
 
@@ -118,33 +120,117 @@ fmSPCQ31::~fmSPCQ31() {
     place_->forget();
 }
 
-// The designed layout is the starting size; a larger window gives the grid, the header and the
-// status strip the room, and keeps the criteria in the middle.
-void fmSPCQ31::anchorLayout() {
-    using namespace anchor;
-    auto* window = new AnchorLayout(this, QSize(tw(16830), tw(8745)));
-    window->add(elaHead, Left | Top | Right);
-    window->add(tabPage, Fill);
-    window->add(elaSBar, Left | Right | Bottom);
-    auto* head = new AnchorLayout(elaHead, elaHead->size());
-    head->add(lblHead[0], TopLeft);
-    head->add(lblHead[1], HCenter);
-    head->add(lblHead[2], Right);
-    auto* strip = new AnchorLayout(elaSBar, elaSBar->size());
-    strip->add(lblMode, TopLeft);
-    strip->add(elaMsg, Left | Right);
-    strip->add(lblStatus, Right);
-    strip->add(cmdExit, Right);
-    const QSize page(tw(16830), tw(7275));
-    auto* query = new AnchorLayout(pages[0], page);
-    query->add(vsElastic4, HCenter);
-    for (QWidget* b : {cmdPrintE, cmdPrintD, cmdPrintC, cmdPrintB, cmdPrintF, cmdExportByStock})
-        query->add(b, HCenter);
-    auto* grid = new AnchorLayout(pages[1], page);
-    grid->add(fgList, Fill);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdAutoSelect, chkDispSupp, cmdPrintA, chkIncludeSupp,
-                                                      cmdClear, cmdSave})
-        grid->add(w, Left | Bottom);
+// The designed layout is the starting size. Layouts place every control: a larger window gives the
+// room to the grid, the header and the status strip and keeps the criteria in the middle; a smaller
+// one narrows the buttons (their captions wrap) down to the least size at which everything fits,
+// which is the window's minimum.
+void fmSPCQ31::layOut() {
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    elaHead->setFixedHeight(elaHead->height());
+    elaSBar->setFixedHeight(elaSBar->height());
+    window->addWidget(elaHead);
+    window->addWidget(tabPage, 1);
+    window->addWidget(elaSBar);
+    tabPage->setTabBarHeight(std::max(tabPage->tabBar()->height(), tabPage->tabBar()->sizeHint().height()));
+
+    // The program's code on the left, its title in the middle, the date on the right.
+    auto* head = new QGridLayout(elaHead);
+    head->setContentsMargins(tw(105), 0, tw(105), 0);
+    head->setHorizontalSpacing(tw(120));
+    head->addWidget(lblHead[0], 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    head->addWidget(lblHead[1], 0, 1, Qt::AlignCenter);
+    head->addWidget(lblHead[2], 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    head->setColumnStretch(0, 1);
+    head->setColumnStretch(2, 1);
+
+    auto* strip = new QHBoxLayout(elaSBar);
+    strip->setContentsMargins(tw(120), 0, tw(120), 0);
+    strip->setSpacing(tw(90));
+    lblMode->setFixedSize(lblMode->size());
+    elaMsg->setFixedHeight(elaMsg->height());
+    elaMsg->setMinimumWidth(tw(4500));
+    lblStatus->setMinimumWidth(lblStatus->width());
+    cmdExit->keepDesignedSize();
+    strip->addWidget(lblMode);
+    strip->addWidget(elaMsg, 1);
+    strip->addWidget(lblStatus);
+    strip->addWidget(cmdExit);
+
+    // Page 0: the criteria panel and the report buttons under it, in the middle.
+    auto* query = new QVBoxLayout(pages[0]);
+    query->setContentsMargins(tw(150), tw(180), tw(150), tw(120));
+    query->setSpacing(tw(225));
+    layOutCriteriaPanel();
+    auto* middle = new QHBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(vsElastic4);
+    middle->addStretch(1);
+    query->addLayout(middle);
+    auto* reports = new QHBoxLayout;
+    reports->setSpacing(tw(180));
+    reports->addStretch(1);
+    for (WrapButton* b : {cmdPrintE, cmdPrintD, cmdPrintC, cmdPrintB, cmdPrintF, cmdExportByStock}) {
+        b->keepDesignedSize();
+        reports->addWidget(b);
+    }
+    reports->addStretch(1);
+    query->addLayout(reports);
+    query->addStretch(1);
+
+    // Page 1: the grid takes the room; the buttons and the summary line stay under it.
+    auto* grid = new QVBoxLayout(pages[1]);
+    grid->setContentsMargins(tw(150), tw(120), tw(150), tw(90));
+    grid->setSpacing(tw(120));
+    grid->addWidget(fgList, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(tw(210), 0, 0, 0);
+    buttons->setSpacing(tw(120));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmdAutoSelect, chkDispSupp, cmdPrintA, chkIncludeSupp, cmdClear,
+                                         cmdSave, cmdPrintG, cmdPriceHistory, cmdExportXlsx}) {
+        if (auto* b = qobject_cast<WrapButton*>(w)) b->keepDesignedSize();
+        buttons->addWidget(w);
+    }
+    buttons->addStretch(1);
+    grid->addLayout(buttons);
+    elaDecision->setFixedHeight(elaDecision->height());
+    grid->addWidget(elaDecision);
+}
+
+// The fields keep their designed places among themselves, as one block in the middle of the panel;
+// the panel asks for its designed size and gives up the room around the block when the window is small.
+void fmSPCQ31::layOutCriteriaPanel() {
+    auto* panel = static_cast<QFrame*>(vsElastic4);
+    const QSize designed = panel->size();
+    const QList<QWidget*> children = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    // A field lower than its font needs grows about its middle.
+    for (QWidget* c : children)
+        if (auto* e = qobject_cast<QLineEdit*>(c); e && e->height() < e->minimumSizeHint().height()) {
+            const int more = e->minimumSizeHint().height() - e->height();
+            e->setGeometry(e->geometry().adjusted(0, -more / 2, 0, more - more / 2));
+        }
+    QRect block;
+    for (QWidget* c : children) block |= c->geometry();
+    auto* fields = new QWidget(panel);
+    fields->setObjectName("vsFields");
+    for (QWidget* c : children) {
+        const QRect r = c->geometry().translated(-block.topLeft());
+        c->setParent(fields);
+        c->setGeometry(r);
+        c->show();
+    }
+    fields->setFixedSize(block.size());
+    auto* box = new QGridLayout(panel);
+    const int side = tw(240);
+    box->setContentsMargins(side, block.top(), side, std::max(side, designed.height() - block.bottom() - 1));
+    box->addWidget(fields, 0, 0, Qt::AlignCenter);
+    // Asks for the designed width; gives it up first.
+    box->addItem(
+        new QSpacerItem(designed.width() - 2 * side, 0, QSizePolicy::Preferred, QSizePolicy::Minimum), 1, 0);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    panel->setMaximumSize(designed);
 }
 
 void fmSPCQ31::buildHeader() {
@@ -418,6 +504,7 @@ void fmSPCQ31::initForm() {
         const auto [first, last] = defaultPeriod(today());
         txtPODateB->setText(DBDateDisp(g_, QDateTime(first, QTime())));
         txtPODateE->setText(DBDateDisp(g_, QDateTime(last, QTime())));
+        offerLastCriteria();
         initWorkingTables();
         chkIncludeSupp->setChecked(settings::includeWinner(g_.programName));
         tabPage->setCurrentIndex(0);

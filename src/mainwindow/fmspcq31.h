@@ -131,6 +131,10 @@ class fmSPCQ31 : public QWidget {
     // Before the grid is read: when the period or the item range is reversed, says so and answers the
     // field to correct; nullptr when the criteria can match.
     QLineEdit* criteriaCanMatch();
+    // The criteria used last (a grid built, a report made) are kept for this user; the next start
+    // fills them in, with the coming month as the period.
+    void rememberCriteria();
+    void offerLastCriteria();
 
     // ---- grid (fmspcq31_grid.cpp) ----
     void setupGrid();
@@ -211,7 +215,8 @@ class fmSPCQ31 : public QWidget {
     void connectHandlers();
     void formLoad();
     void initForm();
-    void anchorLayout();
+    void layOut();
+    void layOutCriteriaPanel();
 
     Globals& g_;
     bool loaded_ = false;

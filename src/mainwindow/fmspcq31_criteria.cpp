@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include "compare/lastcriteria.h"
 #include "mainwindow/criteriaentry.h"
 #include "mainwindow/fmspcq31.h"
 #include "startup/globals.h"
@@ -61,4 +62,29 @@ QLineEdit* fmSPCQ31::criteriaCanMatch() {
         });
     }
     return field;
+}
+
+void fmSPCQ31::rememberCriteria() {
+    try {
+        lastcriteria::remember(g_.programName, g_.gvUserID, fields());
+    } catch (...) {
+        WriteErrLog("rememberCriteria");
+    }
+}
+
+void fmSPCQ31::offerLastCriteria() {
+    const CriteriaFields f = lastcriteria::recall(g_.programName, g_.gvUserID);
+    // The warehouse first: its change sets the department, which comes next as it was kept.
+    txtStockNo->setText(f.stockNo);
+    txtDeptNo->setText(f.deptNo);
+    txtDeptName->setText(f.deptName);
+    txtSTKNoB->setText(f.stkNoB);
+    txtStkNameB->setText(f.stkNameB);
+    txtSTKNoE->setText(f.stkNoE);
+    txtStkNameE->setText(f.stkNameE);
+    txtLType->setText(f.lType);
+    for (size_t i = 0; i < 5; ++i) {
+        txtSuppNo[i]->setText(f.suppNo[i]);
+        txtSuppName[i]->setText(f.suppName[i]);
+    }
 }

@@ -17,6 +17,7 @@
 #include "mainwindow/trenddelegate.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/frozentableview.h"
 #include "platform/widgets/waitcursor.h"
 #include "platform/widgets/wrapbutton.h"
 #include "startup/globals.h"
@@ -56,6 +57,9 @@ void fmSPCQ31::setupDecisionSupport() {
     d.model = qobject_cast<ComparisonGridModel*>(fgList->model());
     if (d.model) d.model->setCues(&d.cues);
     fgList->setItemDelegate(new TrendDelegate(fgList));
+    // The item columns draw their selection the same way.
+    if (auto* frozen = qobject_cast<FrozenTableView*>(fgList))
+        frozen->frozenView()->setItemDelegate(new TrendDelegate(frozen->frozenView()));
 
     QWidget* page = pages[1];
     cmdPrintG = buttonAfter(page, cmdSave, "cmdPrintG", QStringLiteral("決標效益分析表"), 1920);

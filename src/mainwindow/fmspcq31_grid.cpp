@@ -243,6 +243,7 @@ bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
     if (!cancel && p.cmp.built()) watchOtherBuyers();
     // A grid that was built replaces whatever an earlier step left on the status line.
     if (!cancel && p.model->rowCount() > 0) elaMsg->setCaption(gridResultText(p.cmp, p.model->rowCount()));
+    if (!cancel && p.cmp.built()) rememberCriteria();
     return cancel;
 }
 

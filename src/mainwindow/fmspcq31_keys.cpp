@@ -138,9 +138,7 @@ void fmSPCQ31::setupKeys() {
     fgList->installEventFilter(keys_);
     // Tab leaves the grid; the arrows move between its cells.
     fgList->setTabKeyNavigation(false);
-    // The whole row is selected: the cell that Enter would choose is framed.
-    fgList->setStyleSheet(fgList->styleSheet() +
-                          QStringLiteral(" QTableView::item:focus { border: 2px solid #000080; }"));
+    // The whole row is selected: the cell that Enter would choose is framed (by the grid's delegate).
 
     // Page 1: the grid first, then its buttons as they stand left to right.
     QWidget* before = cmdAutoSelect->previousInFocusChain();

@@ -123,6 +123,7 @@ void fmSPCQ31::runListingReport(const QString& letter) {
             if (!r.message.isEmpty()) acknowledge(r.message);
             if (!r.status.isEmpty()) showStatus(r.status);
             if (r.built) {
+                rememberCriteria();
                 // C tells it is done after the preview closes, the others before it opens.
                 if (letter == "C") {
                     busy.normalCursor();

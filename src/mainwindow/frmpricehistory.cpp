@@ -5,10 +5,15 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTabWidget>
@@ -20,9 +25,88 @@
 #include "compare/awardlogreport.h"
 #include "data/conversions.h"
 #include "mainwindow/reportspreview.h"
+#include "platform/settingsstore.h"
 #include "platform/twips.h"
 #include "platform/widgets/msgbox.h"
+#include "preview/frmprintsign.h"
 #include "startup/globals.h"
+
+SeriesLook seriesLook(int index) {
+    // Twelve colours that stay apart on white and from the decided marks' gold.
+    static const QColor colors[] = {
+        QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e), QColor(0x2c, 0xa0, 0x2c),
+        QColor(0xd6, 0x27, 0x28), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
+        QColor(0xe3, 0x77, 0xc2), QColor(0x59, 0x59, 0x59), QColor(0xa0, 0xa0, 0x10),
+        QColor(0x17, 0xbe, 0xcf), QColor(0x00, 0x00, 0x80), QColor(0x00, 0x00, 0x00)};
+    constexpr int nColors = int(std::size(colors));
+    constexpr int nMarkers = 7;
+    const int i = std::max(0, index);
+    static const Qt::PenStyle pens[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
+    return {colors[i % nColors], i % nMarkers, pens[(i / nColors) % 4]};
+}
+
+QImage markerImage(const SeriesLook& look, int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(look.color.darker(150), 1));
+    p.setBrush(look.color);
+    const QRectF r(1.5, 1.5, size - 3.0, size - 3.0);
+    const QPointF c = r.center();
+    QPainterPath path;
+    switch (look.marker) {
+        case 0:
+            path.addEllipse(r);
+            break;
+        case 1:
+            path.addRect(r.adjusted(1, 1, -1, -1));
+            break;
+        case 2:
+            path.moveTo(c.x(), r.top());
+            path.lineTo(r.right(), r.bottom());
+            path.lineTo(r.left(), r.bottom());
+            break;
+        case 3:
+            path.moveTo(c.x(), r.top());
+            path.lineTo(r.right(), c.y());
+            path.lineTo(c.x(), r.bottom());
+            path.lineTo(r.left(), c.y());
+            break;
+        case 4:
+            path.moveTo(r.left(), r.top());
+            path.lineTo(r.right(), r.top());
+            path.lineTo(c.x(), r.bottom());
+            break;
+        default: {
+            // A plus or a cross of thick strokes.
+            const double t = size / 5.0;
+            QPainterPath bar;
+            bar.addRect(QRectF(r.left(), c.y() - t / 2, r.width(), t));
+            bar.addRect(QRectF(c.x() - t / 2, r.top(), t, r.height()));
+            path = bar.simplified();
+            if (look.marker == 6)
+                path = QTransform().translate(c.x(), c.y()).rotate(45).translate(-c.x(), -c.y()).map(path);
+            break;
+        }
+    }
+    path.closeSubpath();
+    p.drawPath(path);
+    return image;
+}
+
+QString periodLabel(const std::vector<QString>& begins, int i) {
+    const auto yearOf = [](const QString& d) { return d.section('/', 0, 0); };
+    const QString& d = begins[size_t(i)];
+    const QString year = yearOf(d);
+    const bool newYear = i == 0 || year != yearOf(begins[size_t(i) - 1]);
+    QString label = newYear ? (year.size() == 4 ? year.right(2) : year) + "/" + d.section('/', 1, 1)
+                            : d.section('/', 1, 1);
+    // The axis keeps one label per text: a second period begun in the same month gets its own.
+    for (int j = 0; j < i; ++j)
+        if (periodLabel(begins, j) == label) label += ' ';
+    return label;
+}
 
 namespace {
 int periodIndex(const PriceHistory& h, const PricePoint& p) {
@@ -49,21 +133,28 @@ frmPriceHistory::frmPriceHistory(DataContext& ctx, PriceHistory history, const Q
 
     chart_ = new QChart;
     chart_->setFont(font());
+    // Beside the chart, one supplier a line in the window's own font, with his line's colour and marker.
     chart_->legend()->setAlignment(Qt::AlignRight);
+    chart_->legend()->setFont(font());
+    chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     chart_->setMargins(QMargins(4, 4, 4, 4));
 
     auto* x = new QCategoryAxis;
     x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    for (int i = 0; i < int(history_.periods.size()); ++i)
-        x->append(DBDateDisp(ctx_, QDateTime(history_.periods[size_t(i)].first, QTime())).left(7), i);
+    std::vector<QString> months;
+    for (const auto& period : history_.periods)
+        months.push_back(DBDateDisp(ctx_, QDateTime(period.first, QTime())));
+    for (int i = 0; i < int(months.size()); ++i) x->append(periodLabel(months, i), i);
     x->setRange(-0.5, std::max(0.5, double(history_.periods.size()) - 0.5));
-    x->setTitleText(QStringLiteral("報價期間"));
+    x->setTitleText(QStringLiteral("報價期間(年/月)"));
+    x->setLabelsFont(font());
     auto* y = new QValueAxis;
     const double pad =
         std::max((history_.highest - history_.lowest) * 0.1, std::max(history_.highest * 0.05, 1.0));
     y->setRange(std::max(0.0, history_.lowest - pad), history_.highest + pad);
     y->applyNiceNumbers();
     y->setTitleText(QStringLiteral("單價"));
+    y->setLabelsFont(font());
     chart_->addAxis(x, Qt::AlignBottom);
     chart_->addAxis(y, Qt::AlignLeft);
 
@@ -71,6 +162,12 @@ frmPriceHistory::frmPriceHistory(DataContext& ctx, PriceHistory history, const Q
         const PriceSeries& ps = history_.series[size_t(s)];
         auto* line = new QLineSeries;
         line->setName(ps.suppName);
+        const SeriesLook look = seriesLook(s);
+        QPen pen(look.color, 2, look.pen);
+        line->setPen(pen);
+        line->setColor(look.color);
+        line->setMarkerSize(11);
+        line->setLightMarker(markerImage(look, 11));
         line->setPointsVisible(true);
         for (const PricePoint& p : ps.points) line->append(periodIndex(history_, p), p.price);
         chart_->addSeries(line);
@@ -84,8 +181,8 @@ frmPriceHistory::frmPriceHistory(DataContext& ctx, PriceHistory history, const Q
     decided_->setName(QStringLiteral("決標"));
     decided_->setMarkerShape(QScatterSeries::MarkerShapeStar);
     decided_->setMarkerSize(18);
-    decided_->setColor(QColor(220, 0, 0));
-    decided_->setBorderColor(QColor(120, 0, 0));
+    decided_->setColor(QColor(255, 200, 0));
+    decided_->setBorderColor(QColor(110, 70, 0));
     for (const PriceSeries& ps : history_.series)
         for (const PricePoint& p : ps.points)
             if (p.decided) decided_->append(periodIndex(history_, p), p.price);
@@ -111,6 +208,10 @@ frmPriceHistory::frmPriceHistory(DataContext& ctx, PriceHistory history, const Q
     connect(cmdSavePicture, &QPushButton::clicked, this, &frmPriceHistory::cmdSavePicture_Click);
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
 
+    lstQuotes = new QTableWidget(this);
+    lstQuotes->setObjectName("lstQuotes");
+    fillQuotes();
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblTitle, 1);
     buttons->addWidget(cmdSavePicture);
@@ -124,9 +225,15 @@ frmPriceHistory::frmPriceHistory(DataContext& ctx, PriceHistory history, const Q
     fgLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     fgLog->horizontalHeader()->setStretchLastSection(true);
     fgLog->verticalHeader()->setVisible(false);
+    // The chart over the list of its quotations with their terms.
+    auto* chartPage = new QWidget(this);
+    auto* chartLayout = new QVBoxLayout(chartPage);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->addWidget(view_, 3);
+    chartLayout->addWidget(lstQuotes, 1);
     tabs = new QTabWidget(this);
     tabs->setObjectName("tabs");
-    tabs->addTab(view_, QStringLiteral("價格走勢"));
+    tabs->addTab(chartPage, QStringLiteral("價格走勢"));
     tabs->addTab(fgLog, QStringLiteral("決標紀錄"));
 
     auto* layout = new QVBoxLayout(this);
@@ -156,6 +263,47 @@ void frmPriceHistory::cmdPrintLog_Click() {
     } catch (...) {
         ShowErrLog(ctx_, "cmdPrintLog_Click");
     }
+}
+
+// Latest period first: the terms of the quotations being compared now head the list.
+void frmPriceHistory::fillQuotes() {
+    struct Line {
+        int period;
+        const PriceSeries* series;
+        const PricePoint* point;
+    };
+    std::vector<Line> lines;
+    for (const PriceSeries& ps : history_.series)
+        for (const PricePoint& p : ps.points) lines.push_back({periodIndex(history_, p), &ps, &p});
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.period > b.period; });
+    const QStringList heads = {QStringLiteral("報價期間"), QStringLiteral("廠商"), QStringLiteral("單價"),
+                               QStringLiteral("數量"),     QStringLiteral("決標"), QStringLiteral("備註")};
+    lstQuotes->setColumnCount(int(heads.size()));
+    lstQuotes->setHorizontalHeaderLabels(heads);
+    lstQuotes->setRowCount(int(lines.size()));
+    lstQuotes->verticalHeader()->hide();
+    lstQuotes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstQuotes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstQuotes->setWordWrap(false);
+    for (int r = 0; r < int(lines.size()); ++r) {
+        const PricePoint& p = *lines[size_t(r)].point;
+        const QString texts[] = {DBDateDisp(ctx_, QDateTime(p.begin, QTime())) + "～" +
+                                     DBDateDisp(ctx_, QDateTime(p.end, QTime())),
+                                 lines[size_t(r)].series->suppName,
+                                 plainNumber(p.price),
+                                 p.poNum.isValid() ? plainNumber(p.poNum.toDouble()) : QString(),
+                                 p.decided ? QStringLiteral("★") : QString(),
+                                 p.remark};
+        for (int c = 0; c < int(heads.size()); ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            if (c == 2 || c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 4) item->setTextAlignment(Qt::AlignCenter);
+            lstQuotes->setItem(r, c, item);
+        }
+    }
+    lstQuotes->resizeColumnsToContents();
+    lstQuotes->horizontalHeader()->setStretchLastSection(true);
 }
 
 QString frmPriceHistory::hoverText(int s, const QPointF& at) const {
@@ -204,9 +352,14 @@ QString frmPriceHistory::chooseSaveFileName(const QString& defaultName) {
 }
 
 void frmPriceHistory::cmdSavePicture_Click() {
-    const QString file = chooseSaveFileName(QStringLiteral("價格走勢_%1.png").arg(history_.stkNo));
+    const QString folder = csvStartFolder(settings::get("LUMA", ctx_.programName, kPictureFolder));
+    const QString file =
+        chooseSaveFileName(QDir(folder).filePath(QStringLiteral("價格走勢_%1.png").arg(history_.stkNo)));
     if (file.isEmpty()) return;
-    if (!view_->grab().save(file, "PNG"))
+    if (!view_->grab().save(file, "PNG")) {
         msgbox::show(ctx_.programTitle, QStringLiteral("圖檔無法存入 %1").arg(file), msgbox::Icon::Warning,
                      msgbox::Buttons::Ok, this);
+        return;
+    }
+    settings::set("LUMA", ctx_.programName, kPictureFolder, QFileInfo(file).absolutePath());
 }

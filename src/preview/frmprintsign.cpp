@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -64,6 +65,15 @@ QString csvStartFolder(const QString& lastFolder, const QString& documents, cons
 QString csvStartFolder(const QString& lastFolder) {
     return csvStartFolder(lastFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                           QDir::homePath());
+}
+
+QString printFileProposal(const QString& lastFolder, const QString& documents, const QString& home,
+                          const QString& docName) {
+    QString name = docName.trimmed();
+    for (QChar& c : name)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) c = u'_';
+    if (name.isEmpty() || name == "." || name == "..") name = QStringLiteral("報表輸出");
+    return QDir(csvStartFolder(lastFolder, documents, home)).filePath(name + ".pdf");
 }
 
 QString withCsvSuffix(const QString& path) {
@@ -504,11 +514,22 @@ void frmPrintSign::cmdPrintPage_Click() {
 
 bool frmPrintSign::choosePrinter(QPrinter& printer, int& from, int& to) {
     QPrintDialog dlg(&printer, this);
+    // Printing to a file starts in the folder last printed to, else in Documents: Qt's own proposal
+    // is the working folder, the read-only program folder when installed. Only the field changes, so
+    // the printer chosen stays the default.
+    if (auto* file = dlg.findChild<QLineEdit*>(QStringLiteral("filename"));
+        file && printer.outputFileName().isEmpty())
+        file->setText(printFileProposal(settings::get("LUMA", ctx_.programName, kPrintFolder),
+                                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                        QDir::homePath(), printer.docName()));
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
     dlg.setMinMax(from, to);
     dlg.setFromTo(from, to);
     if (dlg.exec() != QDialog::Accepted) return false;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        settings::set("LUMA", ctx_.programName, kPrintFolder,
+                      QFileInfo(printer.outputFileName()).absolutePath());
     if (dlg.printRange() == QAbstractPrintDialog::PageRange) {
         from = dlg.fromPage();
         to = dlg.toPage();
@@ -522,8 +543,9 @@ void frmPrintSign::cmdSetupPrinter_Click() {
     try {
         if (doc_.pageCount() == 0) return;
         int from = 1, to = doc_.pageCount();
-        if (!choosePrinter(printer(), from, to)) return;
+        // Named first: the print dialog proposes the name for a file.
         printer().setDocName(fvHeader);
+        if (!choosePrinter(printer(), from, to)) return;
         printReport(doc_, printer(), from, to);
     } catch (...) {
         showErr("cmdSetupPrinter_Click");

@@ -25,6 +25,13 @@ class WindowPlaceKeeper;
 // folder while it exists, else the home folder.
 QString csvStartFolder(const QString& lastFolder, const QString& documents, const QString& home);
 QString csvStartFolder(const QString& lastFolder);
+// The file the print dialog offers for printing to a file: `docName` as a PDF where csvStartFolder
+// would start with `lastFolder` (the folder last printed to); characters a file name cannot hold
+// become "_", and a report without a name is "報表輸出.pdf".
+QString printFileProposal(const QString& lastFolder, const QString& documents, const QString& home,
+                          const QString& docName);
+// Where the user's settings keep the folder last printed to.
+inline constexpr const char* kPrintFolder = "PrintFolder";
 // A chosen file name without a suffix gets ".csv".
 QString withCsvSuffix(const QString& path);
 // The save dialog's file types: CSV, then the spreadsheet and PDF when `allTypes`.

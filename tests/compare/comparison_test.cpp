@@ -667,3 +667,64 @@ TEST_P(ComparisonTest, CopiedRowsAreTabSeparatedUnderTheHeadsOfTheShownColumns) 
 }
 
 SPC_INSTANTIATE_BACKENDS(ComparisonTest);
+
+// The terms of the quotation a cell shows, read with the grid on either read (entered suppliers or
+// the whole period): its remark, its PONum, and whether the remark is not the row's.
+TEST_P(ComparisonTest, TheTermsOfEachCellAndTheRemarkThatDiffers) {
+    const struct {
+        const char *supp, *item, *remark, *poNum;
+    } rows[] = {
+        // I01: two 含稅, one 未稅 (the odd one), blanks trimmed.
+        {"A01", "I01", "'含稅'", "10"},
+        {"B01", "I01", "' 含稅 '", "NULL"},
+        {"C01", "I01", "'未稅'", "0"},
+        // I02: one of each: both differ.
+        {"A01", "I02", "'含稅'", "NULL"},
+        {"B01", "I02", "NULL", "NULL"},
+        // I03: all alike.
+        {"A01", "I03", "'交期7天'", "NULL"},
+        {"C01", "I03", "'交期7天'", "5.5"},
+    };
+    for (const auto& r : rows)
+        t->conn().execute(
+            QString("INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, "
+                    "PONum, Remark, BestBuy) VALUES ('P1', '2024/02/01 00:00:00', "
+                    "'2024/02/29 00:00:00', '%1', '%2', 'D01', 1, %3, %4, '')")
+                .arg(r.supp, r.item, r.poNum, r.remark));
+    const struct {
+        const char *item, *supp, *remark, *poNum;
+        bool differs;
+        const char* tooltip;
+    } cells[] = {
+        {"I01", "A01", "含稅", "10", false, "備註:含稅\n數量:10"},
+        {"I01", "B01", "含稅", "-", false, "備註:含稅"},
+        {"I01", "C01", "未稅", "0", true, "備註:未稅\n數量:0\n備註與本列其他報價不同"},
+        {"I02", "A01", "含稅", "-", true, "備註:含稅\n備註與本列其他報價不同"},
+        {"I02", "B01", "", "-", true, "備註與本列其他報價不同"},
+        {"I03", "A01", "交期7天", "-", false, "備註:交期7天"},
+        {"I03", "C01", "交期7天", "5.5", false, "備註:交期7天\n數量:5.5"},
+    };
+    for (const CriteriaFields& c : {period(), suppliers({{0, "A01"}, {1, "B01"}, {2, "C01"}})}) {
+        Comparison cmp(t->ctx);
+        ASSERT_FALSE(build(cmp, c));
+        const auto colOf = [&cmp](const QString& code) {
+            for (const SupplierColumn& s : cmp.supplierColumns())
+                if (s.code == code) return s.listNo.toInt();
+            return -1;
+        };
+        for (const auto& e : cells) {
+            const int row = rowOf(cmp, e.item), col = colOf(e.supp);
+            ASSERT_GT(row, 0);
+            ASSERT_GE(col, int(Comparison::FirstSuppCol));
+            const QVariant n = cmp.poNum(row, col);
+            EXPECT_EQ(cmp.remark(row, col), e.remark) << e.item << e.supp;
+            EXPECT_EQ(n.isValid() ? QString::number(n.toDouble()) : "-", e.poNum) << e.item << e.supp;
+            EXPECT_EQ(cmp.remarkDiffers(row, col), e.differs) << e.item << e.supp;
+            EXPECT_EQ(cmp.termsText(row, col), e.tooltip) << e.item << e.supp;
+        }
+        // A cell without a quotation has no terms.
+        const int empty = colOf("B01");
+        EXPECT_EQ(cmp.termsText(rowOf(cmp, "I03"), empty), "");
+        EXPECT_FALSE(cmp.remarkDiffers(rowOf(cmp, "I03"), empty));
+    }
+}

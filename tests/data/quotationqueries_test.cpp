@@ -78,13 +78,15 @@ TEST(QuotationSql, StatementsOfTheBuild) {
     const CriteriaValue v = parseCriteria(ctx, c);
     EXPECT_EQ(
         quotationsql::supplierLed(ctx, v, QStringList{"B01"}),
-        "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
+        "select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po  where PODateB =  "
+        "'2024/02/01 00:00:00'"
         "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01'   And UPPER(SuppNo) in ( 'B01' "
         ") "
         "order by stkno , suppno , rno ");
     EXPECT_EQ(
         quotationsql::quotations(ctx, v),
-        "select rno , stkno , suppno , poprice , BestBuy from supp_po  where PODateB =  '2024/02/01 00:00:00'"
+        "select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po  where PODateB =  "
+        "'2024/02/01 00:00:00'"
         "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01' order by suppno , stkno , rno ");
     EXPECT_EQ(quotationsql::items(ctx, v),
               "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And UPPER(STKNo) >= 'I01' "

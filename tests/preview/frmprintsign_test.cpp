@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -622,6 +623,69 @@ TEST_F(PreviewTest, LiveViewClosedBeforeItsModalShowStaysClosed) {
     TestPreview plain(ctx);
     writeSampleReport(plain, 110);
     EXPECT_FALSE(plain.isVisible());
+}
+
+TEST(PrintFileProposal, TheReportAsPdfInTheLastFolderElseDocumentsElseHome) {
+    QTemporaryDir d;
+    const QString last = d.filePath("last"), docs = d.filePath("docs"), home = d.filePath("home");
+    QDir().mkpath(docs);
+    const struct {
+        QString lastFolder, docName, want;
+    } cases[] = {
+        {"", "廠商比價表", docs + "/廠商比價表.pdf"},
+        {last, "廠商比價表", docs + "/廠商比價表.pdf"},  // the last folder is gone
+        {docs, " 決標效益分析表 ", docs + "/決標效益分析表.pdf"},
+        {"", "A/B\\C", docs + "/A_B_C.pdf"},
+        {"", "", docs + "/報表輸出.pdf"},
+        {"", "..", docs + "/報表輸出.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printFileProposal(c.lastFolder, docs, home, c.docName), c.want) << c.docName.toStdString();
+    QDir().mkpath(last);
+    EXPECT_EQ(printFileProposal(last, docs, home, "x"), last + "/x.pdf");
+    QDir(docs).removeRecursively();
+    EXPECT_EQ(printFileProposal("", docs, home, "x"), home + "/x.pdf");
+}
+
+// The print dialog's file starts in Documents, then in the folder last printed to; the printer the
+// dialog chooses first stays as it was.
+TEST_F(PreviewTest, PrintDialogFileStartsInDocumentsThenTheLastFolder) {
+    const QString docs = dir.filePath("文件");
+    QDir().mkpath(docs);
+    QFile dirs(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write(("XDG_DOCUMENTS_DIR=\"" + docs + "\"\n").toUtf8());
+    dirs.close();
+    settings::set("LUMA", ctx.programName, kPrintFolder, "");
+    const QString printed = dir.filePath("printed");
+    QDir().mkpath(printed);
+    for (const QString& opensIn : {docs, printed}) {
+        frmPrintSign frm(ctx);
+        frm.fvHeader = "廠商比價表";
+        writeSampleReport(frm, 10);
+        QString proposed;
+        bool sawDialog = false;
+        QTimer::singleShot(0, &frm, [&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg) return;
+            sawDialog = true;
+            auto* file = dlg->findChild<QLineEdit*>("filename");
+            auto* printers = dlg->findChild<QComboBox*>("printers");
+            if (file) proposed = file->text();
+            if (!file || !printers || opensIn != docs) return (void)QMetaObject::invokeMethod(dlg, "reject");
+            // The first time the report goes to a file elsewhere.
+            printers->setCurrentIndex(printers->count() - 1);
+            file->setText(printed + "/out.pdf");
+            QMetaObject::invokeMethod(dlg, "accept");
+        });
+        button(frm, "cmdSetupPrinter")->click();
+        ASSERT_TRUE(sawDialog);
+        EXPECT_EQ(proposed, opensIn + "/廠商比價表.pdf");
+    }
+    EXPECT_TRUE(QFile::exists(printed + "/out.pdf"));
+    EXPECT_EQ(settings::get("LUMA", ctx.programName, kPrintFolder), printed);
+    settings::set("LUMA", ctx.programName, kPrintFolder, "");
+    QFile::remove(dirs.fileName());
 }
 
 TEST(PreviewRowBuffer, ATableRowJustPrintedSharesTheDocumentsTexts) {

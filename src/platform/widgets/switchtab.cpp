@@ -1,7 +1,7 @@
 #include "platform/widgets/switchtab.h"
 
-#include <QResizeEvent>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 SwitchTabWidget::SwitchTabWidget(QWidget* parent)
     : QWidget(parent), bar_(new QTabBar(this)), stack_(new QStackedWidget(this)) {
@@ -9,6 +9,12 @@ SwitchTabWidget::SwitchTabWidget(QWidget* parent)
     bar_->setExpanding(false);
     connect(bar_, &QTabBar::currentChanged, this, &SwitchTabWidget::onBarChanged);
     setFocusProxy(bar_);
+    // A layout, so that the pages' least size is the widget's.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar_);
+    column->addWidget(stack_, 1);
 }
 
 int SwitchTabWidget::addPage(QWidget* page, const QString& caption) {
@@ -16,13 +22,16 @@ int SwitchTabWidget::addPage(QWidget* page, const QString& caption) {
     const int i = stack_->addWidget(page);
     bar_->addTab(caption);
     bar_->setCurrentIndex(stack_->currentIndex());
-    relayout();
     return i;
 }
 
 void SwitchTabWidget::setTabBarHeight(int pixels) {
-    barHeight_ = pixels;
-    relayout();
+    if (pixels > 0) {
+        bar_->setFixedHeight(pixels);
+    } else {
+        bar_->setMinimumHeight(0);
+        bar_->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
 }
 
 bool SwitchTabWidget::setCurrentIndex(int index) {
@@ -62,15 +71,4 @@ void SwitchTabWidget::onBarChanged(int index) {
     }
     stack_->setCurrentIndex(index);
     Q_EMIT switched(old, index);
-}
-
-void SwitchTabWidget::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    relayout();
-}
-
-void SwitchTabWidget::relayout() {
-    const int h = barHeight_ > 0 ? barHeight_ : bar_->sizeHint().height();
-    bar_->setGeometry(0, 0, width(), h);
-    stack_->setGeometry(0, h, width(), qMax(0, height() - h));
 }

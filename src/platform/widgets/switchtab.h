@@ -29,16 +29,11 @@ class SwitchTabWidget : public QWidget {
   Q_SIGNALS:
     void switched(int oldPage, int newPage);
 
-  protected:
-    void resizeEvent(QResizeEvent* e) override;
-
   private:
     void onBarChanged(int index);
-    void relayout();
 
     QTabBar* bar_;
     QStackedWidget* stack_;
     SwitchHandler handler_;
-    int barHeight_ = 0;
     bool busy_ = false;
 };

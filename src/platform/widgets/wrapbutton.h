@@ -13,11 +13,25 @@ class WrapButton : public QPushButton {
     void setAccessKey(QChar key);
     QChar accessKey() const { return key_; }
 
+    // In a layout: the designed size is what the button asks for and its height stays; narrower, the
+    // caption wraps onto more lines as long as they fit that height.
+    void keepDesignedSize();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Where the caption is drawn.
+    QRect captionRect() const;
+
   protected:
     void paintEvent(QPaintEvent* e) override;
     // The access key presses the button at once and leaves the focus where it was.
     bool event(QEvent* e) override;
 
   private:
+    // The room the caption has inside `outer`: right of the access key where it would run under it.
+    QRect captionIn(const QRect& outer) const;
+    QFont keyFont() const;
+    QRect keyRect(const QRect& outer) const;
+
+    QSize designed_;
     QChar key_;
 };
