@@ -29,6 +29,7 @@
 #include "mainwindow/fmspcq31.h"
 #include "mainwindow/frmawardreason.h"
 #include "mainwindow/frmpricehistory.h"
+#include "mainwindowtest.h"
 #include "platform/twips.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/msgbox.h"
@@ -87,32 +88,11 @@ class SavingHistory : public frmPriceHistory {
     QString chooseSaveFileName(const QString&) override { return file; }
 };
 
-class DecisionWindow : public testing::TestWithParam<Backend> {
+class DecisionWindow : public MainWindowTest {
   protected:
     void SetUp() override {
         SPC_REQUIRE_BACKEND(GetParam());
-        db = std::make_unique<TestDatabase>(GetParam());
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(db->connectionString());
-        SetDBType(g);
-        runSqlScript(*g.gvConn, kFixture);
-        msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
-            boxes << text;
-            return answer;
-        });
-        w = std::make_unique<fmSPCQ31>(g);
-        w->endProgram = [] {};
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        w->txtPODateB->setText("2024/03/01");
-        w->txtPODateE->setText("2024/03/31");
-    }
-    void TearDown() override {
-        w.reset();
-        msgbox::setHandler({});
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        openWindow(kFixture);
     }
 
     QAbstractItemModel* grid() const { return w->fgList->model(); }
@@ -131,13 +111,6 @@ class DecisionWindow : public testing::TestWithParam<Backend> {
         std::sort(rows.begin(), rows.end());
         return rows;
     }
-
-    std::unique_ptr<TestDatabase> db;
-    QTemporaryDir dir;
-    Globals g;
-    std::unique_ptr<fmSPCQ31> w;
-    QStringList boxes;
-    msgbox::Answer answer = msgbox::Answer::Ok;  // to every message box
 };
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "data/schema.h"
 #include "dialogs/frmfgdate.h"
 #include "mainwindow/fmspcq31.h"
+#include "mainwindowtest.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/msgbox.h"
 #include "platform/widgets/switchtab.h"
@@ -41,32 +42,12 @@ INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) 
 INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('A01', 'I03', 'D01', 12, '', '2024/03/01 00:00:00', '2024/03/31 00:00:00');
 INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('C01', 'I03', 'D01', 15, 'Y', '2024/03/01 00:00:00', '2024/03/31 00:00:00');)";
 
-class KeysWindow : public testing::TestWithParam<Backend> {
+class KeysWindow : public MainWindowTest {
   protected:
     void SetUp() override {
         SPC_REQUIRE_BACKEND(GetParam());
-        db = std::make_unique<TestDatabase>(GetParam());
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(db->connectionString());
-        SetDBType(g);
-        runSqlScript(*g.gvConn, kFixture);
-        msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
-            boxes << text;
-            return answer;
-        });
-        w = std::make_unique<fmSPCQ31>(g);
-        w->endProgram = [] {};
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        w->txtPODateB->setText("2024/03/01");
-        w->txtPODateE->setText("2024/03/31");
-    }
-    void TearDown() override {
-        w.reset();
-        msgbox::setHandler({});
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        answer = msgbox::Answer::Yes;
+        openWindow(kFixture);
     }
 
     // Page 1 from the keyboard: Alt+2 in the first date field.
@@ -101,13 +82,6 @@ class KeysWindow : public testing::TestWithParam<Backend> {
         for (; !rs.eof(); rs.moveNext()) v << rs.text(0);
         return v.join(' ');
     }
-
-    std::unique_ptr<TestDatabase> db;
-    QTemporaryDir dir;
-    Globals g;
-    std::unique_ptr<fmSPCQ31> w;
-    QStringList boxes;
-    msgbox::Answer answer = msgbox::Answer::Yes;
 };
 }  // namespace
 
