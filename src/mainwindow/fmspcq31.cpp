@@ -117,6 +117,7 @@ fmSPCQ31::fmSPCQ31(Globals& g, QWidget* parent) : QWidget(parent), g_(g) {
 }
 
 fmSPCQ31::~fmSPCQ31() {
+    dropKeys();
     place_->forget();
 }
 

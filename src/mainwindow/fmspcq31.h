@@ -237,6 +237,8 @@ class fmSPCQ31 : public QWidget {
     void clearDecisions(const std::vector<char>& sel, const char* proc);
     // Keys, shortcuts, access keys and the tab order.
     void setupKeys();
+    // Before the window's parts go: the key filter must not see their last events.
+    void dropKeys();
     friend class KeyParts;
     class KeyParts* keys_ = nullptr;
     // With decisions not saved yet, asks whether to give them up: true when there are none, on "是", and

@@ -133,6 +133,11 @@ void accessKey(QCheckBox* c, char key) {
 }
 }  // namespace
 
+void fmSPCQ31::dropKeys() {
+    delete keys_;  // a deleted filter leaves the objects it watched
+    keys_ = nullptr;
+}
+
 void fmSPCQ31::setupKeys() {
     keys_ = new KeyParts(*this);
     fgList->installEventFilter(keys_);
