@@ -15,7 +15,7 @@
 
 namespace {
 // CPU seconds of this thread: on a busy machine a steadier measure of a share than the wall clock.
-double cpuSeconds() {
+double threadCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
@@ -34,7 +34,7 @@ CriteriaValue wholePeriod(BenchEnv& env) {
 SPC_BENCH_CASE("grid-cues") {
     const CriteriaValue c = wholePeriod(env);
     BenchTimer t;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = threadCpuSeconds();
     Comparison cmp(env.ctx);
     TextWidthCache widths(layoutFont(QStringLiteral("新細明體"), 12));
     ComparisonGridModel model(cmp);
@@ -45,7 +45,7 @@ SPC_BENCH_CASE("grid-cues") {
     // The window sizes its columns as it shows the build.
     contentWidths(cmp, [&widths](const QString& s) { return widths.cellTwips(s); });
     const double build = t.seconds();
-    const double cpu1 = cpuSeconds();
+    const double cpu1 = threadCpuSeconds();
     BenchTimer cues;
     DecisionSupport ds(env.ctx);
     model.setCues(&ds);
@@ -53,7 +53,7 @@ SPC_BENCH_CASE("grid-cues") {
     const QString summary = decidedText(ds.summary()) + " " + notLowestText(ds.summary()) + " " +
                             ofMeanText(ds.summary()) + " " + changeText(ds.summary());
     const double added = cues.seconds();
-    const double cpu2 = cpuSeconds();
+    const double cpu2 = threadCpuSeconds();
     // And one decision followed: 自動決價 and the summary again.
     cmp.autoSelect();
     BenchTimer again;
@@ -74,14 +74,14 @@ SPC_BENCH_CASE("grid-cues") {
 SPC_BENCH_CASE("report-g") {
     const CriteriaValue c = wholePeriod(env);
     BenchTimer t;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = threadCpuSeconds();
     Report report;
     frmPrintSign frm(env.ctx);
     frm.view(report);
     const ReportOutcome r = reports::print("G", env.ctx, c, GridSnapshot{}, report);
     const double seconds = t.seconds();
     std::fprintf(stderr, "report-g: built=%d, %d page(s), %d buffer row(s), processor time %.3f s\n",
-                 int(r.built), frm.vsp().pageCount(), frm.fgList().rows(), cpuSeconds() - cpu0);
+                 int(r.built), frm.vsp().pageCount(), frm.fgList().rows(), threadCpuSeconds() - cpu0);
     return seconds;
 }
 

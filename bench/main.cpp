@@ -38,7 +38,7 @@ void benchResetPeakMemory() {
 
 namespace {
 // Processor seconds the process has used, its own and the system's for it.
-double cpuSeconds() {
+double processCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     for (const BenchCase* c : chosen) {
         benchResetPeakMemory();
         double seconds = 0;
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = processCpuSeconds();
         try {
             seconds = c->run(env);
         } catch (const std::exception& e) {
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         QString line = QString("%1 seconds=%2 cpu=%3")
                            .arg(c->name)
                            .arg(seconds, 0, 'f', 3)
-                           .arg(cpuSeconds() - cpu0, 0, 'f', 3);
+                           .arg(processCpuSeconds() - cpu0, 0, 'f', 3);
         if (memory) line += QString(" peak_kb=%1").arg(benchPeakMemoryKb());
         std::printf("%s\n", qPrintable(line));
         std::fflush(stdout);

@@ -8,13 +8,6 @@
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
 
-namespace {
-// A failing list is reported to the user, not only logged: otherwise the double-click does nothing.
-void logError(const DataContext& ctx, const QString& proc) {
-    ShowErrLog(ctx, proc);
-}
-}  // namespace
-
 frmCode::frmCode(DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     try {
         setObjectName("frmCode");
@@ -40,7 +33,7 @@ frmCode::frmCode(DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx)
         connect(fgCode, &PickListView::pickRequested, this, [this](int row, bool) { pickRow(row); });
         CenterForm(this);
     } catch (...) {
-        logError(ctx_, "載入代碼輸入輔助視窗");
+        ShowErrLog(ctx_, "載入代碼輸入輔助視窗");
     }
 }
 
@@ -52,7 +45,7 @@ void frmCode::pickRow(int row) {
         if (target2_) target2_->setText(model_->text(row, 1));
         accept();
     } catch (...) {
-        logError(ctx_, "fgCode_Click");
+        ShowErrLog(ctx_, "fgCode_Click");
     }
 }
 
@@ -70,7 +63,7 @@ bool frmCode::FGLoad_NoRedraw(PickListModel& grid, const TextRows& rows, int* pv
         if (pvRecCount) *pvRecCount = n;
         return n > 0;
     } catch (...) {
-        logError(ctx_, "FGLoad_NoRedraw");
+        ShowErrLog(ctx_, "FGLoad_NoRedraw");
         return false;
     }
 }
@@ -95,7 +88,7 @@ bool frmCode::ShowPick(const TextRows& rows, QLineEdit* ptxt1, QLineEdit* ptxt2,
         exec();
         return true;
     } catch (...) {
-        logError(ctx_, "ShowPick");
+        ShowErrLog(ctx_, "ShowPick");
         return false;
     }
 }
@@ -107,7 +100,7 @@ bool frmCode::loadGeneral(const TextRows& rows) {
         if (model_->rows() >= 1) fgCode->setCurrentRow(0);
         return true;
     } catch (...) {
-        logError(ctx_, "FGLoad");
+        ShowErrLog(ctx_, "FGLoad");
         return false;
     }
 }
@@ -130,7 +123,7 @@ bool frmCode::PickItem(const TextRows& rows, QString& pvItem, const QString& pvS
         pvItem = fvCode;
         return true;
     } catch (...) {
-        logError(ctx_, "PickItem");
+        ShowErrLog(ctx_, "PickItem");
         return false;
     }
 }

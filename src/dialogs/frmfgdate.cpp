@@ -13,9 +13,6 @@
 #include "startup/globals.h"
 
 namespace {
-void logError(const DataContext& ctx, const QString& proc) {
-    ShowErrLog(ctx, proc);
-}
 
 QString css(const char* rule, unsigned int foreBgr, unsigned int backBgr) {
     return QString(rule).arg(bgr(foreBgr).name(), bgr(backBgr).name());
@@ -118,7 +115,7 @@ void frmFgDate::DoCalendar(const QDate& date) {
         fgCal->setRowHidden(MonthGrid::weeks - 1, month_.weeksUsed() < MonthGrid::weeks);
         fgCal->setCurrentCell(month_.selectedWeek(), month_.selectedColumn());
     } catch (...) {
-        logError(ctx_, "DoCalendar");
+        ShowErrLog(ctx_, "DoCalendar");
     }
 }
 
@@ -131,7 +128,7 @@ void frmFgDate::pickCell(int row, int column) {
         picked_ = text;
         accept();
     } catch (...) {
-        logError(ctx_, "fgCal_Click");
+        ShowErrLog(ctx_, "fgCal_Click");
     }
 }
 
@@ -160,7 +157,7 @@ void frmFgDate::navigate(int months) {
             from = QDate(from.year(), from.month(), day);
         DoCalendar(from.addMonths(months));
     } catch (...) {
-        logError(ctx_, months > 0 ? "imgNext_Click" : "imgPrev_Click");
+        ShowErrLog(ctx_, months > 0 ? "imgNext_Click" : "imgPrev_Click");
     }
 }
 
@@ -178,7 +175,7 @@ bool frmFgDate::PickDate(const std::optional<QVariant>& pvDate) {
         DATEPICKED = DBDateDisp(ctx_, readDate(picked_).date());
         return true;
     } catch (...) {
-        logError(ctx_, "PickDate");
+        ShowErrLog(ctx_, "PickDate");
         return false;
     }
 }

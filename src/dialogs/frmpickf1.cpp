@@ -8,12 +8,6 @@
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
 
-namespace {
-void logError(const DataContext& ctx, const QString& proc) {
-    ShowErrLog(ctx, proc);
-}
-}  // namespace
-
 frmPickF1::frmPickF1(const DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     try {
         setObjectName("frmPickF1");
@@ -51,7 +45,7 @@ frmPickF1::frmPickF1(const DataContext& ctx, QWidget* parent) : QDialog(parent),
         connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
         PlaceFormBottomRight(this);
     } catch (...) {
-        logError(ctx_, "載入代碼輸入輔助視窗");
+        ShowErrLog(ctx_, "載入代碼輸入輔助視窗");
     }
 }
 
@@ -69,7 +63,7 @@ bool frmPickF1::PickItem(const TextRows& rows, QString& pvItem) {
         pvItem = model_->text(row, 0);
         return true;
     } catch (...) {
-        logError(ctx_, "DispCode");
+        ShowErrLog(ctx_, "DispCode");
         return false;
     }
 }

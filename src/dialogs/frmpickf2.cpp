@@ -9,12 +9,6 @@
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
 
-namespace {
-void logError(const DataContext& ctx, const QString& proc) {
-    ShowErrLog(ctx, proc);
-}
-}  // namespace
-
 frmPickF2::frmPickF2(const DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     try {
         setObjectName("frmPickF2");
@@ -48,7 +42,7 @@ frmPickF2::frmPickF2(const DataContext& ctx, QWidget* parent) : QDialog(parent),
         cmdCancel->setAutoDefault(false);
         connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     } catch (...) {
-        logError(ctx_, "載入代碼輸入輔助視窗");
+        ShowErrLog(ctx_, "載入代碼輸入輔助視窗");
     }
 }
 
@@ -77,7 +71,7 @@ bool frmPickF2::PickRST(const TextRows& rows, const std::optional<QString>& pvCo
         PickDscp = model_->text(row, 1);
         return true;
     } catch (...) {
-        logError(ctx_, "fmCode_PickCode");
+        ShowErrLog(ctx_, "fmCode_PickCode");
         return false;
     }
 }

@@ -39,7 +39,6 @@ const QColor kLightYellow = bgr(0x00C0FFFF);
 const QColor kGrey = bgr(0x00E0E0E0);
 const QColor kWhite = bgr(0x00FFFFFF);
 const QColor kDarkBlue = bgr(0x00C00000);
-const QColor kButtonBack = bgr(0x00C0FFE0);
 
 void setBack(QWidget* w, QPalette::ColorRole role, const QColor& c) {
     QPalette p = w->palette();

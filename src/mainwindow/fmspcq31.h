@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs/statusline.h"
+#include "platform/twips.h"
 
 class QCheckBox;
 class QLabel;
@@ -20,6 +21,9 @@ struct Globals;
 
 // The whole next month after `today`: its first and its last day.
 std::pair<QDate, QDate> defaultPeriod(const QDate& today);
+
+// The back colour of the buttons on both pages; the window's parts share it.
+inline const QColor kButtonBack = bgr(0x00C0FFE0);
 
 // The program's working window "供應商比價作業": criteria (page 0), the comparison grid (page 1)
 // and the hidden working tables (page 2). Object names are the control names.

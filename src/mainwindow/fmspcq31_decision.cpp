@@ -33,7 +33,6 @@ class DecisionParts : public QObject {
 };
 
 namespace {
-const QColor kButtonBack = bgr(0x00C0FFE0);
 
 WrapButton* buttonAfter(QWidget* page, QWidget* left, const QString& name, const QString& text,
                         int widthTwips) {

@@ -13,6 +13,7 @@
 #include "data/awardlog.h"
 #include "data/awardreasons.h"
 #include "data/connection.h"
+#include "decisionfixture.h"
 #include "platform/widgets/msgbox.h"
 #include "report/report.h"
 #include "report/reportoutput.h"
@@ -20,17 +21,6 @@
 #include "testenv.h"
 
 namespace {
-const char* kMaster =
-    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
-    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B01', '乙', '乙公司');\n"
-    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('C01', '丙', '丙公司');\n"
-    "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('D01', '一課', '1');\n"
-    "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('D02', '二課', '1');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I01', '螺絲', 'M3', 'PCS', '五金');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I02', '螺帽', 'M4', 'PCS', '五金');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I03', '墊片', 'M5', 'PCS', '五金');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I04', '彈簧', 'S1', 'PCS', '五金')";
-
 // The log as "dept item old>new how reason note" lines, read on `db`, in the order written.
 QStringList logLines(DbConnection& db) {
     QStringList out;

@@ -6,11 +6,12 @@
 #include <QStringList>
 
 #include "data/quotationqueries.h"
+#include "decisionfixture.h"
 #include "platform/widgets/msgbox.h"
 #include "testenv.h"
 
 namespace {
-const char* kMaster =
+const char* kGridMaster =
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B01', '乙', '乙公司');\n"
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('C01', '丙', '丙公司');\n"
@@ -32,13 +33,6 @@ struct Q {
     bool inPeriod = true;
 };
 
-CriteriaFields period() {
-    CriteriaFields c;
-    c.poDateB = "2024/02/01";
-    c.poDateE = "2024/02/29";
-    return c;
-}
-
 CriteriaFields suppliers(std::initializer_list<std::pair<int, const char*>> codes) {
     CriteriaFields c = period();
     for (const auto& [i, code] : codes) c.suppNo[i] = code;
@@ -56,7 +50,7 @@ class ComparisonTest : public testing::TestWithParam<Backend> {
     void SetUp() override {
         SPC_REQUIRE_BACKEND(GetParam());
         t = std::make_unique<TestContext>(GetParam());
-        t->exec(kMaster);
+        t->exec(kGridMaster);
         msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
             boxes << text;
             return msgbox::Answer::Ok;

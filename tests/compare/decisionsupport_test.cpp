@@ -23,7 +23,7 @@
 // Also I01 B01 6 in February 2023 (over a year back) and I01 A01 99 in April 2024 (after).
 // Without a department the grid has A01, B01, C01 in columns 4, 5, 6 and the winner in 7.
 namespace {
-const char* kMaster =
+const char* kCueMaster =
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B01', '乙', '乙公司');\n"
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('C01', '丙', '丙公司');\n"
@@ -34,7 +34,7 @@ const char* kMaster =
     "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I05', '軸承', 'B6', 'PCS', '五金');\n"
     "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I06', '銷子', 'P1', 'PCS', '五金');";
 
-struct Q {
+struct CueQuote {
     const char* supp;
     const char* item;
     const char* price;
@@ -44,7 +44,7 @@ struct Q {
     const char* to;
     const char* fileDate = "2024/01/20 00:00:00";
 };
-const Q kQuotes[] = {
+const CueQuote kQuotes[] = {
     {"A01", "I01", "10", "Y", "D01", "2024/03/01", "2024/03/31"},
     {"B01", "I01", "8", "", "D01", "2024/03/01", "2024/03/31"},
     {"C01", "I01", "8", "", "D01", "2024/03/01", "2024/03/31"},
@@ -79,8 +79,8 @@ class DecisionSupportTest : public testing::TestWithParam<Backend> {
     void SetUp() override {
         SPC_REQUIRE_BACKEND(GetParam());
         t = std::make_unique<TestContext>(GetParam());
-        t->exec(kMaster);
-        for (const Q& q : kQuotes)
+        t->exec(kCueMaster);
+        for (const CueQuote& q : kQuotes)
             t->conn().execute(
                 QString(
                     "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy, "

@@ -23,7 +23,7 @@ std::string routeName(const testing::TestParamInfo<Route>& info) {
     return "?";
 }
 
-const char* kFixture =
+const char* kHostileFixture =
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B\\01', '乙', '乙公司');\n"
     "INSERT INTO STK (STKNo, STKName, Unit) VALUES ('I01', '螺絲', 'PCS');\n"
@@ -39,7 +39,7 @@ class HostileCriteria : public testing::TestWithParam<Route> {
         const Backend backend = GetParam() == Route::Sqlite ? Backend::Sqlite : Backend::Pg;
         SPC_REQUIRE_BACKEND(backend);
         t = std::make_unique<TestContext>(backend);
-        t->exec(kFixture);
+        t->exec(kHostileFixture);
         ASSERT_EQ(t->scalar("select count(*) from Supp where SuppNo like 'B_01'"), "1");
         ctx.gvErrFile = t->ctx.gvErrFile;
         QString cs = t->db->connectionString();

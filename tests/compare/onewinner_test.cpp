@@ -10,33 +10,16 @@
 #include "compare/comparison.h"
 #include "compare/exportbystock.h"
 #include "data/connection.h"
+#include "decisionfixture.h"
 #include "platform/widgets/msgbox.h"
 #include "testenv.h"
 
 namespace {
-const char* kMaster =
-    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
-    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B01', '乙', '乙公司');\n"
-    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('C01', '丙', '丙公司');\n"
-    "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('D01', '一課', '1');\n"
-    "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('D02', '二課', '1');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I01', '螺絲', 'M3', 'PCS', '五金');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I02', '螺帽', 'M4', 'PCS', '五金');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I03', '墊片', 'M5', 'PCS', '五金');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I04', '彈簧', 'S1', 'PCS', '五金')";
-
 // Items with more than one winner in one period and department, codes compared by their upper-case
 // forms (every code here is ASCII, so SQLite's upper() agrees with PostgreSQL's).
 const char* kTwoWinners =
     "select count(*) from ( select 1 from SUPP_PO where upper(BestBuy) = 'Y' "
     "group by PODateB , PODateE , upper(DeptNo) , upper(STKNo) having count(*) > 1 ) x";
-
-CriteriaFields period() {
-    CriteriaFields c;
-    c.poDateB = "2024/02/01";
-    c.poDateE = "2024/02/29";
-    return c;
-}
 
 int columnOf(const Comparison& cmp, const QString& head) {
     for (int c = Comparison::FirstSuppCol; c <= cmp.lastSupplierCol(); ++c)

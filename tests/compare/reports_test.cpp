@@ -5,12 +5,13 @@
 #include <QStringList>
 
 #include "compare/comparison.h"
+#include "decisionfixture.h"
 #include "mainwindow/reportspreview.h"
 #include "platform/widgets/msgbox.h"
 #include "testenv.h"
 
 namespace {
-const char* kMaster =
+const char* kReportMaster =
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B01', '乙', '乙公司');\n"
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('C01', '丙', '丙公司');\n"
@@ -23,7 +24,7 @@ const char* kMaster =
     "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('K01', '鉚釘', 'R2', 'BOX', '五金');";
 
 // One quotation row; the period defaults to February 2024.
-struct Q {
+struct ReportQuote {
     const char* supp;
     const char* item;
     const char* price;
@@ -34,12 +35,6 @@ struct Q {
     const char* to = "2024/02/29";
 };
 
-CriteriaFields period() {
-    CriteriaFields c;
-    c.poDateB = "2024/02/01";
-    c.poDateE = "2024/02/29";
-    return c;
-}
 }  // namespace
 
 class ReportsTest : public testing::TestWithParam<Backend> {
@@ -47,7 +42,7 @@ class ReportsTest : public testing::TestWithParam<Backend> {
     void SetUp() override {
         SPC_REQUIRE_BACKEND(GetParam());
         t = std::make_unique<TestContext>(GetParam());
-        t->exec(kMaster);
+        t->exec(kReportMaster);
         msgbox::setHandler([](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
             ADD_FAILURE() << "unexpected box: " << text.toStdString();
             return msgbox::Answer::Ok;
@@ -55,8 +50,8 @@ class ReportsTest : public testing::TestWithParam<Backend> {
     }
     void TearDown() override { msgbox::setHandler({}); }
 
-    void quotes(std::initializer_list<Q> qs) {
-        for (const Q& q : qs)
+    void quotes(std::initializer_list<ReportQuote> qs) {
+        for (const ReportQuote& q : qs)
             t->conn().execute(
                 QString("INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, "
                         "BestBuy, FileDate) VALUES ('P1', '%1 00:00:00', '%2 00:00:00', '%3', '%4', "

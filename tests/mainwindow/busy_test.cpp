@@ -8,11 +8,11 @@
 #include "platform/widgets/elasticpanel.h"
 
 namespace {
-struct Window {
+struct ShownWindow {
     QWidget w;
     ElasticPanel* status = new ElasticPanel(&w);
-    Window() { w.show(); }
-    ~Window() { QApplication::restoreOverrideCursor(); }
+    ShownWindow() { w.show(); }
+    ~ShownWindow() { QApplication::restoreOverrideCursor(); }
 };
 
 bool hourglass() {
@@ -22,7 +22,7 @@ bool hourglass() {
 
 // Every way out of a step gives the window back: enabled, the normal arrow, no flood.
 TEST(BusyWindow, AStepEndingInAnExceptionGivesTheWindowBack) {
-    Window t;
+    ShownWindow t;
     try {
         BusyWindow busy(t.w, *t.status);
         EXPECT_FALSE(t.w.isEnabled());
@@ -42,7 +42,7 @@ TEST(BusyWindow, AStepEndingInAnExceptionGivesTheWindowBack) {
 // A step made busy only when its long part begins leaves the window alone until then; the arrow can
 // come back while the window stays disabled under a window on top.
 TEST(BusyWindow, LaterBeginsWithTheLongPartOnly) {
-    Window t;
+    ShownWindow t;
     {
         BusyWindow busy(t.w, *t.status, BusyWindow::Start::Later);
         busy.say("working");

@@ -13,6 +13,7 @@
 #include "data/schema.h"
 #include "dialogs/listmodel.h"
 #include "mainwindow/fmspcq31.h"
+#include "mainwindowtest.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
@@ -29,19 +30,6 @@ INSERT INTO STK (STKNo, STKName) VALUES ('M001', '螺絲');
 INSERT INTO STK (STKNo, STKName) VALUES ('M002', '螺帽');
 INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('LTYPE', '1', '原料');
 INSERT INTO xxCODE (CodeType, Code, Dscp) VALUES ('LTYPE', '2', '五金');)";
-
-// Runs `action` on the modal window once it is up; closes it afterwards if the action did not.
-void onModal(std::function<void(QDialog*)> action) {
-    QTimer::singleShot(0, [action] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "no list was shown";
-            return;
-        }
-        action(d);
-        if (d->isVisible()) d->reject();
-    });
-}
 
 // The list of a pick window, moved to the row whose first cell is `code`, then Enter.
 void pickInList(QDialog* d, const QString& code) {

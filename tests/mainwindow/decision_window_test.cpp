@@ -45,7 +45,7 @@
 //   I02  甲 0, 乙 5                      February 甲 1, 乙 5 (decided)
 //   I03  甲 12, 丙 15 (decided)          February 丙 14 (decided)
 namespace {
-const char* kFixture = R"(INSERT INTO Supp (SuppNo, SuppSName) VALUES ('A01', '甲');
+const char* kDecisionFixture = R"(INSERT INTO Supp (SuppNo, SuppSName) VALUES ('A01', '甲');
 INSERT INTO Supp (SuppNo, SuppSName) VALUES ('B01', '乙');
 INSERT INTO Supp (SuppNo, SuppSName) VALUES ('C01', '丙');
 INSERT INTO STK (STKNo, STKName, STKDscp, Unit) VALUES ('I01', '螺絲', 'M3', 'PCS');
@@ -65,19 +65,6 @@ INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) 
 INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('B01', 'I02', 'D01', 5, 'Y', '2024/02/01 00:00:00', '2024/02/29 00:00:00');
 INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('C01', 'I03', 'D01', 14, 'Y', '2024/02/01 00:00:00', '2024/02/29 00:00:00');)";
 
-// Runs `action` on the modal window once it is up; closes it afterwards if the action did not.
-void onModal(std::function<void(QDialog*)> action) {
-    QTimer::singleShot(0, [action] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "no window was shown";
-            return;
-        }
-        action(d);
-        if (d->isVisible()) d->reject();
-    });
-}
-
 // The history window with a file name given instead of the save dialog.
 class SavingHistory : public frmPriceHistory {
   public:
@@ -92,7 +79,7 @@ class DecisionWindow : public MainWindowTest {
   protected:
     void SetUp() override {
         SPC_REQUIRE_BACKEND(GetParam());
-        openWindow(kFixture);
+        openWindow(kDecisionFixture);
     }
 
     QAbstractItemModel* grid() const { return w->fgList->model(); }

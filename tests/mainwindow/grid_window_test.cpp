@@ -285,6 +285,9 @@ TEST(GridWindow, ShiftSelectionExtendsFromTheLastClickOnEitherPart) {
         EXPECT_EQ(view->currentIndex().column(), c.currentCol);
         // The head click acts on exactly these rows.
         EXPECT_EQ(view->selectionModel()->selectedRows().size(), int(c.selected.size()));
+        // The application keeps the modifiers of the last key event, and a simulated Shift release still
+        // carries Shift: let no Shift outlive the case.
+        QTest::keyRelease(view, Qt::Key_Shift);
     }
 }
 

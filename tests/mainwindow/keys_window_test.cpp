@@ -28,7 +28,7 @@
 //   I02 螺帽  甲 0, 乙 5
 //   I03 墊片  甲 12, 丙 15 (decided)
 namespace {
-const char* kFixture = R"(INSERT INTO Supp (SuppNo, SuppSName) VALUES ('A01', '甲');
+const char* kKeysFixture = R"(INSERT INTO Supp (SuppNo, SuppSName) VALUES ('A01', '甲');
 INSERT INTO Supp (SuppNo, SuppSName) VALUES ('B01', '乙');
 INSERT INTO Supp (SuppNo, SuppSName) VALUES ('C01', '丙');
 INSERT INTO STK (STKNo, STKName, STKDscp, Unit) VALUES ('I01', '螺絲', 'M3', 'PCS');
@@ -47,7 +47,7 @@ class KeysWindow : public MainWindowTest {
     void SetUp() override {
         SPC_REQUIRE_BACKEND(GetParam());
         answer = msgbox::Answer::Yes;
-        openWindow(kFixture);
+        openWindow(kKeysFixture);
     }
 
     // Page 1 from the keyboard: Alt+2 in the first date field.

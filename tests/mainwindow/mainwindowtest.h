@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "data/connection.h"
@@ -11,6 +14,19 @@
 #include "platform/widgets/msgbox.h"
 #include "startup/globals.h"
 #include "testenv.h"
+
+// Runs `action` on the modal window once it is up; closes it afterwards if the action did not.
+inline void onModal(std::function<void(QDialog*)> action) {
+    QTimer::singleShot(0, [action] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            ADD_FAILURE() << "no window was shown";
+            return;
+        }
+        action(d);
+        if (d->isVisible()) d->reject();
+    });
+}
 
 // The main window shown on a fresh database of the parameter's kind. Every message box is kept in
 // `boxes` and answered with `answer`; a test that ends with a box nobody expected fails.

@@ -49,7 +49,7 @@
 //   I01  甲 10 (decided, 含稅), 乙 8 (含稅), 丙 8 (未稅, 100)     February 甲 9 (decided)
 //   I02  甲 6 (含稅), 乙 5 (未稅)
 namespace {
-const char* kFixture = R"(INSERT INTO Supp (SuppNo, SuppSName) VALUES ('A01', '甲');
+const char* kFitFixture = R"(INSERT INTO Supp (SuppNo, SuppSName) VALUES ('A01', '甲');
 INSERT INTO Supp (SuppNo, SuppSName) VALUES ('B01', '乙');
 INSERT INTO Supp (SuppNo, SuppSName) VALUES ('C01', '丙');
 INSERT INTO STK (STKNo, STKName, STKDscp, Unit) VALUES ('I01', '螺絲', 'M3', 'PCS');
@@ -142,7 +142,7 @@ class WindowFit : public testing::TestWithParam<Backend> {
         g.gvConn = std::make_unique<DbConnection>();
         g.gvConn->open(db->connectionString());
         SetDBType(g);
-        runSqlScript(*g.gvConn, kFixture);
+        runSqlScript(*g.gvConn, kFitFixture);
         settings::set("LUMA", g.programName, "Place.fmSPCQ31", "");
         msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
             boxes << text;

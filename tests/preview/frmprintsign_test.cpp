@@ -22,15 +22,11 @@
 #include "preview_support.h"
 #include "report/cellpool.h"
 #include "report/reportrender.h"
+#include "typedreport.h"
 
 namespace {
 QPushButton* button(QWidget& w, const char* name) {
     return w.findChild<QPushButton*>(name);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct Boxes {

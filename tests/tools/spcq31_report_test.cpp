@@ -23,7 +23,7 @@
 #include "testenv.h"
 
 namespace {
-const char* kData =
+const char* kReportData =
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
     "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B01', '乙', '乙公司');\n"
     "INSERT INTO Corp (CompNo, CompSName) VALUES ('D01', '採購部');\n"
@@ -44,12 +44,12 @@ QString toolPath() {
     return QCoreApplication::applicationDirPath() + "/../tools/spcq31-report";
 }
 
-struct ToolRun {
+struct ReportRun {
     int exitCode = -1;
     QString err;
 };
 
-ToolRun runTool(const QStringList& args) {
+ReportRun runTool(const QStringList& args) {
     QProcess p;
     p.setProgram(toolPath());
     p.setArguments(args);
@@ -76,7 +76,7 @@ class ReportTool : public testing::TestWithParam<Backend> {
         g.gvConn = std::make_unique<DbConnection>();
         g.gvConn->open(db->connectionString());
         SetDBType(g);
-        for (const QString& s : QString(kData).split(";\n")) g.conn().execute(s);
+        for (const QString& s : QString(kReportData).split(";\n")) g.conn().execute(s);
         msgbox::setHandler([](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
             ADD_FAILURE() << "unexpected box: " << text.toStdString();
             return msgbox::Answer::Ok;
@@ -158,7 +158,7 @@ TEST_P(ReportTool, CsvIsTheSameAsTheWindowSaves) {
         EXPECT_EQ(w->elaMsg->caption(), "列印完成");
 
         const QString file = dir.filePath(QString("tool-%1.csv").arg(c.letter));
-        const ToolRun r = runTool(toolArgs(c.letter, file));
+        const ReportRun r = runTool(toolArgs(c.letter, file));
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_GT(fromWindow.size(), 100);
         EXPECT_EQ(readFile(file), fromWindow);
@@ -172,7 +172,7 @@ TEST_P(ReportTool, ReportAPrintsTheGridWithTheSavedDecisions) {
     EXPECT_TRUE(fromWindow.contains("I01,\"螺絲, 不鏽鋼\",PCS,M3,12.5,11,甲"));
 
     const QString file = dir.filePath("tool-A.csv");
-    const ToolRun r = runTool(toolArgs("A", file));
+    const ReportRun r = runTool(toolArgs("A", file));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(readFile(file), fromWindow);
 }
@@ -186,7 +186,7 @@ TEST_P(ReportTool, ReportGPrintsTheSavedDecisionsAsTheGridShowsThem) {
         << fromWindow.toStdString();
 
     const QString file = dir.filePath("tool-G.csv");
-    const ToolRun r = runTool(toolArgs("G", file));
+    const ReportRun r = runTool(toolArgs("G", file));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_GT(fromWindow.size(), 100);
     EXPECT_EQ(readFile(file), fromWindow);
@@ -201,7 +201,7 @@ TEST_P(ReportTool, OneRunWritesCsvSpreadsheetAndPdfOfTheSameReport) {
         QStringList args = toolArgs(letter, base + ".csv");
         args << "--xlsx" << base + ".xlsx"
              << "--pdf" << base + ".pdf";
-        const ToolRun r = runTool(args);
+        const ReportRun r = runTool(args);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(readFile(base + ".xlsx").startsWith("PK"));
         EXPECT_TRUE(readFile(base + ".pdf").startsWith("%PDF"));
@@ -234,7 +234,7 @@ TEST_P(ReportTool, MissingCriteriaGiveTheWindowsMessagesAndFail) {
          "廠商代號錯誤"},
     };
     for (const auto& c : cases) {
-        const ToolRun r = runTool(c.args);
+        const ReportRun r = runTool(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.message;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(csv));
@@ -310,7 +310,7 @@ TEST_P(ReportToolRoot, TheStoredConnectionServesOnlyAUserTheProgramLetsIn) {
     {
         DbConnection db;
         db.open(inst.business->connectionString());
-        for (const QString& sql : QString(kData).split(";\n")) db.execute(sql);
+        for (const QString& sql : QString(kReportData).split(";\n")) db.execute(sql);
     }
     QTemporaryDir out;
     const struct {
@@ -337,9 +337,9 @@ TEST_P(ReportToolRoot, TheStoredConnectionServesOnlyAUserTheProgramLetsIn) {
         SCOPED_TRACE(c.name);
         settings::set("VXMENU", "SignIn", "UserID", c.remembered);
         const QString csv = out.filePath(QString("b%1.csv").arg(++n));
-        const ToolRun r = runTool(QStringList{"B", "--root", inst.root(), "--from", "2024/02/01", "--to",
-                                              "2024/02/29", "--csv", csv} +
-                                  c.user);
+        const ReportRun r = runTool(QStringList{"B", "--root", inst.root(), "--from", "2024/02/01", "--to",
+                                                "2024/02/29", "--csv", csv} +
+                                    c.user);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
         EXPECT_EQ(QFile::exists(csv), c.exitCode == 0) << r.err.toStdString();
