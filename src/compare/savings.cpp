@@ -1,7 +1,10 @@
 #include "compare/savings.h"
 
+#include <cmath>
+
 #include "compare/comparison.h"
 #include "data/codecase.h"
+#include "data/conversions.h"
 
 namespace {
 // The chosen quotation's row number of a decided row.
@@ -43,12 +46,45 @@ std::vector<SavingsLine> savingsLines(const DataContext& ctx, const Comparison& 
     return out;
 }
 
+QHash<qint64, double> gridQuantities(const Comparison& cmp, const DecisionSupport& ds) {
+    QHash<qint64, double> out;
+    for (int row = 1; row < cmp.rows(); ++row) {
+        const int col = ds.chosenCol(row);
+        if (col <= 0 || cmp.rowHidden(row)) continue;
+        const QVariant qty = cmp.poNum(row, col);
+        if (qty.isValid()) out.insert(chosenRno(cmp, ds, row), qty.toDouble());
+    }
+    return out;
+}
+
 std::vector<SavingsLine> readSavings(DataContext& ctx, const Comparison& cmp, const DecisionSupport& ds) {
-    std::vector<qint64> rnos;
-    for (const DecisionLine& d : ds.lines(cmp)) rnos.push_back(chosenRno(cmp, ds, d.row));
     const CriteriaValue& c = cmp.criteria();
-    return savingsLines(ctx, cmp, ds, savingsreads::quantities(ctx, ctx.conn(), rnos),
+    return savingsLines(ctx, cmp, ds, gridQuantities(cmp, ds),
                         savingsreads::latestReasons(ctx, ctx.conn(), c.storedB(), c.storedE(), c.deptNo));
+}
+
+SavingsTotals gridSavings(const DataContext& ctx, const Comparison& cmp, const DecisionSupport& ds) {
+    if (!ds.loaded()) return {};
+    return savingsTotals(savingsLines(ctx, cmp, ds, gridQuantities(cmp, ds), {}));
+}
+
+QString centsText(double v) {
+    double r = std::round(v * 100) / 100;
+    if (r == 0) r = 0;
+    return plainNumber(r);
+}
+
+QString amountText(double amount, double base) {
+    return centsText(amount) + (base > 0 ? "(" + signedPercentText(amount / base * 100) + "%)" : QString());
+}
+
+QString savingsText(const SavingsTotals& t) {
+    if (t.items == 0) return {};
+    QString s = QStringLiteral("較均價節省 %1  較上期節省 %2  錯失節省 %3")
+                    .arg(amountText(t.vsMean, t.meanBase), amountText(t.vsPrevious, t.previousBase),
+                         centsText(t.missed));
+    if (t.withoutQty > 0) s += QStringLiteral("  (無數量者 %1 項不計)").arg(t.withoutQty);
+    return s;
 }
 
 SavingsTotals savingsTotals(const std::vector<SavingsLine>& lines) {

@@ -160,10 +160,17 @@ std::vector<Change> changesBetween(const DataContext& ctx, const std::vector<Sta
     return out;
 }
 
+// The item index leads with the period (a save's records stay together there): the periods are
+// found one seek each, and the item is sought in each.
 QString itemSql(const DataContext& ctx, const QString& stkNo) {
-    return QString("select ") + kColumns + " from SUPP_PO_LOG where " +
-           codecase::equals(ctx, "STKNo", stkNo) + " order by " + codecase::column(ctx, "STKNo") +
-           " desc , LogNo desc";
+    const QString item = codecase::equals(ctx, "STKNo", stkNo);
+    return QString(
+               "with recursive p ( d ) as ( select min ( PODateB ) from SUPP_PO_LOG union all "
+               "select ( select min ( PODateB ) from SUPP_PO_LOG where PODateB > p.d ) from p "
+               "where p.d is not null ) select ") +
+           kColumns + " from SUPP_PO_LOG where PODateB in ( select d from p ) and " + item +
+           " union all select " + kColumns + " from SUPP_PO_LOG where PODateB is null and " + item +
+           " order by LogNo desc";
 }
 
 std::vector<Entry> readItem(const DataContext& ctx, DbConnection& db, const QString& stkNo) {

@@ -197,6 +197,64 @@ TEST_P(AwardLog, TheExportLogsTheDepartmentsWinnersItReplaces) {
     EXPECT_EQ(log().size(), 4);
 }
 
+// Undo and redo bring back how each winner was made with the winner itself: the next save logs the
+// way the winner it writes was made, not the way of the action taken back.
+TEST_P(AwardLog, UndoAndRedoBringBackHowTheWinnerWasMade) {
+    quote("A01", "I01", "D01", "10");
+    quote("B01", "I01", "D01", "12");
+    quote("A01", "I02", "D01", "5", "Y");
+    quote("B01", "I02", "D01", "4");
+    enum Step { HandB, Auto, ClearI01, Undo, Redo };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        QStringList logged;
+    } cases[] = {
+        {"by hand, 自動決價 taken back", {HandB, Auto, Undo}, {"D01 I01 ->B01:12 hand U01"}},
+        {"自動決價, 清除設定 taken back",
+         {Auto, ClearI01, Undo},
+         {"D01 I01 ->A01:10 auto U01", "D01 I02 A01:5>B01:4 auto U01"}},
+        {"by hand, 清除設定 taken back twice and made again",
+         {HandB, ClearI01, Undo, Undo, Redo},
+         {"D01 I01 ->B01:12 hand U01"}},
+        {"by hand over 自動決價, taken back and made again",
+         {Auto, HandB, ClearI01, Undo, Undo, Redo},
+         {"D01 I01 ->B01:12 hand U01", "D01 I02 A01:5>B01:4 auto U01"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t->conn().execute("delete from SUPP_PO_LOG");
+        t->conn().execute("update SUPP_PO set BestBuy = case when RNo = " +
+                          t->scalar("select RNo from SUPP_PO where STKNo = 'I02' and SuppNo = 'A01'") +
+                          " then 'Y' else '' end");
+        Comparison cmp(t->ctx);
+        cmp.setUser("U01");
+        ASSERT_FALSE(cmp.build(criteria("D01"), true));
+        const int i1 = cmp.rowOfCode("I01");
+        for (Step s : c.steps) {
+            switch (s) {
+                case HandB:
+                    cmp.chooseColumn(columnOf(cmp, "乙"), only(i1));
+                    break;
+                case Auto:
+                    cmp.autoSelect();
+                    break;
+                case ClearI01:
+                    cmp.clearRows(only(i1));
+                    break;
+                case Undo:
+                    EXPECT_GT(cmp.undo(), 0);
+                    break;
+                case Redo:
+                    EXPECT_GT(cmp.redo(), 0);
+                    break;
+            }
+        }
+        cmp.save(t->conn());
+        EXPECT_EQ(log(), c.logged);
+    }
+}
+
 // spcq31-decide logs its changes as its own, whatever decided them.
 TEST_P(AwardLog, TheToolLogsAsTheTool) {
     quote("A01", "I01", "D01", "10");
@@ -370,8 +428,20 @@ TEST_P(AwardLog, RecordsAreReadForAnItemAndForAPeriod) {
     cmp.save(t->conn());
     cmp.chooseColumn(columnOf(cmp, "乙"), only(cmp.rowOfCode("I01")));
     cmp.save(t->conn());
-    const std::vector<awardlog::Entry> item = awardlog::readItem(t->ctx, auditor->conn(), "i01");
-    ASSERT_EQ(item.size(), 2u);
+    // Records of other periods, one without a period, and another item's.
+    t->exec(
+        "INSERT INTO SUPP_PO_LOG (LogTime, PODateB, PODateE, DeptNo, STKNo, NewSuppNo, How) VALUES "
+        "('2024/01/05 10:00:00', '2024/01/01 00:00:00', '2024/01/31 00:00:00', 'D01', 'I01', 'C01', "
+        "'tool');\n"
+        "INSERT INTO SUPP_PO_LOG (LogTime, PODateB, PODateE, DeptNo, STKNo, NewSuppNo, How) VALUES "
+        "('2024/01/06 10:00:00', '2023/12/01 00:00:00', '2023/12/31 00:00:00', 'D01', 'I02', 'C01', "
+        "'tool');\n"
+        "INSERT INTO SUPP_PO_LOG (LogTime, DeptNo, STKNo, NewSuppNo, How) VALUES "
+        "('2024/01/07 10:00:00', 'D01', 'I01', 'A01', 'tool')");
+    std::vector<awardlog::Entry> item = awardlog::readItem(t->ctx, auditor->conn(), "i01");
+    ASSERT_EQ(item.size(), 4u);
+    EXPECT_EQ(item[0].dateB + "|" + item[1].dateB, "|2024/01/01");
+    item.erase(item.begin(), item.begin() + 2);
     EXPECT_EQ(item[0].after.suppNo + item[0].before.suppNo + item[1].after.suppNo, "B01A01A01");
     EXPECT_EQ(item[0].how, "hand");
     EXPECT_EQ(item[1].how, "auto");
