@@ -255,6 +255,41 @@ TEST_P(AwardLog, UndoAndRedoBringBackHowTheWinnerWasMade) {
     }
 }
 
+// Whatever a reason or a note holds (quotes, backslashes, the marks of lists and arrays, blanks at
+// the ends) reaches the log as that text with the blanks at its ends trimmed; an empty text and a
+// missing price are none, the word NULL is a word; a save of more records than one statement takes
+// writes them all.
+TEST_P(AwardLog, AnyTextReachesTheLogAsGivenAndEveryRecordIsWritten) {
+    const QString odd = "  a\"b\\c'd{e},f NULL \\\" ";
+    std::vector<awardlog::Change> changes;
+    changes.push_back({"D01", "I01", {}, {"A01", 10.5}, awardlog::How::Hand, odd, "{}"});
+    changes.push_back({"D01", "I02", {"B01", QVariant()}, {}, awardlog::How::Clear, "", "NULL"});
+    for (int i = 0; i < 5001; ++i)
+        changes.push_back(
+            {"D02", QString("X%1").arg(i, 5, 10, QChar('0')), {}, {"C01", i}, awardlog::How::Auto, {}, {}});
+    {
+        DbTransaction tx(t->conn());
+        awardlog::append(t->ctx, t->conn(), {"U01", "2024/02/01", "2024/02/29"}, changes);
+        tx.commit();
+    }
+    const std::vector<awardlog::Entry> d01 =
+        awardlog::readPeriod(t->ctx, auditor->conn(), "2024/02/01", "2024/02/29", "D01");
+    ASSERT_EQ(d01.size(), 2u);
+    EXPECT_EQ(d01[0].reason, "a\"b\\c'd{e},f NULL \\\"");
+    EXPECT_EQ(d01[0].note, "{}");
+    EXPECT_EQ(d01[0].after.price.toDouble(), 10.5);
+    EXPECT_EQ(d01[0].before, awardlog::Winner{});
+    EXPECT_EQ(d01[1].before.suppNo, "B01");
+    EXPECT_TRUE(d01[1].before.price.isNull());
+    EXPECT_EQ(d01[1].how, "clear");
+    EXPECT_EQ(d01[1].note, "NULL");
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO_LOG where Reason is null and DeptNo = 'D01'"), "1");
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO_LOG where NewSuppNo is null"), "1");
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO_LOG where DeptNo = 'D02' and How = 'auto'"), "5001");
+    EXPECT_EQ(t->scalar("select sum(NewPrice) from SUPP_PO_LOG where DeptNo = 'D02'").toDouble(),
+              5000 * 5001 / 2);
+}
+
 // spcq31-decide logs its changes as its own, whatever decided them.
 TEST_P(AwardLog, TheToolLogsAsTheTool) {
     quote("A01", "I01", "D01", "10");
