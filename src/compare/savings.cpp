@@ -1,6 +1,7 @@
 #include "compare/savings.h"
 
 #include <cmath>
+#include <optional>
 
 #include "compare/comparison.h"
 #include "data/codecase.h"
@@ -11,6 +12,67 @@ namespace {
 qint64 chosenRno(const Comparison& cmp, const DecisionSupport& ds, int row) {
     return qint64(cmp.rowNumber(row, ds.chosenCol(row)));
 }
+
+// One decided item's savings, for report G and the line under the grid alike.
+SavingsLine savingsOf(const DataContext& ctx, const Comparison& cmp, const DecisionLine& d,
+                      std::optional<double> qty, const QHash<QString, savingsreads::Why>& reasons) {
+    SavingsLine l;
+    l.d = d;
+    for (const Comparison::Cell& c : cmp.cellsOf(d.row))
+        if (c.col >= Comparison::FirstSuppCol && c.col <= cmp.lastSupplierCol() && !c.blank) ++l.quotes;
+    l.hasQty = qty.has_value();
+    l.qty = qty.value_or(0);
+    l.vsMean = (d.mean - d.chosen) * l.qty;
+    l.hasVsMeanPct = d.mean > 0;
+    l.vsMeanPct = l.hasVsMeanPct ? (d.mean - d.chosen) / d.mean * 100 : 0;
+    l.hasVsPrevious = d.hasPrevious;
+    l.vsPrevious = d.hasPrevious ? (d.previous - d.chosen) * l.qty : 0;
+    l.hasVsPreviousPct = d.hasPrevious && d.previous > 0;
+    l.vsPreviousPct = l.hasVsPreviousPct ? (d.previous - d.chosen) / d.previous * 100 : 0;
+    l.notLowest = d.chosen > d.lowest;
+    l.missed = l.notLowest ? (d.chosen - d.lowest) * l.qty : 0;
+    if (l.notLowest && !reasons.isEmpty()) {
+        const auto why = reasons.constFind(codecase::key(ctx, d.code));
+        if (why != reasons.constEnd()) {
+            l.reason = why->reason;
+            l.note = why->note;
+        }
+    }
+    return l;
+}
+
+// Adds a line to the totals; the awards above the lowest without a reason go to `none`, which the
+// caller puts last.
+void addTo(SavingsTotals& t, SavingsTotals::ByReason& none, const SavingsLine& l) {
+    ++t.items;
+    if (l.single()) ++t.single;
+    if (l.d.hasPrevious) ++t.withPrevious;
+    if (l.notLowest) {
+        ++t.notLowest;
+        SavingsTotals::ByReason* r = &none;
+        if (!l.reason.isEmpty()) {
+            r = nullptr;
+            for (SavingsTotals::ByReason& x : t.byReason)
+                if (x.reason == l.reason) r = &x;
+            if (!r) r = &t.byReason.emplace_back(SavingsTotals::ByReason{l.reason, 0, 0});
+        }
+        ++r->items;
+        r->missed += l.missed;
+    } else {
+        ++t.atLowest;
+    }
+    if (!l.hasQty) {
+        ++t.withoutQty;
+        return;
+    }
+    t.vsMean += l.vsMean;
+    t.meanBase += l.d.mean * l.qty;
+    t.missed += l.missed;
+    if (l.hasVsPrevious) {
+        t.vsPrevious += l.vsPrevious;
+        t.previousBase += l.d.previous * l.qty;
+    }
+}
 }  // namespace
 
 std::vector<SavingsLine> savingsLines(const DataContext& ctx, const Comparison& cmp,
@@ -18,30 +80,9 @@ std::vector<SavingsLine> savingsLines(const DataContext& ctx, const Comparison& 
                                       const QHash<QString, savingsreads::Why>& reasons) {
     std::vector<SavingsLine> out;
     for (const DecisionLine& d : ds.lines(cmp)) {
-        SavingsLine l;
-        l.d = d;
-        for (const Comparison::Cell& c : cmp.cellsOf(d.row))
-            if (c.col >= Comparison::FirstSuppCol && c.col <= cmp.lastSupplierCol() && !c.blank) ++l.quotes;
         const auto q = quantities.constFind(chosenRno(cmp, ds, d.row));
-        l.hasQty = q != quantities.constEnd();
-        l.qty = l.hasQty ? *q : 0;
-        l.vsMean = (d.mean - d.chosen) * l.qty;
-        l.hasVsMeanPct = d.mean > 0;
-        l.vsMeanPct = l.hasVsMeanPct ? (d.mean - d.chosen) / d.mean * 100 : 0;
-        l.hasVsPrevious = d.hasPrevious;
-        l.vsPrevious = d.hasPrevious ? (d.previous - d.chosen) * l.qty : 0;
-        l.hasVsPreviousPct = d.hasPrevious && d.previous > 0;
-        l.vsPreviousPct = l.hasVsPreviousPct ? (d.previous - d.chosen) / d.previous * 100 : 0;
-        l.notLowest = d.chosen > d.lowest;
-        l.missed = l.notLowest ? (d.chosen - d.lowest) * l.qty : 0;
-        if (l.notLowest) {
-            const auto why = reasons.constFind(codecase::key(ctx, d.code));
-            if (why != reasons.constEnd()) {
-                l.reason = why->reason;
-                l.note = why->note;
-            }
-        }
-        out.push_back(std::move(l));
+        out.push_back(savingsOf(
+            ctx, cmp, d, q != quantities.constEnd() ? std::optional<double>(*q) : std::nullopt, reasons));
     }
     return out;
 }
@@ -63,9 +104,22 @@ std::vector<SavingsLine> readSavings(DataContext& ctx, const Comparison& cmp, co
                         savingsreads::latestReasons(ctx, ctx.conn(), c.storedB(), c.storedE(), c.deptNo));
 }
 
+// Line by line, keeping none: after each decision of a large grid, lists of every line would cost
+// more than the figures.
 SavingsTotals gridSavings(const DataContext& ctx, const Comparison& cmp, const DecisionSupport& ds) {
-    if (!ds.loaded()) return {};
-    return savingsTotals(savingsLines(ctx, cmp, ds, gridQuantities(cmp, ds), {}));
+    SavingsTotals t;
+    if (!ds.loaded()) return t;
+    SavingsTotals::ByReason none;
+    for (int row = 1; row < cmp.rows(); ++row) {
+        const int col = ds.chosenCol(row);
+        if (col <= 0) continue;
+        const QVariant qty = cmp.poNum(row, col);
+        addTo(t, none,
+              savingsOf(ctx, cmp, ds.line(cmp, row, false),
+                        qty.isValid() ? std::optional<double>(qty.toDouble()) : std::nullopt, {}));
+    }
+    if (none.items > 0) t.byReason.push_back(none);
+    return t;
 }
 
 QString centsText(double v) {
@@ -90,36 +144,7 @@ QString savingsText(const SavingsTotals& t) {
 SavingsTotals savingsTotals(const std::vector<SavingsLine>& lines) {
     SavingsTotals t;
     SavingsTotals::ByReason none;
-    for (const SavingsLine& l : lines) {
-        ++t.items;
-        if (l.single()) ++t.single;
-        if (l.d.hasPrevious) ++t.withPrevious;
-        if (l.notLowest) {
-            ++t.notLowest;
-            SavingsTotals::ByReason* r = &none;
-            if (!l.reason.isEmpty()) {
-                r = nullptr;
-                for (SavingsTotals::ByReason& x : t.byReason)
-                    if (x.reason == l.reason) r = &x;
-                if (!r) r = &t.byReason.emplace_back(SavingsTotals::ByReason{l.reason, 0, 0});
-            }
-            ++r->items;
-            r->missed += l.missed;
-        } else {
-            ++t.atLowest;
-        }
-        if (!l.hasQty) {
-            ++t.withoutQty;
-            continue;
-        }
-        t.vsMean += l.vsMean;
-        t.meanBase += l.d.mean * l.qty;
-        t.missed += l.missed;
-        if (l.hasVsPrevious) {
-            t.vsPrevious += l.vsPrevious;
-            t.previousBase += l.d.previous * l.qty;
-        }
-    }
+    for (const SavingsLine& l : lines) addTo(t, none, l);
     if (none.items > 0) t.byReason.push_back(none);
     return t;
 }
