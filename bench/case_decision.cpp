@@ -8,6 +8,7 @@
 #include "compare/decisionsupport.h"
 #include "compare/pricehistory.h"
 #include "compare/reports.h"
+#include "compare/savings.h"
 #include "data/conversions.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/reportspreview.h"
@@ -60,8 +61,15 @@ SPC_BENCH_CASE("grid-cues") {
     ds.refresh(cmp);
     model.decisionsChanged();
     const double refresh = again.seconds();
-    std::fprintf(stderr, "grid-cues: build %.3f s, cues %.3f s (+%.1f %%), refresh after a decision %.3f s\n",
-                 build, added, build > 0 ? added / build * 100 : 0, refresh);
+    // The summary line's savings, as the window tells them after each decision.
+    BenchTimer line;
+    const QString savings = savingsText(gridSavings(env.ctx, cmp, ds));
+    const double lineSeconds = line.seconds();
+    std::fprintf(stderr,
+                 "grid-cues: build %.3f s, cues %.3f s (+%.1f %%), refresh after a decision %.3f s, the "
+                 "line's savings %.3f s\n",
+                 build, added, build > 0 ? added / build * 100 : 0, refresh, lineSeconds);
+    std::fprintf(stderr, "grid-cues: %s\n", qPrintable(savings));
     std::fprintf(stderr,
                  "grid-cues: processor time of the building thread: build %.3f s, cues %.3f s (+%.1f %%)\n",
                  cpu1 - cpu0, cpu2 - cpu1, cpu1 > cpu0 ? (cpu2 - cpu1) / (cpu1 - cpu0) * 100 : 0);

@@ -83,6 +83,8 @@ CREATE TABLE SUPP_PO_LOG (
     Reason    varchar(60),
     Note      varchar(255)
 );
-CREATE INDEX SUPP_PO_LOG_Item ON SUPP_PO_LOG (UPPER(STKNo), LogNo);
+-- An item's records by period: a save writes one period, so its records land together in this index
+-- instead of on pages all over it; an item's read seeks it once per period.
+CREATE INDEX SUPP_PO_LOG_Item ON SUPP_PO_LOG (PODateB, UPPER(STKNo), LogNo);
 CREATE INDEX SUPP_PO_LOG_Time ON SUPP_PO_LOG (LogTime);
 CREATE INDEX SUPP_PO_LOG_Period ON SUPP_PO_LOG (PODateB, PODateE, UPPER(DeptNo));

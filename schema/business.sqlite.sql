@@ -71,6 +71,8 @@ CREATE TABLE SUPP_PO_LOG (
     Reason    TEXT,
     Note      TEXT
 );
-CREATE INDEX SUPP_PO_LOG_Item ON SUPP_PO_LOG (STKNo, LogNo);
+-- An item's records by period: a save writes one period, so its records land together in this index
+-- instead of on pages all over it; an item's read seeks it once per period.
+CREATE INDEX SUPP_PO_LOG_Item ON SUPP_PO_LOG (PODateB, STKNo, LogNo);
 CREATE INDEX SUPP_PO_LOG_Time ON SUPP_PO_LOG (LogTime);
 CREATE INDEX SUPP_PO_LOG_Period ON SUPP_PO_LOG (PODateB, PODateE, DeptNo);

@@ -684,6 +684,7 @@ Comparison::RowDecision Comparison::decisionOf(int row) const {
     d.winner = it.winner;
     // Only a winner outside the grid gives the mark a meaning.
     d.outsideCleared = it.outsideCleared && it.outside >= 0;
+    d.how = it.how;
     return d;
 }
 
@@ -695,13 +696,14 @@ void Comparison::restore(const RowDecision& d) {
     Item& it = items_[d.row - 1];
     it.winner = d.winner;
     it.outsideCleared = d.outsideCleared;
+    it.how = d.how;
 }
 
 void Comparison::record(std::vector<RowDecision>&& before) {
     DecisionStep step;
     for (RowDecision& b : before) {
         RowDecision a = decisionOf(b.row);
-        if (a == b) continue;
+        if (a.sameDecision(b)) continue;
         step.before.push_back(std::move(b));
         step.after.push_back(std::move(a));
     }

@@ -316,7 +316,13 @@ class Comparison {
         std::vector<QString> edits;  // bestBuyEdit of the row's quotations, in quotesOf order
         QString winner;
         bool outsideCleared = false;
-        bool operator==(const RowDecision&) const = default;
+        // How the row's decision was made: the log of the next save says it. A step that changes only
+        // this changes nothing the buyer sees, so it is no step of its own.
+        awardlog::How how = awardlog::How::Hand;
+        bool sameDecision(const RowDecision& o) const {
+            return row == o.row && edits == o.edits && winner == o.winner &&
+                   outsideCleared == o.outsideCleared;
+        }
     };
     struct DecisionStep {
         std::vector<RowDecision> before, after;

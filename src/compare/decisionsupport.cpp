@@ -271,19 +271,21 @@ std::vector<int> DecisionSupport::notLowestRows() const {
     return out;
 }
 
-DecisionLine DecisionSupport::lineOf(const Comparison& cmp, int r) const {
+DecisionLine DecisionSupport::line(const Comparison& cmp, int r, bool texts) const {
     const Row& row = rows_[size_t(r - 1)];
     const Cell* c = cell(r, row.chosenCol);
     DecisionLine l;
     l.row = r;
-    l.code = cmp.text(r, Comparison::ColCode);
-    l.name = cmp.text(r, Comparison::ColName);
-    l.unit = cmp.text(r, Comparison::ColUnit);
-    l.chosenSupp = cmp.head(row.chosenCol);
-    l.chosenPrice = cmp.text(r, row.chosenCol);
+    if (texts) {
+        l.code = cmp.text(r, Comparison::ColCode);
+        l.name = cmp.text(r, Comparison::ColName);
+        l.unit = cmp.text(r, Comparison::ColUnit);
+        l.chosenSupp = cmp.head(row.chosenCol);
+        l.chosenPrice = cmp.text(r, row.chosenCol);
+        l.lowestSupp = c->value == row.low ? l.chosenSupp : cmp.head(row.lowCol);
+    }
     l.chosen = c->value;
     l.lowest = row.low;
-    l.lowestSupp = c->value == row.low ? l.chosenSupp : cmp.head(row.lowCol);
     l.mean = row.mean;
     l.highest = row.high;
     l.hasPrevious = !std::isnan(row.prevDecided);
@@ -306,7 +308,7 @@ DecisionLine DecisionSupport::lineOf(const Comparison& cmp, int r) const {
 std::vector<DecisionLine> DecisionSupport::lines(const Comparison& cmp) const {
     std::vector<DecisionLine> out;
     for (int r = 1; r <= int(rows_.size()); ++r)
-        if (rows_[size_t(r - 1)].chosenCol > 0) out.push_back(lineOf(cmp, r));
+        if (rows_[size_t(r - 1)].chosenCol > 0) out.push_back(line(cmp, r));
     return out;
 }
 

@@ -106,6 +106,9 @@ class DecisionSupport {
     std::vector<int> notLowestRows() const;
     // The decided shown rows, in grid order, as report G prints them.
     std::vector<DecisionLine> lines(const Comparison& cmp) const;
+    // The line of one decided row (chosenCol above 0); without `texts` its figures only (the code,
+    // names and price texts stay empty), which is all that totals need.
+    DecisionLine line(const Comparison& cmp, int row, bool texts = true) const;
 
   private:
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -131,7 +134,6 @@ class DecisionSupport {
     Cell* cell(int row, int col);
     const Row* rowAt(int row) const;
     void applyPrevious(const Comparison& cmp, const PreviousPrices& prev);
-    DecisionLine lineOf(const Comparison& cmp, int row) const;
 
     DataContext& ctx_;
     bool loaded_ = false;

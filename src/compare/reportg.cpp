@@ -14,9 +14,7 @@ QString money(double v) {
 
 // Means and amounts to the cent; "-0" shows as 0.
 QString cents(double v) {
-    double r = std::round(v * 100) / 100;
-    if (r == 0) r = 0;
-    return plainNumber(r);
+    return centsText(v);
 }
 
 struct Column {
@@ -134,7 +132,7 @@ void writeAnalysis(DataContext& ctx, Report& r, const QStringList& headings,
 
 // An amount with its share of the baseline.
 QString amountOf(double amount, double base) {
-    return cents(amount) + (base > 0 ? "(" + signedPercentText(amount / base * 100) + "%)" : QString());
+    return amountText(amount, base);
 }
 }  // namespace
 

@@ -53,6 +53,19 @@ struct SavingsTotals {
 std::vector<SavingsLine> savingsLines(const DataContext& ctx, const Comparison& cmp,
                                       const DecisionSupport& ds, const QHash<qint64, double>& quantities,
                                       const QHash<QString, savingsreads::Why>& reasons);
-// The same, with the quantities and reasons read on the program's connection.
+// The quantities (PONum) of the decided shown rows' chosen quotations as the grid read them, by row
+// number; a quotation without one is left out.
+QHash<qint64, double> gridQuantities(const Comparison& cmp, const DecisionSupport& ds);
+// The same, with those quantities and the reasons read on the program's connection: report G's lines.
 std::vector<SavingsLine> readSavings(DataContext& ctx, const Comparison& cmp, const DecisionSupport& ds);
 SavingsTotals savingsTotals(const std::vector<SavingsLine>& lines);
+// Report G's totals for the grid's decisions as they stand, as the line under the grid tells them: no
+// statement runs, and the reasons (which only split the missed savings) are left out.
+SavingsTotals gridSavings(const DataContext& ctx, const Comparison& cmp, const DecisionSupport& ds);
+
+// An amount to the cent ("-0" shows as 0), and one with its share of the base ("21(+2.6%)").
+QString centsText(double v);
+QString amountText(double amount, double base);
+// The savings part of the line under the grid, in report G's words and figures:
+// "較均價節省 21(+2.6%)  較上期節省 -58(-8.3%)  錯失節省 58"; "" when nothing is decided.
+QString savingsText(const SavingsTotals& t);

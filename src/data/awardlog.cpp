@@ -8,8 +8,10 @@
 #include "data/conversions.h"
 
 namespace {
-// Records per insert statement.
+// Records per insert statement: rows of values on SQLite, arrays on PostgreSQL (whose parse and plan
+// of many rows of values take most of an insert's time).
 constexpr size_t kPerStatement = 400;
+constexpr size_t kPerPgStatement = 5000;
 
 QString priceLiteral(const QVariant& v) {
     return v.isNull() || !v.isValid() ? QStringLiteral("NULL") : plainNumber(numericValue(v));
@@ -17,6 +19,53 @@ QString priceLiteral(const QVariant& v) {
 
 QString textOrNull(const DataContext& ctx, const QString& s, qsizetype maxChars) {
     return s.isEmpty() ? QStringLiteral("NULL") : QuotStr(ctx, s.left(maxChars));
+}
+
+// The same text as an element of a PostgreSQL array literal: NULL, or quoted with its quotes and
+// backslashes escaped, so that no character of it can end the element or the array.
+QString arrayElement(const QString& s, qsizetype maxChars) {
+    if (s.isEmpty()) return QStringLiteral("NULL");
+    QString e = trimBlanks(s.left(maxChars));
+    e.replace('\\', QLatin1String("\\\\"));
+    e.replace('"', QLatin1String("\\\""));
+    return '"' + e + '"';
+}
+
+// A column's values as an array literal of `type`.
+QString arrayOf(const DataContext& ctx, const QStringList& elements, const char* type) {
+    return QuotStr(ctx, "{" + elements.join(',') + "}") + "::" + QLatin1String(type) + "[]";
+}
+
+// PostgreSQL: one statement per kPerPgStatement records, each column an array that unnest spreads
+// into rows.
+std::vector<QString> appendPgSql(const DataContext& ctx, const QString& common,
+                                 const std::vector<awardlog::Change>& changes) {
+    std::vector<QString> out;
+    for (size_t from = 0; from < changes.size(); from += kPerPgStatement) {
+        QStringList dept, item, oldSupp, oldPrice, newSupp, newPrice, how, reason, note;
+        for (size_t i = from; i < changes.size() && i < from + kPerPgStatement; ++i) {
+            const awardlog::Change& c = changes[i];
+            dept << arrayElement(c.deptNo, 10);
+            item << arrayElement(c.stkNo, 30);
+            oldSupp << arrayElement(c.before.suppNo, 20);
+            oldPrice << priceLiteral(c.before.price);
+            newSupp << arrayElement(c.after.suppNo, 20);
+            newPrice << priceLiteral(c.after.price);
+            how << arrayElement(awardlog::howCode(c.how), 10);
+            reason << arrayElement(c.reason, 60);
+            note << arrayElement(c.note, 255);
+        }
+        out.push_back(
+            "INSERT INTO SUPP_PO_LOG ( LogTime , UserID , PODateB , PODateE , DeptNo , STKNo , OldSuppNo , "
+            "OldPrice , NewSuppNo , NewPrice , How , Reason , Note ) select " +
+            common + "d , s , os , op , ns , np , h , r , n from unnest ( " + arrayOf(ctx, dept, "text") +
+            " , " + arrayOf(ctx, item, "text") + " , " + arrayOf(ctx, oldSupp, "text") + " , " +
+            arrayOf(ctx, oldPrice, "numeric") + " , " + arrayOf(ctx, newSupp, "text") + " , " +
+            arrayOf(ctx, newPrice, "numeric") + " , " + arrayOf(ctx, how, "text") + " , " +
+            arrayOf(ctx, reason, "text") + " , " + arrayOf(ctx, note, "text") +
+            " ) as t ( d , s , os , op , ns , np , h , r , n )");
+    }
+    return out;
 }
 
 const char* const kColumns =
@@ -85,6 +134,7 @@ std::vector<QString> appendSql(const DataContext& ctx, const Scope& scope,
     // What every record of the transaction shares.
     const QString common = ctx.gvDBNow + " , " + textOrNull(ctx, scope.userId, 20) + " , " +
                            QuotDate(ctx, scope.dateB) + " , " + QuotDate(ctx, scope.dateE) + " , ";
+    if (ctx.isPg()) return appendPgSql(ctx, common, changes);
     QStringList rows;
     const auto flush = [&] {
         if (rows.isEmpty()) return;
@@ -160,10 +210,17 @@ std::vector<Change> changesBetween(const DataContext& ctx, const std::vector<Sta
     return out;
 }
 
+// The item index leads with the period (a save's records stay together there): the periods are
+// found one seek each, and the item is sought in each.
 QString itemSql(const DataContext& ctx, const QString& stkNo) {
-    return QString("select ") + kColumns + " from SUPP_PO_LOG where " +
-           codecase::equals(ctx, "STKNo", stkNo) + " order by " + codecase::column(ctx, "STKNo") +
-           " desc , LogNo desc";
+    const QString item = codecase::equals(ctx, "STKNo", stkNo);
+    return QString(
+               "with recursive p ( d ) as ( select min ( PODateB ) from SUPP_PO_LOG union all "
+               "select ( select min ( PODateB ) from SUPP_PO_LOG where PODateB > p.d ) from p "
+               "where p.d is not null ) select ") +
+           kColumns + " from SUPP_PO_LOG where PODateB in ( select d from p ) and " + item +
+           " union all select " + kColumns + " from SUPP_PO_LOG where PODateB is null and " + item +
+           " order by LogNo desc";
 }
 
 std::vector<Entry> readItem(const DataContext& ctx, DbConnection& db, const QString& stkNo) {

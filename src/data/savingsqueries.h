@@ -5,12 +5,9 @@
 
 #include "data/context.h"
 
-// What report G reads beside the grid: the quantities of the chosen quotations and the reasons the
-// award log gives for the period's awards.
+// What report G reads beside the grid: the reasons the award log gives for the period's awards (the
+// quantities come with the grid's quotations).
 namespace savingsreads {
-
-// PONum of each row number that has one (NULL and missing rows are left out).
-QHash<qint64, double> quantities(const DataContext& ctx, DbConnection& db, const std::vector<qint64>& rnos);
 
 // The reason and note of an item's latest award log record in the period (and department, when
 // given), by the item's code key; an item whose latest record has no reason is left out.

@@ -105,6 +105,8 @@ class fmSPCQ31 : public QWidget {
     ClickLabel* lblNotLowest = nullptr;
     QLabel* lblOfMean = nullptr;
     QLabel* lblChange = nullptr;
+    // Report G's totals for the decisions as they stand; a click opens report G.
+    ClickLabel* lblSavings = nullptr;
     WrapButton* cmdPrintG = nullptr;
     WrapButton* cmdPriceHistory = nullptr;
     WrapButton* cmdExportXlsx = nullptr;

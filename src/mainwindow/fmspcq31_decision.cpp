@@ -9,6 +9,7 @@
 #include "compare/decisionsupport.h"
 #include "compare/pricehistory.h"
 #include "compare/reportg.h"
+#include "compare/savings.h"
 #include "data/awardlog.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
@@ -77,11 +78,15 @@ void fmSPCQ31::setupDecisionSupport() {
     strip->setFrameShape(QFrame::StyledPanel);
     const QRect grid = fgList->geometry();
     const int top = cmdAutoSelect->geometry().bottom() + 1 + tw(90);
-    strip->setGeometry(grid.left(), top, grid.width(), tw(390));
+    // Two lines: the counts and shares, then report G's totals.
+    strip->setGeometry(grid.left(), top, grid.width(), tw(660));
     elaDecision = strip;
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(tw(120), 0, tw(120), 0);
+    auto* lines = new QVBoxLayout(strip);
+    lines->setContentsMargins(tw(120), tw(30), tw(120), tw(30));
+    lines->setSpacing(0);
+    auto* row = new QHBoxLayout;
     row->setSpacing(tw(480));
+    lines->addLayout(row);
     lblDecided = new QLabel(strip);
     lblDecided->setObjectName("lblDecided");
     lblNotLowest = new ClickLabel(strip);
@@ -91,10 +96,18 @@ void fmSPCQ31::setupDecisionSupport() {
     lblOfMean->setObjectName("lblOfMean");
     lblChange = new QLabel(strip);
     lblChange->setObjectName("lblChange");
+    lblSavings = new ClickLabel(strip);
+    lblSavings->setObjectName("lblSavings");
+    lblSavings->setCursor(Qt::PointingHandCursor);
     for (QLabel* l : {lblDecided, static_cast<QLabel*>(lblNotLowest), lblOfMean, lblChange})
         row->addWidget(l);
     row->addStretch(1);
+    auto* second = new QHBoxLayout;
+    second->addWidget(lblSavings);
+    second->addStretch(1);
+    lines->addLayout(second);
     connect(lblNotLowest, &ClickLabel::clicked, this, &fmSPCQ31::lblNotLowest_Click);
+    connect(lblSavings, &ClickLabel::clicked, this, &fmSPCQ31::cmdPrintG_Click);
 
     // The cues follow the grid: a build resets the model, a decision changes its data.
     if (d.model) {
@@ -157,6 +170,14 @@ void fmSPCQ31::showSummary() {
     lblNotLowest->setCursor(s.notLowest > 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
     lblOfMean->setText(ofMeanText(s));
     lblChange->setText(changeText(s));
+    const SavingsTotals t = gridSavings(g_, comparison(), cues);
+    lblSavings->setText(savingsText(t));
+    lblSavings->setToolTip(t.items > 0 ? QStringLiteral("決標效益分析表的合計:(基準價 - 決標價) × 數量;按一下"
+                                                        "開啟決標效益分析表(Alt+G)")
+                                       : QString());
+    QFont sf = lblSavings->font();
+    sf.setUnderline(t.items > 0);
+    lblSavings->setFont(sf);
 }
 
 void fmSPCQ31::lblNotLowest_Click() {

@@ -187,6 +187,99 @@ TEST_P(AwardLog, TheExportLogsTheDepartmentsWinnersItReplaces) {
     EXPECT_EQ(log().size(), 4);
 }
 
+// Undo and redo bring back how each winner was made with the winner itself: the next save logs the
+// way the winner it writes was made, not the way of the action taken back.
+TEST_P(AwardLog, UndoAndRedoBringBackHowTheWinnerWasMade) {
+    quote("A01", "I01", "D01", "10");
+    quote("B01", "I01", "D01", "12");
+    quote("A01", "I02", "D01", "5", "Y");
+    quote("B01", "I02", "D01", "4");
+    enum Step { HandB, Auto, ClearI01, Undo, Redo };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        QStringList logged;
+    } cases[] = {
+        {"by hand, 自動決價 taken back", {HandB, Auto, Undo}, {"D01 I01 ->B01:12 hand U01"}},
+        {"自動決價, 清除設定 taken back",
+         {Auto, ClearI01, Undo},
+         {"D01 I01 ->A01:10 auto U01", "D01 I02 A01:5>B01:4 auto U01"}},
+        {"by hand, 清除設定 taken back twice and made again",
+         {HandB, ClearI01, Undo, Undo, Redo},
+         {"D01 I01 ->B01:12 hand U01"}},
+        {"by hand over 自動決價, taken back and made again",
+         {Auto, HandB, ClearI01, Undo, Undo, Redo},
+         {"D01 I01 ->B01:12 hand U01", "D01 I02 A01:5>B01:4 auto U01"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t->conn().execute("delete from SUPP_PO_LOG");
+        t->conn().execute("update SUPP_PO set BestBuy = case when RNo = " +
+                          t->scalar("select RNo from SUPP_PO where STKNo = 'I02' and SuppNo = 'A01'") +
+                          " then 'Y' else '' end");
+        Comparison cmp(t->ctx);
+        cmp.setUser("U01");
+        ASSERT_FALSE(cmp.build(criteria("D01"), true));
+        const int i1 = cmp.rowOfCode("I01");
+        for (Step s : c.steps) {
+            switch (s) {
+                case HandB:
+                    cmp.chooseColumn(columnOf(cmp, "乙"), only(i1));
+                    break;
+                case Auto:
+                    cmp.autoSelect();
+                    break;
+                case ClearI01:
+                    cmp.clearRows(only(i1));
+                    break;
+                case Undo:
+                    EXPECT_GT(cmp.undo(), 0);
+                    break;
+                case Redo:
+                    EXPECT_GT(cmp.redo(), 0);
+                    break;
+            }
+        }
+        cmp.save(t->conn());
+        EXPECT_EQ(log(), c.logged);
+    }
+}
+
+// Whatever a reason or a note holds (quotes, backslashes, the marks of lists and arrays, blanks at
+// the ends) reaches the log as that text with the blanks at its ends trimmed; an empty text and a
+// missing price are none, the word NULL is a word; a save of more records than one statement takes
+// writes them all.
+TEST_P(AwardLog, AnyTextReachesTheLogAsGivenAndEveryRecordIsWritten) {
+    const QString odd = "  a\"b\\c'd{e},f NULL \\\" ";
+    std::vector<awardlog::Change> changes;
+    changes.push_back({"D01", "I01", {}, {"A01", 10.5}, awardlog::How::Hand, odd, "{}"});
+    changes.push_back({"D01", "I02", {"B01", QVariant()}, {}, awardlog::How::Clear, "", "NULL"});
+    for (int i = 0; i < 5001; ++i)
+        changes.push_back(
+            {"D02", QString("X%1").arg(i, 5, 10, QChar('0')), {}, {"C01", i}, awardlog::How::Auto, {}, {}});
+    {
+        DbTransaction tx(t->conn());
+        awardlog::append(t->ctx, t->conn(), {"U01", "2024/02/01", "2024/02/29"}, changes);
+        tx.commit();
+    }
+    const std::vector<awardlog::Entry> d01 =
+        awardlog::readPeriod(t->ctx, auditor->conn(), "2024/02/01", "2024/02/29", "D01");
+    ASSERT_EQ(d01.size(), 2u);
+    EXPECT_EQ(d01[0].reason, "a\"b\\c'd{e},f NULL \\\"");
+    EXPECT_EQ(d01[0].note, "{}");
+    EXPECT_EQ(d01[0].after.price.toDouble(), 10.5);
+    EXPECT_EQ(d01[0].before, awardlog::Winner{});
+    EXPECT_EQ(d01[1].before.suppNo, "B01");
+    EXPECT_TRUE(d01[1].before.price.isNull());
+    EXPECT_EQ(d01[1].how, "clear");
+    EXPECT_EQ(d01[1].note, "NULL");
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO_LOG where Reason is null and DeptNo = 'D01'"), "1");
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO_LOG where NewSuppNo is null"), "1");
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO_LOG where DeptNo = 'D02' and How = 'auto'"), "5001");
+    EXPECT_EQ(t->scalar("select sum(NewPrice) from SUPP_PO_LOG where DeptNo = 'D02'").toDouble(),
+              5000 * 5001 / 2);
+}
+
 // spcq31-decide logs its changes as its own, whatever decided them.
 TEST_P(AwardLog, TheToolLogsAsTheTool) {
     quote("A01", "I01", "D01", "10");
@@ -360,8 +453,20 @@ TEST_P(AwardLog, RecordsAreReadForAnItemAndForAPeriod) {
     cmp.save(t->conn());
     cmp.chooseColumn(columnOf(cmp, "乙"), only(cmp.rowOfCode("I01")));
     cmp.save(t->conn());
-    const std::vector<awardlog::Entry> item = awardlog::readItem(t->ctx, auditor->conn(), "i01");
-    ASSERT_EQ(item.size(), 2u);
+    // Records of other periods, one without a period, and another item's.
+    t->exec(
+        "INSERT INTO SUPP_PO_LOG (LogTime, PODateB, PODateE, DeptNo, STKNo, NewSuppNo, How) VALUES "
+        "('2024/01/05 10:00:00', '2024/01/01 00:00:00', '2024/01/31 00:00:00', 'D01', 'I01', 'C01', "
+        "'tool');\n"
+        "INSERT INTO SUPP_PO_LOG (LogTime, PODateB, PODateE, DeptNo, STKNo, NewSuppNo, How) VALUES "
+        "('2024/01/06 10:00:00', '2023/12/01 00:00:00', '2023/12/31 00:00:00', 'D01', 'I02', 'C01', "
+        "'tool');\n"
+        "INSERT INTO SUPP_PO_LOG (LogTime, DeptNo, STKNo, NewSuppNo, How) VALUES "
+        "('2024/01/07 10:00:00', 'D01', 'I01', 'A01', 'tool')");
+    std::vector<awardlog::Entry> item = awardlog::readItem(t->ctx, auditor->conn(), "i01");
+    ASSERT_EQ(item.size(), 4u);
+    EXPECT_EQ(item[0].dateB + "|" + item[1].dateB, "|2024/01/01");
+    item.erase(item.begin(), item.begin() + 2);
     EXPECT_EQ(item[0].after.suppNo + item[0].before.suppNo + item[1].after.suppNo, "B01A01A01");
     EXPECT_EQ(item[0].how, "hand");
     EXPECT_EQ(item[1].how, "auto");

@@ -139,5 +139,70 @@ TEST_P(ReportG, TotalsAddUpTheLinesWithAQuantity) {
     EXPECT_LT(lines[1].vsMean, 0);     // above the mean: negative, not 0
 }
 
+// The line under the grid tells report G's totals for the decisions as they stand: the same figures
+// as report G printed from the grid, through a choice and its undo.
+TEST_P(ReportG, TheGridsLineTellsReportGsTotalsAndFollowsChoicesAndUndo) {
+    Comparison cmp(t->ctx);
+    ASSERT_FALSE(cmp.build(criteria(), true));
+    DecisionSupport ds(t->ctx);
+    ds.load(cmp);
+    // The figures of the line, and those of report G's closing lines, in the same order.
+    const auto lineFigures = [&] {
+        QStringList f;
+        const QString line = savingsText(gridSavings(t->ctx, cmp, ds));
+        for (const char* word : {"較均價節省 ", "較上期節省 ", "錯失節省 "}) {
+            const QString w = QString::fromUtf8(word);
+            const qsizetype at = line.indexOf(w);
+            f << (at < 0 ? QString() : line.mid(at + w.size()).section(' ', 0, 0));
+        }
+        return f;
+    };
+    const auto reportFigures = [&] {
+        Report report;
+        EXPECT_TRUE(reports::printG(t->ctx, criteria(), cmp, ds, report).built);
+        const RowBuffer csv = csvRows(report);
+        QStringList f{QString(), QString(), QString()};
+        for (int i = 0; i < csv.rows(); ++i) {
+            const QString s = csv.row(i).value(0);
+            if (s.startsWith("較均價節省合計 ")) f[0] = s.section(' ', 1);
+            if (s.startsWith("較上期決標價節省合計 ")) f[1] = s.section(' ', 1).section(")(", 0, 0) + ")";
+            if (s.startsWith("錯失節省合計 ")) f[2] = s.section(' ', 1);
+        }
+        return f;
+    };
+    const QStringList saved{"21(+2.6%)", "-58(-8.3%)", "58"};
+    EXPECT_EQ(reportFigures(), saved);
+    EXPECT_EQ(lineFigures(), saved);
+    EXPECT_TRUE(savingsText(gridSavings(t->ctx, cmp, ds)).endsWith("(無數量者 1 項不計)"));
+
+    // R2 to 甲's lowest 20: (22-20)×10 and (30-20)×10 instead of -20 and 60, nothing missed there.
+    const int r2 = cmp.rowOfCode("R2");
+    int colA = 0;
+    for (int c = Comparison::FirstSuppCol; c <= cmp.lastSupplierCol(); ++c)
+        if (cmp.head(c) == "甲") colA = c;
+    cmp.chooseColumn(colA, [r2](int r) { return r == r2; });
+    ds.refresh(cmp);
+    const QStringList chosen{"61(+7.6%)", "-18(-2.6%)", "18"};
+    EXPECT_EQ(lineFigures(), chosen);
+    EXPECT_EQ(reportFigures(), chosen);
+    // R1 cleared: its quantity and baselines leave the totals.
+    cmp.clearRows([&](int r) { return r == cmp.rowOfCode("R1"); });
+    ds.refresh(cmp);
+    EXPECT_EQ(lineFigures(), reportFigures());
+    EXPECT_EQ(lineFigures(), (QStringList{"11(+4.4%)", "82(+27.3%)", "18"}));
+
+    cmp.undo();
+    ds.refresh(cmp);
+    EXPECT_EQ(lineFigures(), chosen);
+    cmp.undo();
+    ds.refresh(cmp);
+    EXPECT_EQ(lineFigures(), saved);
+    EXPECT_EQ(reportFigures(), saved);
+    cmp.redo();
+    ds.refresh(cmp);
+    EXPECT_EQ(lineFigures(), chosen);
+    EXPECT_EQ(reportFigures(), chosen);
+}
+
 SPC_INSTANTIATE_BACKENDS(ReportG);
 }  // namespace

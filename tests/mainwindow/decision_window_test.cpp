@@ -277,6 +277,58 @@ TEST_P(DecisionWindow, ReportGPrintsTheGridsCurrentDecisions) {
                                         "較上期決標價節省合計 0(有上期決標價者 3 項)", "錯失節省合計 0"}));
 }
 
+// The summary line tells report G's totals for the decisions as they stand, follows a choice and its
+// undo, and a click on them opens report G with the same figures. Each March quotation for 10 pieces:
+// I01 甲 10 of a mean 26/3 and February's 9, I03 丙 15 of 13.5 and 14; 8 and 12 were the lowest.
+TEST_P(DecisionWindow, TheSummaryLineTellsReportGsSavingsAndOpensIt) {
+    g.conn().execute("update SUPP_PO set PONum = 10 where PODateB = '2024/03/01 00:00:00'");
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    ASSERT_TRUE(w->lblSavings->isVisible());
+    const QString first = "較均價節省 -28.33(-12.8%)  較上期節省 -20(-8.7%)  錯失節省 50";
+    EXPECT_EQ(w->lblSavings->text(), first);
+    // The figures of the line; those of report G as the click opens it.
+    const auto lineFigures = [&] {
+        QStringList f;
+        for (const char* word : {"較均價節省 ", "較上期節省 ", "錯失節省 "}) {
+            const QString label = w->lblSavings->text(), wd = QString::fromUtf8(word);
+            f << label.mid(label.indexOf(wd) + wd.size()).section(' ', 0, 0);
+        }
+        return f;
+    };
+    const auto openedFigures = [&] {
+        QStringList f{"-", "-", "-"};
+        QString header;
+        onModal([&](QDialog* d) {
+            auto* frm = qobject_cast<frmPrintSign*>(d);
+            ASSERT_TRUE(frm);
+            header = frm->fvHeader;
+            for (int r = 0; r < frm->fgList().rows(); ++r) {
+                const QString s = frm->fgList().row(r).value(0);
+                if (s.startsWith("較均價節省合計 ")) f[0] = s.section(' ', 1);
+                if (s.startsWith("較上期決標價節省合計 ")) f[1] = s.section(' ', 1).section(")(", 0, 0) + ")";
+                if (s.startsWith("錯失節省合計 ")) f[2] = s.section(' ', 1);
+            }
+        });
+        QTest::mouseClick(w->lblSavings, Qt::LeftButton);
+        EXPECT_EQ(header, "決標效益分析表");
+        return f;
+    };
+    EXPECT_EQ(openedFigures(), lineFigures());
+
+    // I01 to 丙's lowest 8: 6.67 against the mean, 10 against February, nothing missed there.
+    w->fgList->selectRow(0);
+    clickHead(6);
+    EXPECT_EQ(w->lblSavings->text(), "較均價節省 -8.33(-3.8%)  較上期節省 0(0%)  錯失節省 30");
+    EXPECT_EQ(openedFigures(), lineFigures());
+    // Ctrl+Z takes it back, and the line with it.
+    QApplication::setActiveWindow(w.get());
+    w->fgList->setFocus();
+    QTest::keyClick(w->fgList, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(data(0, 7, Qt::DisplayRole).toString(), "甲");
+    EXPECT_EQ(w->lblSavings->text(), first);
+    EXPECT_EQ(openedFigures(), lineFigures());
+}
+
 TEST_P(DecisionWindow, TheHistoryWindowSavesItsChartAsPng) {
     PriceHistory h;
     h.stkNo = "I01";
