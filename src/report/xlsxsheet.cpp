@@ -51,7 +51,7 @@ void XlsxSheet::check(int code) {
     throw AppError(errnum::FileAccess, QString::fromUtf8(lxw_strerror(lxw_error(code))) + ": " + path_);
 }
 
-void* XlsxSheet::format(const XlsxStyle& style) {
+XlsxSheet::Format XlsxSheet::format(const XlsxStyle& style) {
     const auto key = style.key();
     if (auto it = formats_.find(key); it != formats_.end()) return it->second;
     lxw_format* f = workbook_add_format(book_->wb);
@@ -90,6 +90,25 @@ void XlsxSheet::date(int row, int col, const QDate& date, const XlsxStyle& style
     lxw_datetime d{date.year(), date.month(), date.day(), 0, 0, 0};
     check(worksheet_write_datetime(book_->ws, lxw_row_t(row), lxw_col_t(col), &d,
                                    static_cast<lxw_format*>(format(style))));
+}
+
+void XlsxSheet::text(int row, int col, const char* utf8, Format format) {
+    checkRow(row, path_);
+    check(worksheet_write_string(book_->ws, lxw_row_t(row), lxw_col_t(col), utf8,
+                                 static_cast<lxw_format*>(format)));
+}
+
+void XlsxSheet::number(int row, int col, double value, Format format) {
+    checkRow(row, path_);
+    check(worksheet_write_number(book_->ws, lxw_row_t(row), lxw_col_t(col), value,
+                                 static_cast<lxw_format*>(format)));
+}
+
+void XlsxSheet::date(int row, int col, int year, int month, int day, Format format) {
+    checkRow(row, path_);
+    lxw_datetime d{year, month, day, 0, 0, 0};
+    check(worksheet_write_datetime(book_->ws, lxw_row_t(row), lxw_col_t(col), &d,
+                                   static_cast<lxw_format*>(format)));
 }
 
 void XlsxSheet::column(int col, double widthTwips, bool hidden) {
