@@ -115,16 +115,19 @@ SPC_BENCH_CASE("report-f-first-page") {
     return first;
 }
 
-// Report F as a spreadsheet: the report value made without a window and written to .xlsx.
+// Report F as a spreadsheet: the report value made without a window and written to .xlsx as it
+// grows, as spcq31-report --xlsx writes it.
 SPC_BENCH_CASE("xlsx-f") {
     QTemporaryDir dir;
     BenchTimer t;
     Report report;
+    XlsxReportWriter xlsx(report, dir.filePath("f.xlsx"));
+    report.setFollower([&xlsx] { xlsx.catchUp(); });
     const ReportOutcome r = reports::print("F", env.ctx, benchCriteria(env), GridSnapshot{}, report);
     const double built = t.seconds();
-    writeXlsx(report, dir.filePath("f.xlsx"));
+    xlsx.finish();
     const double seconds = t.seconds();
-    std::fprintf(stderr, "xlsx-f: built=%d in %.3f s, %llu rows, %lld bytes written in %.3f s\n",
+    std::fprintf(stderr, "xlsx-f: built=%d in %.3f s, %llu rows, %lld bytes, file written %.3f s after\n",
                  int(r.built), built, static_cast<unsigned long long>(report.rowCount()),
                  QFileInfo(dir.filePath("f.xlsx")).size(), seconds - built);
     return seconds;

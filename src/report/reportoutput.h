@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 #include <cstddef>
+#include <memory>
+#include <thread>
 
 #include "report/report.h"
 #include "report/rowbuffer.h"
@@ -41,6 +43,34 @@ void writeCsv(const Report& report, const QString& path);
 // the page width, the title row repeated on every printed page and the report's title in the page
 // head. Rows are written as they come (constant memory). Throws AppError when it cannot write.
 void writeXlsx(const Report& report, const QString& path);
+
+// The same spreadsheet written while the report is being built: catchUp() (the report's follower,
+// on the building thread) hands what the report added to a writing thread in chunks, a few at
+// most waiting, so the report is not held twice; finish() hands the rest, waits for the file and
+// throws AppError when it could not be written. Without finish() nothing is left at the path.
+class XlsxReportWriter {
+  public:
+    XlsxReportWriter(const Report& report, const QString& path);
+    ~XlsxReportWriter();
+    XlsxReportWriter(const XlsxReportWriter&) = delete;
+    XlsxReportWriter& operator=(const XlsxReportWriter&) = delete;
+    void catchUp();
+    void finish();
+
+  private:
+    struct Shared;
+    static void write(Shared& s, const QString& path);
+    void handOver(bool last);
+
+    static constexpr std::size_t kChunk = 4096;  // elements a chunk
+    static constexpr std::size_t kQueued = 4;    // chunks waiting at most
+    const Report& report_;
+    QString path_;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+    std::size_t next_ = 0;     // the report's first element not handed over
+    std::uint32_t texts_ = 1;  // the pool's first text not handed over (0 is the empty text)
+};
 
 // The report's pages as a PDF file. Throws AppError when it cannot write.
 void writePdf(const Report& report, const QString& path);

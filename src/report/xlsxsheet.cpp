@@ -1,11 +1,35 @@
 #include "report/xlsxsheet.h"
 
+#include <dlfcn.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <cmath>
 
 #include "platform/apperror.h"
+
+// libxlsxwriter 1.1.4 deflates each part at zlib's default level and has no option for it; a big
+// sheet's XML then spends as long being compressed as being written. At the fastest level it
+// takes a third of the time for a file a fifth larger. The library opens each part of the zip
+// through minizip's call below, which the program's own definition answers first (the dynamic
+// linker looks in the program before the libraries); it asks minizip's for the fastest level.
+extern "C" int zipOpenNewFileInZip4_64(void* file, const char* name, const void* info, const void* extraLocal,
+                                       unsigned extraLocalSize, const void* extraGlobal,
+                                       unsigned extraGlobalSize, const char* comment, int method, int level,
+                                       int raw, int windowBits, int memLevel, int strategy,
+                                       const char* password, unsigned long crc, unsigned long versionMadeBy,
+                                       unsigned long flagBase, int zip64) {
+    using Open =
+        int (*)(void*, const char*, const void*, const void*, unsigned, const void*, unsigned, const char*,
+                int, int, int, int, int, int, const char*, unsigned long, unsigned long, unsigned long, int);
+    static const auto minizip = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+    if (!minizip) return -104;  // ZIP_INTERNALERROR: the library says it cannot write
+    if (method == Z_DEFLATED && level == Z_DEFAULT_COMPRESSION) level = Z_BEST_SPEED;
+    return minizip(file, name, info, extraLocal, extraLocalSize, extraGlobal, extraGlobalSize, comment,
+                   method, level, raw, windowBits, memLevel, strategy, password, crc, versionMadeBy, flagBase,
+                   zip64);
+}
 
 struct XlsxSheet::Book {
     lxw_workbook* wb = nullptr;
@@ -51,7 +75,7 @@ void XlsxSheet::check(int code) {
     throw AppError(errnum::FileAccess, QString::fromUtf8(lxw_strerror(lxw_error(code))) + ": " + path_);
 }
 
-void* XlsxSheet::format(const XlsxStyle& style) {
+XlsxSheet::Format XlsxSheet::format(const XlsxStyle& style) {
     const auto key = style.key();
     if (auto it = formats_.find(key); it != formats_.end()) return it->second;
     lxw_format* f = workbook_add_format(book_->wb);
@@ -90,6 +114,25 @@ void XlsxSheet::date(int row, int col, const QDate& date, const XlsxStyle& style
     lxw_datetime d{date.year(), date.month(), date.day(), 0, 0, 0};
     check(worksheet_write_datetime(book_->ws, lxw_row_t(row), lxw_col_t(col), &d,
                                    static_cast<lxw_format*>(format(style))));
+}
+
+void XlsxSheet::text(int row, int col, const char* utf8, Format format) {
+    checkRow(row, path_);
+    check(worksheet_write_string(book_->ws, lxw_row_t(row), lxw_col_t(col), utf8,
+                                 static_cast<lxw_format*>(format)));
+}
+
+void XlsxSheet::number(int row, int col, double value, Format format) {
+    checkRow(row, path_);
+    check(worksheet_write_number(book_->ws, lxw_row_t(row), lxw_col_t(col), value,
+                                 static_cast<lxw_format*>(format)));
+}
+
+void XlsxSheet::date(int row, int col, int year, int month, int day, Format format) {
+    checkRow(row, path_);
+    lxw_datetime d{year, month, day, 0, 0, 0};
+    check(worksheet_write_datetime(book_->ws, lxw_row_t(row), lxw_col_t(col), &d,
+                                   static_cast<lxw_format*>(format)));
 }
 
 void XlsxSheet::column(int col, double widthTwips, bool hidden) {

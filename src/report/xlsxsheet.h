@@ -35,6 +35,13 @@ class XlsxSheet {
     void text(int row, int col, QStringView text, const XlsxStyle* style = nullptr);
     void number(int row, int col, double value, const XlsxStyle& style);
     void date(int row, int col, const QDate& date, const XlsxStyle& style);
+    // The same with the style looked up once (a sheet of many rows writes few styles) and the
+    // text already in UTF-8, ending with a NUL.
+    using Format = void*;
+    Format format(const XlsxStyle& style);
+    void text(int row, int col, const char* utf8, Format format = nullptr);
+    void number(int row, int col, double value, Format format);
+    void date(int row, int col, int year, int month, int day, Format format);
     // Width from twips on paper; a hidden column keeps its width.
     void column(int col, double widthTwips, bool hidden = false);
     // Before the rows below `lastRow` are written.
@@ -47,7 +54,6 @@ class XlsxSheet {
 
   private:
     void check(int code);
-    void* format(const XlsxStyle& style);
 
     QString path_, part_;
     struct Book;

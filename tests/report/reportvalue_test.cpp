@@ -81,6 +81,74 @@ TEST(ReportValueTest, SpreadsheetThatCannotBeWrittenThrowsAndLeavesNoPart) {
     EXPECT_FALSE(QFile::exists(path + ".part"));
 }
 
+namespace {
+// A report of many rows as report F gives them: texts new on later rows and texts repeated,
+// prices, dates, a second table after them; the writer follows it as it grows.
+void writeLongReport(Report& r, int rows) {
+    r.setTitle("決價表(最後報價)");
+    r.setCsvColumns(4);
+    r.addLine("期間:20240201-20240229");
+    ReportTable t;
+    t.columns = {{"廠商", {TextAlign::Left, 1200}, CellKind::Text, {}},
+                 {"產品代號", {TextAlign::Left, 1300}, CellKind::Text, {}},
+                 {"單價", {TextAlign::Right, 1000}, CellKind::Number, {}},
+                 {"報價日", {TextAlign::Left, 1200}, CellKind::Date, {}}};
+    r.addTable(t);
+    for (int i = 0; i < rows; ++i)
+        r.addRow({QStringLiteral("廠商%1").arg(i / 100), QStringLiteral("0%1").arg(i, 6, 10, QChar('0')),
+                  i % 7 ? QString::number(i % 500 + 0.25) : QStringLiteral("另議"),
+                  QStringLiteral("2024/02/%1").arg(i % 29 + 1, 2, 10, QChar('0'))});
+    r.addLine("供應廠商:V0002");
+    r.addTable(t);
+    r.addRow({"華司", "0999", "1000000.25", ""});
+    r.end();
+}
+}  // namespace
+
+TEST(ReportValueTest, SpreadsheetWrittenWhileTheReportGrowsHoldsEveryRow) {
+    // Rows over two chunks, read back and compared with the CSV by the reader; then enough rows
+    // that the building waits for the writing.
+    QDir().mkpath(SPC_XLSX_DIR);
+    QTemporaryDir dir;
+    for (const auto& [path, rows] : {std::pair{QStringLiteral(SPC_XLSX_DIR "/followed"), 4500},
+                                     std::pair{dir.filePath("long"), 60000}}) {
+        Report r;
+        {
+            XlsxReportWriter w(r, path + ".xlsx");
+            r.setFollower([&w] { w.catchUp(); });
+            writeLongReport(r, rows);
+            w.finish();
+        }
+        writeCsv(r, path + ".csv");
+        EXPECT_TRUE(readAll(path + ".xlsx").startsWith("PK")) << path.toStdString();
+        EXPECT_FALSE(QFile::exists(path + ".xlsx.part"));
+    }
+}
+
+TEST(ReportValueTest, SpreadsheetWriterThatCannotWriteNeitherHangsTheReportNorLeavesAFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/folder/r.xlsx");
+    Report r;
+    XlsxReportWriter w(r, path);
+    r.setFollower([&w] { w.catchUp(); });
+    writeLongReport(r, 30000);  // more than the chunks that may wait
+    EXPECT_THROW(w.finish(), AppError);
+    EXPECT_FALSE(QFile::exists(path + ".part"));
+}
+
+TEST(ReportValueTest, SpreadsheetWriterLeftWithoutFinishLeavesNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.xlsx");
+    {
+        Report r;
+        XlsxReportWriter w(r, path);
+        r.setFollower([&w] { w.catchUp(); });
+        writeLongReport(r, 20000);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + ".part"));
+}
+
 TEST(ReportValueTest, SaveTypeFollowsTheSuffix) {
     EXPECT_EQ(saveTypeOf("/a/b.XLSX"), SaveType::Xlsx);
     EXPECT_EQ(saveTypeOf("/a/b.pdf"), SaveType::Pdf);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPrinter>
 #include <cstdio>
+#include <optional>
 
 #include "compare/columnsizing.h"
 #include "compare/comparison.h"
@@ -132,6 +133,12 @@ int main(int argc, char** argv) {
         Report report;
         // Laid out on the paper of the default printer, as the preview lays it out.
         report.setPaperSize(defaultPaperTwips());
+        // The spreadsheet is written while the rows are read.
+        std::optional<XlsxReportWriter> xlsx;
+        if (!xlsxFile.isEmpty()) {
+            xlsx.emplace(report, xlsxFile);
+            report.setFollower([&xlsx] { xlsx->catchUp(); });
+        }
         const ReportOutcome r = reports::print(letter, g, c, grid, report);
         for (const StepFailure& f : r.failures) ShowErrLog(g, f.proc, f.error);
         if (!r.built) {
@@ -139,7 +146,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (!csvFile.isEmpty()) writeCsv(report, csvFile);
-        if (!xlsxFile.isEmpty()) writeXlsx(report, xlsxFile);
+        if (xlsx) xlsx->finish();
         ReportDocument doc;
         writeDocument(report, doc);
         if (!pdfFile.isEmpty()) {
