@@ -1,35 +1,11 @@
 #include "report/xlsxsheet.h"
 
-#include <dlfcn.h>
 #include <xlsxwriter.h>
-#include <zlib.h>
 
 #include <QFile>
 #include <cmath>
 
 #include "platform/apperror.h"
-
-// libxlsxwriter 1.1.4 deflates each part at zlib's default level and has no option for it; a big
-// sheet's XML then spends as long being compressed as being written. At the fastest level it
-// takes a third of the time for a file a fifth larger. The library opens each part of the zip
-// through minizip's call below, which the program's own definition answers first (the dynamic
-// linker looks in the program before the libraries); it asks minizip's for the fastest level.
-extern "C" int zipOpenNewFileInZip4_64(void* file, const char* name, const void* info, const void* extraLocal,
-                                       unsigned extraLocalSize, const void* extraGlobal,
-                                       unsigned extraGlobalSize, const char* comment, int method, int level,
-                                       int raw, int windowBits, int memLevel, int strategy,
-                                       const char* password, unsigned long crc, unsigned long versionMadeBy,
-                                       unsigned long flagBase, int zip64) {
-    using Open =
-        int (*)(void*, const char*, const void*, const void*, unsigned, const void*, unsigned, const char*,
-                int, int, int, int, int, int, const char*, unsigned long, unsigned long, unsigned long, int);
-    static const auto minizip = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
-    if (!minizip) return -104;  // ZIP_INTERNALERROR: the library says it cannot write
-    if (method == Z_DEFLATED && level == Z_DEFAULT_COMPRESSION) level = Z_BEST_SPEED;
-    return minizip(file, name, info, extraLocal, extraLocalSize, extraGlobal, extraGlobalSize, comment,
-                   method, level, raw, windowBits, memLevel, strategy, password, crc, versionMadeBy, flagBase,
-                   zip64);
-}
 
 struct XlsxSheet::Book {
     lxw_workbook* wb = nullptr;
