@@ -195,7 +195,8 @@ void fmSPCQ31::layOut() {
     }
     buttons->addStretch(1);
     grid->addLayout(buttons);
-    elaDecision->setFixedHeight(elaDecision->height());
+    // As high as its lines need in the font the window ends up with.
+    elaDecision->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     grid->addWidget(elaDecision);
 }
 
