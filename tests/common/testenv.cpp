@@ -1,5 +1,6 @@
 #include "testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QUuid>
@@ -64,6 +65,14 @@ TestContext::TestContext(Backend backend, const QString& which)
     ctx.gvErrFile = logDir.filePath("SPCQ31.ERR");
     ctx.gvConn = std::make_unique<DbConnection>();
     ctx.gvConn->open(db->connectionString());
+    SetDBType(ctx);
+}
+
+void openOn(DataContext& ctx, const TestDatabase& db, const QString& folder) {
+    ctx.programFolder = folder;
+    ctx.gvErrFile = QDir(folder).filePath("SPCQ31.ERR");
+    ctx.gvConn = std::make_unique<DbConnection>();
+    ctx.gvConn->open(db.connectionString());
     SetDBType(ctx);
 }
 

@@ -69,6 +69,10 @@ struct TestContext {
     QString errLog() const;
 };
 
+// `ctx` working on `db`: its connection open with the dialect set, its program folder and error log
+// in `folder`.
+void openOn(DataContext& ctx, const TestDatabase& db, const QString& folder);
+
 // The OLE DB string of the PostgreSQL test server's maintenance database.
 QString pgAdminConnectionString();
 // The same PostgreSQL database reached through ODBC (psqlODBC), as a site's MSDASQL string names it.

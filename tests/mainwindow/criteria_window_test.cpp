@@ -46,11 +46,7 @@ class CriteriaWindow : public testing::TestWithParam<Backend> {
     void SetUp() override {
         SPC_REQUIRE_BACKEND(GetParam());
         db = std::make_unique<TestDatabase>(GetParam());
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(db->connectionString());
-        SetDBType(g);
+        openOn(g, *db, dir.path());
         runSqlScript(*g.gvConn, kFixture);
         w = std::make_unique<fmSPCQ31>(g);
         w->today = [] { return QDate(2024, 1, 31); };

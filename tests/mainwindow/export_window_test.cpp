@@ -46,11 +46,7 @@ struct ExportWindow {
     Globals g;
     std::unique_ptr<fmSPCQ31> w;
     ExportWindow() {
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(db.connectionString());
-        SetDBType(g);
+        openOn(g, db, dir.path());
         runSqlScript(*g.gvConn, R"(INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('A01', '一廠', '1');
 INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('A02', '二廠', '1');
 INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES ('P1', '2024/03/01 00:00:00', '2024/03/31 00:00:00', 'V1', 'K1', 'S1', 10, 'Y');)");

@@ -35,12 +35,8 @@ struct Record {
     QTemporaryDir dir;
     Globals g;
     Record() {
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
+        openOn(g, db, dir.path());
         g.gvUserID = "U01";
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(db.connectionString());
-        SetDBType(g);
     }
 };
 

@@ -33,11 +33,7 @@ struct GridWindow {
     msgbox::Answer answer = msgbox::Answer::Ok;  // to every message box
 
     explicit GridWindow(Backend backend = Backend::Sqlite) : db(backend) {
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(db.connectionString());
-        SetDBType(g);
+        openOn(g, db, dir.path());
         runSqlScript(*g.gvConn, R"(INSERT INTO Supp (SuppNo, SuppSName) VALUES ('A01', '甲');
 INSERT INTO Supp (SuppNo, SuppSName) VALUES ('B01', '乙');
 INSERT INTO STK (STKNo, STKName, STKDscp, Unit) VALUES ('I01', '螺絲', 'M3', 'PCS');

@@ -35,11 +35,7 @@ class MainWindowTest : public testing::TestWithParam<Backend> {
     // Call after SPC_REQUIRE_BACKEND in SetUp: `fixture` is the SQL loaded before the window opens.
     void openWindow(const char* fixture) {
         db = std::make_unique<TestDatabase>(GetParam());
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(db->connectionString());
-        SetDBType(g);
+        openOn(g, *db, dir.path());
         runSqlScript(*g.gvConn, fixture);
         msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
             boxes << text;

@@ -20,12 +20,8 @@ class ReportWindow : public testing::TestWithParam<Backend> {
     void SetUp() override {
         SPC_REQUIRE_BACKEND(GetParam());
         db = std::make_unique<TestDatabase>(GetParam());
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
+        openOn(g, *db, dir.path());
         g.gvCntStr = db->connectionString();
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(g.gvCntStr);
-        SetDBType(g);
         runSqlScript(*g.gvConn, R"(INSERT INTO Supp (SuppNo, SuppSName) VALUES ('A01', '甲');
 INSERT INTO STK (STKNo, STKName, STKDscp, Unit) VALUES ('I01', '螺絲', 'M3', 'PCS');
 INSERT INTO SUPP_PO (SuppNo, STKNo, DeptNo, POPrice, BestBuy, PODateB, PODateE) VALUES ('A01', 'I01', 'D01', 10, 'Y', '2024/03/01 00:00:00', '2024/03/31 00:00:00');)");

@@ -135,13 +135,9 @@ class WindowFit : public testing::TestWithParam<Backend> {
     void SetUp() override {
         SPC_REQUIRE_BACKEND(GetParam());
         db = std::make_unique<TestDatabase>(GetParam());
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
+        openOn(g, *db, dir.path());
         g.gvUserID = "U25";
         lastcriteria::forget(g.programName, g.gvUserID);
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(db->connectionString());
-        SetDBType(g);
         runSqlScript(*g.gvConn, kFitFixture);
         settings::set("LUMA", g.programName, "Place.fmSPCQ31", "");
         msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {

@@ -41,11 +41,7 @@ class DecideTool : public testing::TestWithParam<Backend> {
         SPC_REQUIRE_BACKEND(GetParam());
         ASSERT_TRUE(QFile::exists(tool())) << "build the target spcq31-decide";
         db = std::make_unique<TestDatabase>(GetParam());
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(db->connectionString());
-        SetDBType(g);
+        openOn(g, *db, dir.path());
         for (const QString& s : QString(kData).split(";\n")) g.conn().execute(s);
     }
     static QString tool() { return QCoreApplication::applicationDirPath() + "/../tools/spcq31-decide"; }

@@ -71,11 +71,7 @@ class ReportTool : public testing::TestWithParam<Backend> {
         SPC_REQUIRE_BACKEND(GetParam());
         ASSERT_TRUE(QFile::exists(toolPath())) << "build the target spcq31-report";
         db = std::make_unique<TestDatabase>(GetParam());
-        g.programFolder = dir.path();
-        g.gvErrFile = dir.filePath("SPCQ31.ERR");
-        g.gvConn = std::make_unique<DbConnection>();
-        g.gvConn->open(db->connectionString());
-        SetDBType(g);
+        openOn(g, *db, dir.path());
         for (const QString& s : QString(kReportData).split(";\n")) g.conn().execute(s);
         msgbox::setHandler([](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
             ADD_FAILURE() << "unexpected box: " << text.toStdString();
