@@ -48,7 +48,23 @@ struct PreviewTest : testing::Test {
         ctx.gvErrFile = dir.filePath("SPCQ31.ERR");
         ctx.gvCustName = "大明工業";
     }
+    void TearDown() override {
+        if (!userDirs.isEmpty()) QFile::remove(userDirs);
+    }
+    QString userDirs;
     QString errLog() { return QString::fromUtf8(readAll(ctx.gvErrFile)); }
+    // A folder 文件 of the test's own, made the user's Documents folder until the test ends; empty when
+    // that fails.
+    QString documentsFolder() {
+        const QString docs = dir.filePath("文件");
+        QDir().mkpath(docs);
+        userDirs =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs";
+        QFile dirs(userDirs);
+        if (!dirs.open(QIODevice::WriteOnly)) return QString();
+        dirs.write(("XDG_DOCUMENTS_DIR=\"" + docs + "\"\n").toUtf8());
+        return docs;
+    }
 };
 }  // namespace
 
@@ -469,12 +485,8 @@ TEST(CsvSaveFolder, LastFolderThenDocumentsThenHome) {
 // The real save dialog: opens in the documents folder, proposes "<title>.csv", adds ".csv" to a name
 // typed without it; the next time it opens where the last file went.
 TEST_F(PreviewTest, SaveDialogStartsInDocumentsProposesCsvAndRemembersTheFolder) {
-    const QString docs = dir.filePath("文件");
-    QDir().mkpath(docs);
-    QFile dirs(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs");
-    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-    dirs.write(("XDG_DOCUMENTS_DIR=\"" + docs + "\"\n").toUtf8());
-    dirs.close();
+    const QString docs = documentsFolder();
+    ASSERT_FALSE(docs.isEmpty());
     ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), docs);
     settings::set("LUMA", "SPCQ31", "CsvFolder", "");
     ASSERT_TRUE(installQtChinese());
@@ -535,7 +547,6 @@ TEST_F(PreviewTest, SaveDialogStartsInDocumentsProposesCsvAndRemembersTheFolder)
             << step.written.toStdString();
     }
     EXPECT_EQ(errLog(), "");
-    QFile::remove(dirs.fileName());
 }
 
 TEST_F(PreviewTest, OpensMaximisedUntilTheUserLeavesItSmaller) {
@@ -646,12 +657,8 @@ TEST(PrintFileProposal, TheReportAsPdfInTheLastFolderElseDocumentsElseHome) {
 // The print dialog's file starts in Documents, then in the folder last printed to; the printer the
 // dialog chooses first stays as it was.
 TEST_F(PreviewTest, PrintDialogFileStartsInDocumentsThenTheLastFolder) {
-    const QString docs = dir.filePath("文件");
-    QDir().mkpath(docs);
-    QFile dirs(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs");
-    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-    dirs.write(("XDG_DOCUMENTS_DIR=\"" + docs + "\"\n").toUtf8());
-    dirs.close();
+    const QString docs = documentsFolder();
+    ASSERT_FALSE(docs.isEmpty());
     settings::set("LUMA", ctx.programName, kPrintFolder, "");
     const QString printed = dir.filePath("printed");
     QDir().mkpath(printed);
@@ -681,7 +688,6 @@ TEST_F(PreviewTest, PrintDialogFileStartsInDocumentsThenTheLastFolder) {
     EXPECT_TRUE(QFile::exists(printed + "/out.pdf"));
     EXPECT_EQ(settings::get("LUMA", ctx.programName, kPrintFolder), printed);
     settings::set("LUMA", ctx.programName, kPrintFolder, "");
-    QFile::remove(dirs.fileName());
 }
 
 TEST(PreviewRowBuffer, ATableRowJustPrintedSharesTheDocumentsTexts) {
