@@ -74,22 +74,11 @@ void checkRow(int row, const QString& path) {
 }  // namespace
 
 void XlsxSheet::text(int row, int col, QStringView text, const XlsxStyle* style) {
-    checkRow(row, path_);
-    check(worksheet_write_string(book_->ws, lxw_row_t(row), lxw_col_t(col), text.toUtf8().constData(),
-                                 style ? static_cast<lxw_format*>(format(*style)) : nullptr));
+    this->text(row, col, text.toUtf8().constData(), style ? format(*style) : nullptr);
 }
 
 void XlsxSheet::number(int row, int col, double value, const XlsxStyle& style) {
-    checkRow(row, path_);
-    check(worksheet_write_number(book_->ws, lxw_row_t(row), lxw_col_t(col), value,
-                                 static_cast<lxw_format*>(format(style))));
-}
-
-void XlsxSheet::date(int row, int col, const QDate& date, const XlsxStyle& style) {
-    checkRow(row, path_);
-    lxw_datetime d{date.year(), date.month(), date.day(), 0, 0, 0};
-    check(worksheet_write_datetime(book_->ws, lxw_row_t(row), lxw_col_t(col), &d,
-                                   static_cast<lxw_format*>(format(style))));
+    number(row, col, value, format(style));
 }
 
 void XlsxSheet::text(int row, int col, const char* utf8, Format format) {

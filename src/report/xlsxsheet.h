@@ -1,5 +1,4 @@
 #pragma once
-#include <QDate>
 #include <QRgb>
 #include <QSizeF>
 #include <QString>
@@ -34,9 +33,8 @@ class XlsxSheet {
     static constexpr int kMaxRows = 1048576;
     void text(int row, int col, QStringView text, const XlsxStyle* style = nullptr);
     void number(int row, int col, double value, const XlsxStyle& style);
-    void date(int row, int col, const QDate& date, const XlsxStyle& style);
     // The same with the style looked up once (a sheet of many rows writes few styles) and the
-    // text already in UTF-8, ending with a NUL.
+    // text already in UTF-8, ending with a NUL; dates as year, month and day.
     using Format = void*;
     Format format(const XlsxStyle& style);
     void text(int row, int col, const char* utf8, Format format = nullptr);
