@@ -3,15 +3,15 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringView>
-#include <map>
 #include <memory>
 #include <tuple>
 
 #include "report/reportdocument.h"
 
 // One sheet of a spreadsheet file (.xlsx), written row after row in constant memory: a row, once
-// left, cannot be written again. Nothing is left at the path until finish() succeeds (a file being
-// replaced stays as it was). Every call throws AppError when the library refuses.
+// left, cannot be written again; the cells of the current row may come in any order. The rows are
+// deflated as they come; nothing is left at the path until finish() succeeds (a file being replaced
+// stays as it was). Every call throws AppError when the sheet or the file refuses.
 struct XlsxStyle {
     bool bold = false;
     QRgb fontColor = 0;  // 0: the default
@@ -31,6 +31,7 @@ class XlsxSheet {
 
     // Rows and columns count from 0. Excel's limits: 1,048,576 rows, 16,384 columns.
     static constexpr int kMaxRows = 1048576;
+    static constexpr int kMaxColumns = 16384;
     void text(int row, int col, QStringView text, const XlsxStyle* style = nullptr);
     void number(int row, int col, double value, const XlsxStyle& style);
     // The same with the style looked up once (a sheet of many rows writes few styles) and the
@@ -42,7 +43,7 @@ class XlsxSheet {
     void date(int row, int col, int year, int month, int day, Format format);
     // Width from twips on paper; a hidden column keeps its width.
     void column(int col, double widthTwips, bool hidden = false);
-    // Before the rows below `lastRow` are written.
+    // These may come before or after the rows.
     void filter(int headRow, int firstCol, int lastRow, int lastCol);
     void freezeBelow(int row);
     void repeatOnPrintedPages(int row);
@@ -51,13 +52,9 @@ class XlsxSheet {
     void finish();
 
   private:
-    void check(int code);
-
-    QString path_, part_;
     struct Book;
     std::unique_ptr<Book> book_;
-    std::map<decltype(XlsxStyle().key()), void*> formats_;
 };
 
-// A sheet name: at most 31 characters, none of []:*?/\.
+// A sheet name: at most 31 characters, none of []:*?/\, not beginning or ending with an apostrophe.
 QString xlsxSheetName(const QString& title);
