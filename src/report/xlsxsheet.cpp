@@ -26,7 +26,9 @@
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr int kLevel = Z_DEFAULT_COMPRESSION;
+// Measured on report F of 200,000 rows (76 MB of XML): the fastest level deflates it in a third of
+// the default level's time, into 8.1 MB instead of 6.6 MB, and keeps the writing behind the report.
+constexpr int kLevel = Z_BEST_SPEED;
 constexpr std::uint64_t kZipLimit = 0xFFFFFFFFu;  // sizes and offsets of a zip without zip64
 constexpr int kMaxTextChars = 32767;
 
