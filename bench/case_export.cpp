@@ -12,6 +12,8 @@
 #include "compare/exportbystock.h"
 #include "data/connection.h"
 #include "data/conversions.h"
+#include "data/exportqueries.h"
+#include "data/quotationqueries.h"
 
 namespace {
 CriteriaValue criteriaOf(const DataContext& ctx, BenchEnv& env, const QString& dept = {},
@@ -170,16 +172,45 @@ double buyers(BenchEnv& env, int buyers) {
 }
 }  // namespace
 
-// Warehouse 1's decisions of the period copied to its departments (on L: 25,002 copies).
-SPC_BENCH_CASE("export-L") {
+namespace {
+double exportL(BenchEnv& env, const char* name) {
     const CriteriaValue c = criteriaOf(env.ctx, env);
     BenchTimer t;
     const ExportByStockResult r = ExportByStock(env.ctx).run(c);
     const double seconds = t.seconds();
-    std::fprintf(stderr, "export-L: %s: %s\n", outcomeName(r.outcome), qPrintable(r.message()));
+    std::fprintf(stderr, "%s: %s: %s\n", name, outcomeName(r.outcome), qPrintable(r.message()));
     if (r.outcome != ExportByStockResult::Outcome::Done)
         throw AppError(5, "the export did not run: " + r.reason);
     return seconds;
+}
+
+// The copies of an earlier export of the period, and whether there are any.
+bool copiesThere(BenchEnv& env, bool remove) {
+    const CriteriaValue c = criteriaOf(env.ctx, env);
+    const quotationsql::ExportScope s = exportwrites::scope(env.ctx, c, ExportByStock::exportMark(c.stockNo));
+    DbConnection& db = env.ctx.conn();
+    const bool there = quotationreads::count(db, "select count(*) from supp_po where " +
+                                                     quotationsql::exportCopies(env.ctx, s)) > 0;
+    if (there && remove) {
+        DbTransaction tx(db);
+        exportwrites::deleteCopies(db, env.ctx, s);
+        tx.commit();
+    }
+    return there;
+}
+}  // namespace
+
+// Warehouse 1's decisions of the period copied to its departments over the copies of an earlier
+// export, which go (on L: 25,002 copies each); the earlier export is made first when there is none.
+SPC_BENCH_CASE("export-L") {
+    if (!copiesThere(env, false)) exportL(env, "export-L (the earlier export, not timed)");
+    return exportL(env, "export-L");
+}
+
+// The same where no earlier export left copies: they are removed first (not timed).
+SPC_BENCH_CASE("export-L-first") {
+    copiesThere(env, true);
+    return exportL(env, "export-L-first");
 }
 
 SPC_BENCH_CASE("buyers-2") {

@@ -1,5 +1,7 @@
 #include "compare/exportbystock.h"
 
+#include <QSet>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -54,19 +56,38 @@ quotationsql::ExportScope scopeOf(const DataContext& ctx, const CriteriaValue& c
     return exportwrites::scope(ctx, c, ExportByStock::exportMark(c.stockNo));
 }
 
+// The warehouse's departments but its own.
+std::vector<exportwrites::Department> targetsOf(DataContext& ctx, DbConnection& db, const CriteriaValue& c,
+                                                const quotationsql::ExportScope& s) {
+    std::vector<exportwrites::Department> out = exportwrites::departments(db, ctx, c.stockNo);
+    // The warehouse's own department is the source, never a target: its copies would become source
+    // rows of the next run.
+    std::erase_if(out, [&](const exportwrites::Department& d) {
+        return d.code.isEmpty() || codecase::key(ctx, d.code) == codecase::key(ctx, s.stockDept);
+    });
+    return out;
+}
+
 // The chosen items of the warehouse's department, and its departments but its own.
 void readPlan(DataContext& ctx, DbConnection& db, const CriteriaValue& c, const quotationsql::ExportScope& s,
               ExportByStockResult& r) {
     r.items = exportwrites::sourceCount(db, ctx, s);
     if (r.items == 0) return;
-    for (const exportwrites::Department& d : exportwrites::departments(db, ctx, c.stockNo)) {
-        // The warehouse's own department is the source, never a target: its copies would
-        // become source rows of the next run.
-        if (d.code.isEmpty() || codecase::key(ctx, d.code) == codecase::key(ctx, s.stockDept)) continue;
+    for (const exportwrites::Department& d : targetsOf(ctx, db, c, s)) {
         r.departments << d.code;
         r.departmentNames << d.name;
     }
     r.outcome = r.departments.isEmpty() ? Outcome::NoDepartments : Outcome::Ready;
+}
+
+// A department's item as the statements that clear other winners may match it: by the code-case
+// rule, with what a copy turns into blanks (commas, line breaks) as blanks, so that a source's item
+// and its copy's have one key.
+QString itemKey(const DataContext& ctx, const awardlog::Standing& s) {
+    QString item = s.stkNo;
+    for (QChar& ch : item)
+        if (ch == ',' || ch == '\r' || ch == '\n') ch = ' ';
+    return codecase::key(ctx, s.deptNo) + QChar(0x1f) + codecase::key(ctx, item);
 }
 
 void failed(DataContext& ctx, ExportByStockResult& r, const AppError& e) {
@@ -179,17 +200,24 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         locking::lockPeriod(ctx_, db, c.storedB(), c.storedE(), /*exclusive=*/true, waiting);
         locking::lockExport(ctx_, db, codecase::key(ctx_, W) + '|' + c.storedB() + '|' + c.storedE(),
                             waiting);
-        readPlan(ctx_, db, c, scope, result);
-        if (result.outcome != Outcome::Ready) return result;
+        for (const exportwrites::Department& d : targetsOf(ctx_, db, c, scope)) {
+            result.departments << d.code;
+            result.departmentNames << d.name;
+        }
+        if (result.departments.isEmpty()) {
+            result.items = exportwrites::sourceCount(db, ctx_, scope);
+            result.outcome = result.items == 0 ? Outcome::Nothing : Outcome::NoDepartments;
+            return result;
+        }
 
-        // The departments' winners as they stand, for the award log.
+        // The departments' winners as they stand, for the award log; this export's earlier copies
+        // among them are marked. Rows written from here on are numbered above `last`.
         const std::vector<awardlog::Standing> before =
-            awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments);
+            awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments, {scope.mark});
+        const qint64 last = awardlog::lastRowNumber(db);
         exportwrites::deleteCopies(db, ctx_, scope);
         std::optional<std::vector<SUPP_PO_ROW>> rows;  // read when a department is copied row by row
         Refusals refusals;
-        const int total = result.items * int(result.departments.size());
-        int done = 0;
         // Runs `write` undone alone when the database refuses it; false then, with the refusal.
         const auto undoable = [&](const std::function<void()>& write, AppError& refused) {
             exportwrites::beginCopy(db);
@@ -217,10 +245,17 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         int copiedAll = 0;
         if (exportwrites::copiesInOneStatement(ctx_, targets) &&
             undoable([&] { copiedAll = exportwrites::copySources(db, ctx_, scope, targets); }, refused)) {
+            // Nothing chosen: the transaction is undone with the earlier copies' deletion.
+            if (copiedAll == 0) return result;
+            result.items = copiedAll / int(targets.size());
             result.inserted = copiedAll;
             written = result.departments;
-            if (progress) progress(total, total);
+            if (progress) progress(copiedAll, copiedAll);
         } else {
+            result.items = exportwrites::sourceCount(db, ctx_, scope);
+            if (result.items == 0) return result;
+            const int total = result.items * int(targets.size());
+            int done = 0;
             for (const SuppPoCopy& target : targets) {
                 int copied = 0;
                 const std::vector<SuppPoCopy> one{target};
@@ -247,17 +282,37 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
             }
         }
         result.departmentsWritten = int(written.size());
-        if (!written.isEmpty())
+
+        // The copies as written. The departments' other winners of their items lose their flag;
+        // when they have none (an export again, mostly), the winners after are known without the
+        // statement and without reading them again.
+        std::vector<awardlog::Standing> copies =
+            awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments, {scope.mark, last});
+        std::erase_if(copies, [](const awardlog::Standing& s) { return !s.marked; });
+        QSet<QString> copied;
+        copied.reserve(qsizetype(copies.size()));
+        for (const awardlog::Standing& s : copies) copied.insert(itemKey(ctx_, s));
+        const bool othersToClear = std::any_of(
+            before.begin(), before.end(),
+            [&](const awardlog::Standing& s) { return !s.marked && copied.contains(itemKey(ctx_, s)); });
+        std::vector<awardlog::Standing> after;
+        if (othersToClear) {
             result.cleared = exportwrites::clearOtherWinners(
                 db, ctx_, scope, written, result.inserted == result.items * int(result.departments.size()));
+            after = awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments);
+        } else {
+            // The earlier copies were deleted; nothing else changed.
+            std::copy_if(before.begin(), before.end(), std::back_inserter(after),
+                         [](const awardlog::Standing& s) { return !s.marked; });
+            after.insert(after.end(), copies.begin(), copies.end());
+        }
 
         if (result.inserted == 0 && refusals.causes.size() == 1) throw AllRefused{refusals.causes.front()};
         for (const Refusals::Cause& cause : refusals.causes)
             errorlog::write(ctx_.gvErrFile, QStringLiteral("ADD_SUPP_PO"), Refusals::logged(cause));
         result.skipped = refusals.total;
-        const std::vector<awardlog::Change> changes = awardlog::changesBetween(
-            ctx_, before, awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments),
-            awardlog::How::Export);
+        const std::vector<awardlog::Change> changes =
+            awardlog::changesBetween(ctx_, before, after, awardlog::How::Export);
         awardlog::append(ctx_, db, {user_, c.storedB(), c.storedE()}, changes);
         if (!changes.empty()) awardlog::notifyChange(ctx_, db, c.storedB(), c.storedE());
         result.logged = int(changes.size());

@@ -1,8 +1,9 @@
 #include "data/awardlog.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
-#include <map>
+#include <tuple>
 
 #include "data/codecase.h"
 #include "data/conversions.h"
@@ -165,47 +166,80 @@ bool sameAward(const DataContext& ctx, const Winner& a, const Winner& b) {
 }
 
 QString winnersSql(const DataContext& ctx, const QString& dateB, const QString& dateE,
-                   const QStringList& deptNos) {
-    QString sql = "select DeptNo , STKNo , SuppNo , POPrice , RNo from SUPP_PO where PODateB = " +
-                  QuotDate(ctx, dateB) + " and PODateE = " + QuotDate(ctx, dateE) +
-                  " and upper(BestBuy) = 'Y'";
-    if (!deptNos.isEmpty()) sql += " and " + codecase::in(ctx, "DeptNo", deptNos);
+                   const QStringList& deptNos, const WinnerRows& rows) {
+    // Rows written since `after` are found by their numbers; on SQLite the unary plus keeps the
+    // period index out, which would visit every row of the departments first.
+    const QString plus = rows.after >= 0 && ctx.gvDBType == QLatin1String("SQLITE") ? "+" : "";
+    QString sql = "select DeptNo , STKNo , SuppNo , POPrice , RNo";
+    if (!rows.markedBy.isEmpty())
+        sql += " , case when " + codecase::equals(ctx, "USERID", rows.markedBy) + " then 1 else 0 end";
+    sql += " from SUPP_PO where " + plus + "PODateB = " + QuotDate(ctx, dateB) +
+           " and PODateE = " + QuotDate(ctx, dateE) + " and upper(BestBuy) = 'Y'";
+    if (!deptNos.isEmpty()) sql += " and " + plus + codecase::in(ctx, "DeptNo", deptNos);
+    if (rows.after >= 0) sql += " and RNo > " + QString::number(rows.after);
     return sql;
 }
 
 std::vector<Standing> readWinners(const DataContext& ctx, DbConnection& db, const QString& dateB,
-                                  const QString& dateE, const QStringList& deptNos) {
+                                  const QString& dateE, const QStringList& deptNos, const WinnerRows& rows) {
     std::vector<Standing> out;
-    for (Recordset rs = db.query(winnersSql(ctx, dateB, dateE, deptNos)); !rs.eof(); rs.moveNext()) {
+    const bool marks = !rows.markedBy.isEmpty();
+    for (Recordset rs = db.query(winnersSql(ctx, dateB, dateE, deptNos, rows)); !rs.eof(); rs.moveNext()) {
         const QVariant price = rs.value(3);
         out.push_back({rs.text(0),
                        rs.text(1),
                        {rs.text(2), price.isNull() ? QVariant() : QVariant(numericValue(price))},
-                       qint64(numericValue(rs.value(4)))});
+                       qint64(numericValue(rs.value(4))),
+                       marks && numericValue(rs.value(5)) != 0});
     }
     return out;
 }
 
+qint64 lastRowNumber(DbConnection& db) {
+    Recordset rs = db.query(QStringLiteral("select max ( RNo ) from SUPP_PO"));
+    return rs.eof() ? 0 : qint64(numericValue(rs.value(0)));
+}
+
 std::vector<Change> changesBetween(const DataContext& ctx, const std::vector<Standing>& before,
                                    const std::vector<Standing>& after, How how) {
-    // Department and item keys -> the latest winner before and after.
-    std::map<std::pair<QString, QString>, std::pair<const Standing*, const Standing*>> byItem;
+    // Department and item keys -> the latest winner before and after (a hash: an export compares
+    // tens of thousands of winners).
+    struct Slot {
+        QString dept, item;
+        const Standing *was = nullptr, *now = nullptr;
+    };
+    QHash<QString, Slot> byItem;
+    byItem.reserve(qsizetype(before.size() + after.size()));
     const auto place = [&](const std::vector<Standing>& list, bool isAfter) {
         for (const Standing& s : list) {
-            auto& slot = byItem[{codecase::key(ctx, s.deptNo), codecase::key(ctx, s.stkNo)}];
-            const Standing*& p = isAfter ? slot.second : slot.first;
+            QString dept = codecase::key(ctx, s.deptNo), item = codecase::key(ctx, s.stkNo);
+            Slot& slot = byItem[dept + QChar(0x1f) + item];
+            if (slot.dept.isNull()) slot.dept = std::move(dept), slot.item = std::move(item);
+            const Standing*& p = isAfter ? slot.now : slot.was;
             if (!p || s.rno > p->rno) p = &s;
         }
     };
     place(before, false);
     place(after, true);
+    std::vector<const Slot*> changed;
+    for (const Slot& slot : std::as_const(byItem)) {
+        const Winner b = slot.was ? slot.was->winner : Winner{}, a = slot.now ? slot.now->winner : Winner{};
+        if (!sameAward(ctx, b, a)) changed.push_back(&slot);
+    }
+    std::sort(changed.begin(), changed.end(), [](const Slot* x, const Slot* y) {
+        return std::tie(x->dept, x->item) < std::tie(y->dept, y->item);
+    });
     std::vector<Change> out;
-    for (const auto& [key, pair] : byItem) {
-        const auto& [was, now] = pair;
-        const Winner b = was ? was->winner : Winner{}, a = now ? now->winner : Winner{};
-        if (sameAward(ctx, b, a)) continue;
-        const Standing* s = now ? now : was;
-        out.push_back({s->deptNo, s->stkNo, b, a, how, {}, {}});
+    out.reserve(changed.size());
+    for (const Slot* slot : changed) {
+        const Standing* s = slot->now ? slot->now : slot->was;
+        out.push_back({s->deptNo,
+                       s->stkNo,
+                       slot->was ? slot->was->winner : Winner{},
+                       slot->now ? slot->now->winner : Winner{},
+                       how,
+                       {},
+                       {}});
     }
     return out;
 }

@@ -49,11 +49,21 @@ struct Standing {
     QString deptNo, stkNo;
     Winner winner;
     qint64 rno = 0;
+    bool marked = false;  // written under the user id `WinnerRows::markedBy`
+};
+// Which winners to read beside the period and departments.
+struct WinnerRows {
+    QString markedBy;  // rows whose USERID is this are `marked` (none when empty)
+    qint64 after =
+        -1;  // only rows numbered above this, when not negative: those written since it was the last
 };
 QString winnersSql(const DataContext& ctx, const QString& dateB, const QString& dateE,
-                   const QStringList& deptNos);
+                   const QStringList& deptNos, const WinnerRows& rows = {});
 std::vector<Standing> readWinners(const DataContext& ctx, DbConnection& db, const QString& dateB,
-                                  const QString& dateE, const QStringList& deptNos);
+                                  const QString& dateE, const QStringList& deptNos,
+                                  const WinnerRows& rows = {});
+// The number of the last quotation row written.
+qint64 lastRowNumber(DbConnection& db);
 // The changes from `before` to `after`, made `how`: every item and department whose winner is not the
 // same supplier at the same price, in department and item order.
 std::vector<Change> changesBetween(const DataContext& ctx, const std::vector<Standing>& before,

@@ -195,9 +195,18 @@ QString exportDepartments(const DataContext& ctx, const QString& stockNo) {
            " and len(compno) = 3 " + " order by compno ";
 }
 
+QString exportCopies(const DataContext& ctx, const ExportScope& s) {
+    // On SQLite the department's two sides are two ranges of the period index: `<>` would read the
+    // warehouse's own department's rows too.
+    const QString otherDept = ctx.gvDBType == QLatin1String("SQLITE")
+                                  ? "( " + codecase::compare(ctx, "deptno", "<", s.stockDept) + " or " +
+                                        codecase::compare(ctx, "deptno", ">", s.stockDept) + " )"
+                                  : codecase::compare(ctx, "deptno", "<>", s.stockDept);
+    return otherDept + " and" + periodOf(s) + " and " + codecase::equals(ctx, "userid", s.mark);
+}
+
 QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s) {
-    return "delete from supp_po " + QString(" where ") + codecase::compare(ctx, "deptno", "<>", s.stockDept) +
-           " and" + periodOf(s) + " and " + codecase::equals(ctx, "userid", s.mark);
+    return "delete from supp_po where " + exportCopies(ctx, s);
 }
 
 QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts,

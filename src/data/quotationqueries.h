@@ -79,6 +79,8 @@ QString exportSourceRows(const DataContext& ctx, const ExportScope& s);
 // The warehouse's departments, by code.
 QString exportDepartments(const DataContext& ctx, const QString& stockNo);
 // Removes the copies an earlier export of the warehouse made for the period.
+// The export's copies of its period: in the departments but the warehouse's own, with its mark.
+QString exportCopies(const DataContext& ctx, const ExportScope& s);
 QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s);
 // After the copies are in: the departments' other decided quotations of the items copied to them in
 // the period lose their flag (BestBuy '' as the save writes it), so each item keeps one winner.

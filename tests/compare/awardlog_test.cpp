@@ -187,6 +187,42 @@ TEST_P(AwardLog, TheExportLogsTheDepartmentsWinnersItReplaces) {
     EXPECT_EQ(log().size(), 4);
 }
 
+// An export again logs what changed since the last one: the warehouse's new winner of an item, an
+// item it no longer decides (the copies go), and, where a department chose its own winner after the
+// export, that winner replaced. The log agrees with the flags the second connection then reads.
+TEST_P(AwardLog, AnExportAgainLogsWhatChangedSinceTheLast) {
+    for (const bool ownWinner : {false, true}) {
+        SCOPED_TRACE(ownWinner ? "a department's own winner" : "only the warehouse changed");
+        t->conn().execute("DELETE FROM SUPP_PO");
+        t->conn().execute("DELETE FROM SUPP_PO_LOG");
+        const int a = quote("A01", "I01", "S1", "10", "Y");
+        const int b = quote("B01", "I01", "S1", "11");
+        quote("B01", "I02", "S1", "20", "Y");
+        const int i3 = quote("a01", "i03", "S1", "30", "Y");  // codes as typed in lower case
+        ExportByStock exporter(t->ctx);
+        exporter.setUser("U03");
+        ASSERT_EQ(exporter.run(criteria("")).outcome, ExportByStockResult::Outcome::Done);
+        t->conn().execute("DELETE FROM SUPP_PO_LOG");
+
+        t->conn().execute(QString("UPDATE SUPP_PO SET BestBuy = '' WHERE RNo IN (%1, %2)").arg(a).arg(i3));
+        t->conn().execute(QString("UPDATE SUPP_PO SET BestBuy = 'Y' WHERE RNo = %1").arg(b));
+        if (ownWinner) {
+            t->conn().execute("UPDATE SUPP_PO SET BestBuy = '' WHERE DeptNo = 'D01' AND STKNo = 'I02'");
+            quote("C01", "I02", "D01", "25", "Y");
+        }
+        const ExportByStockResult r = exporter.run(criteria(""));
+        ASSERT_EQ(r.outcome, ExportByStockResult::Outcome::Done) << r.reason.toStdString();
+        EXPECT_EQ(r.cleared, ownWinner ? 1 : 0);
+        QStringList want{"D01 I01 A01:10>B01:11 export U03", "D01 i03 a01:30>- export U03",
+                         "D02 I01 A01:10>B01:11 export U03", "D02 i03 a01:30>- export U03"};
+        if (ownWinner) want.insert(1, "D01 I02 C01:25>B01:20 export U03");
+        EXPECT_EQ(log(), want);
+        EXPECT_EQ(r.logged, want.size());
+        EXPECT_EQ(winners(), (QStringList{"D01 I01 B01", "D01 I02 B01", "D02 I01 B01", "D02 I02 B01",
+                                          "S1 I01 B01", "S1 I02 B01"}));
+    }
+}
+
 // Undo and redo bring back how each winner was made with the winner itself: the next save logs the
 // way the winner it writes was made, not the way of the action taken back.
 TEST_P(AwardLog, UndoAndRedoBringBackHowTheWinnerWasMade) {
