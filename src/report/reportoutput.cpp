@@ -246,8 +246,7 @@ class XlsxRows {
         return utf8_.data() + (v.utf8 - 1);
     }
 
-    // Set when the first table ends: rows already written are gone in constant memory, and the
-    // filter's last row must not be one of them.
+    // Set when the first table ends: the filter covers that table's rows.
     void filterFirstTable() {
         if (!haveHead_ || filtered_ || headColumns_ <= 0) return;
         filtered_ = true;

@@ -394,6 +394,7 @@ struct XlsxSheet::Book {
             throw AppError(errnum::FileAccess, QStringLiteral("試算表超過 4 GB: %1").arg(path));
     }
 
+    void text(int row, int col, const char* utf8, std::size_t n, Format format);
     std::string sheetHead() const;
     std::string sheetTail() const;
     std::string stylesXml() const;
@@ -401,6 +402,31 @@ struct XlsxSheet::Book {
     std::string coreXml() const;
     void writeZip();
 };
+
+void XlsxSheet::Book::text(int row, int col, const char* utf8, std::size_t n, Format format) {
+    // An empty text is a blank cell, kept only for its style.
+    if (n == 0 && !format) {
+        checkRow(row, path);
+        return;
+    }
+    startCell(row, col);
+    style(format);
+    if (n == 0) {
+        cellXml += "/>";
+        endCell();
+        return;
+    }
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    cellXml += isSpace(utf8[0]) || isSpace(utf8[n - 1]) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                                        : " t=\"inlineStr\"><is><t>";
+    if (appendCellText(cellXml, utf8, n) > std::size_t(kMaxTextChars)) {
+        dropCell();
+        throw AppError(errnum::FileAccess,
+                       QStringLiteral("String exceeds Excel's limit of 32,767 characters: %1").arg(path));
+    }
+    cellXml += "</t></is></c>";
+    endCell();
+}
 
 std::string XlsxSheet::Book::sheetHead() const {
     std::string o = kXmlDecl;
@@ -785,7 +811,8 @@ XlsxSheet::Format XlsxSheet::format(const XlsxStyle& style) {
 }
 
 void XlsxSheet::text(int row, int col, QStringView text, const XlsxStyle* style) {
-    this->text(row, col, text.toUtf8().constData(), style ? format(*style) : nullptr);
+    const QByteArray utf8 = text.toUtf8();
+    book_->text(row, col, utf8.constData(), std::size_t(utf8.size()), style ? format(*style) : nullptr);
 }
 
 void XlsxSheet::number(int row, int col, double value, const XlsxStyle& style) {
@@ -793,30 +820,7 @@ void XlsxSheet::number(int row, int col, double value, const XlsxStyle& style) {
 }
 
 void XlsxSheet::text(int row, int col, const char* utf8, Format format) {
-    Book& b = *book_;
-    const std::size_t n = utf8 ? std::strlen(utf8) : 0;
-    // An empty text is a blank cell, kept only for its style.
-    if (n == 0 && !format) {
-        checkRow(row, b.path);
-        return;
-    }
-    b.startCell(row, col);
-    b.style(format);
-    if (n == 0) {
-        b.cellXml += "/>";
-        b.endCell();
-        return;
-    }
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    b.cellXml += isSpace(utf8[0]) || isSpace(utf8[n - 1]) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                                                          : " t=\"inlineStr\"><is><t>";
-    if (appendCellText(b.cellXml, utf8, n) > std::size_t(kMaxTextChars)) {
-        b.dropCell();
-        throw AppError(errnum::FileAccess,
-                       QStringLiteral("String exceeds Excel's limit of 32,767 characters: %1").arg(b.path));
-    }
-    b.cellXml += "</t></is></c>";
-    b.endCell();
+    book_->text(row, col, utf8, utf8 ? std::strlen(utf8) : 0, format);
 }
 
 void XlsxSheet::number(int row, int col, double value, Format format) {

@@ -73,6 +73,7 @@ TEST(XlsxSheetTest, AwkwardTextsReadBackExactly) {
     // An empty text is an empty cell; each byte that is not part of a UTF-8 character becomes U+FFFD.
     sheet.text(row, 0, QString());
     sheet.text(row, 1, "", f);
+    sheet.text(row, 3, QString("nul") + QChar(0) + "end");
     sheet.text(row, 2,
                "a\xFF"
                "b\xE4\xBE");
@@ -92,6 +93,7 @@ TEST(XlsxSheetTest, AwkwardTextsReadBackExactly) {
     EXPECT_FALSE(cells.count({row, 0}));
     EXPECT_FALSE(cells.count({row, 1}));
     EXPECT_EQ(cells.at({row, 2}).at(0).toString(), QString::fromUtf8("a\uFFFDb\uFFFD\uFFFD"));
+    EXPECT_EQ(cells.at({row, 3}).at(0).toString(), QString("nul") + QChar(0) + "end");
 }
 
 TEST(XlsxSheetTest, NumbersReadBackExactly) {
@@ -155,6 +157,9 @@ TEST(XlsxSheetTest, CellsInAnyOrderAndSettingsAfterTheRows) {
     } catch (const AppError& e) {
         EXPECT_TRUE(e.description().startsWith("報表超過試算表的列數上限 1048576")) << e.what();
     }
+    // Excel's longest text, counted in UTF-16 units as Excel counts; a refused cell leaves the row as it was.
+    EXPECT_THROW(sheet.text(3, 4, QStringLiteral("🧾").repeated(16384).toUtf8().constData()), AppError);
+    sheet.text(3, 4, QString(32767, QChar('x')));
     // What comes before the rows in the file, given after them.
     sheet.column(0, 1500);
     sheet.column(1, 3000, true);
@@ -181,6 +186,7 @@ TEST(XlsxSheetTest, CellsInAnyOrderAndSettingsAfterTheRows) {
     EXPECT_EQ(cells.at({3, 1}).at(0).toString(), "date 1900-03-01");
     EXPECT_EQ(cells.at({3, 2}).at(0).toString(), "date 1900-01-01");
     EXPECT_EQ(cells.at({3, 3}).at(0).toString(), "1899/12/31");
+    EXPECT_EQ(cells.at({3, 4}).at(0).toString(), QString(32767, QChar('x')));
     EXPECT_EQ(o.value("sheet").toString(), "報表1");
     EXPECT_EQ(o.value("title").toString(), "A&B <價>");
     EXPECT_EQ(o.value("header").toString(), "A&&B <價>");  // "&" doubled is the page head's "&"
