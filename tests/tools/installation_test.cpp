@@ -265,3 +265,24 @@ TEST(DemoToolPg, PasswordFromTheEnvironmentOrStandardInput) {
     const auto none = run({}, {}, {});
     EXPECT_EQ(none.first, 1) << none.second.toStdString();
 }
+
+// Through ODBC vxdemo cannot create the database: it says how to, and does not call the installation
+// ready first.
+TEST(DemoToolPg, AnOdbcStringToAMissingDatabaseSaysHowToCreateIt) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    const QString tool = QCoreApplication::applicationDirPath() + "/../tools/vxdemo";
+    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "build the target vxdemo";
+    TestDatabase pg(Backend::Pg, "business");
+    const QString name = parseOleDb(pg.connectionString()).value("location");
+    QString odbc = odbcConnectionString(pg);
+    odbc.replace("Database=" + name + ";", "Database=" + name + "_missing;");
+    QTemporaryDir root;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, {"--root", root.path(), "--no-start", "--cnt", odbc});
+    p.waitForFinished(120000);
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("Provider=PostgreSQL OLE DB Provider")) << out.toStdString();
+    EXPECT_FALSE(out.contains("installation ready")) << out.toStdString();
+}

@@ -214,7 +214,11 @@ void openCreatingPgDatabase(DbConnection& db, const QString& connectionString) {
         if (!QString::fromUtf8(e.what()).contains("does not exist")) throw;
     }
     const OleDbTarget t = translateOleDb(connectionString);
-    if (t.driver != "QPSQL") throw AppError(errnum::ProviderError, "Not a PostgreSQL connection string");
+    if (t.driver != "QPSQL")
+        throw AppError(
+            errnum::ProviderError,
+            "the database does not exist; it is created only through the direct PostgreSQL "
+            "connection (Provider=PostgreSQL OLE DB Provider), after which this string can use it");
     const auto parts = parseOleDb(connectionString);
     QString admin = connectionString;
     for (const char* key : {"location", "initial catalog", "database"}) {

@@ -134,11 +134,10 @@ int main(int argc, char** argv) {
         const InstallReport r = createInstallation(paths, o);
         for (const QString& f : r.created) std::printf("created  %s\n", qPrintable(f));
         for (const QString& f : r.reused) std::printf("reused   %s\n", qPrintable(f));
+        if (p.isSet(cnt)) loadPg(paths, o, pgCnt);
         std::printf("installation ready in %.1f s (size %s, quotations for %s to %s)\n", t.elapsed() / 1000.0,
                     qPrintable(o.sizeName), qPrintable(nextMonthBegin(o.today).toString("yyyy/MM/dd")),
                     qPrintable(nextMonthEnd(o.today).toString("yyyy/MM/dd")));
-
-        if (p.isSet(cnt)) loadPg(paths, o, pgCnt);
 
         HandOver h = demoHandOver(paths);
         if (p.isSet(cnt)) h.cntStr = splitPassword(pgCnt, &h.password);
