@@ -54,8 +54,8 @@ struct Standing {
 // Which winners to read beside the period and departments.
 struct WinnerRows {
     QString markedBy;  // rows whose USERID is this are `marked` (none when empty)
-    qint64 after =
-        -1;  // only rows numbered above this, when not negative: those written since it was the last
+    // When not negative, only rows numbered above this: those written since it was the last.
+    qint64 after = -1;
 };
 QString winnersSql(const DataContext& ctx, const QString& dateB, const QString& dateE,
                    const QStringList& deptNos, const WinnerRows& rows = {});
