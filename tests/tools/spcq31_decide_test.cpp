@@ -7,18 +7,13 @@
 #include <QTemporaryDir>
 
 #include "data/connection.h"
+#include "decisionfixture.h"
 #include "startup/globals.h"
 #include "testenv.h"
 
 namespace {
-const char* kData =
-    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('A01', '甲', '甲公司');\n"
-    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('B01', '乙', '乙公司');\n"
-    "INSERT INTO Supp (SuppNo, SuppSName, SuppName) VALUES ('C01', '丙', '丙公司');\n"
-    "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('D01', '一課', '1');\n"
-    "INSERT INTO Corp (CompNo, CompSName, StockNo) VALUES ('D02', '二課', '1');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I01', '螺絲', 'M3', 'PCS', '五金');\n"
-    "INSERT INTO STK (STKNo, STKName, STKDscp, Unit, LTYPE) VALUES ('I02', '螺帽', 'M4', 'PCS', '五金');\n"
+// The quotations of one period in the warehouse's department, codes partly in lower case.
+const char* kQuotations =
     "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
     "('P1', '2024/02/01 00:00:00', '2024/02/29 00:00:00', 'A01', 'I01', 'S1', 12.5, 'Y');\n"
     "INSERT INTO SUPP_PO (PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, BestBuy) VALUES "
@@ -42,7 +37,7 @@ class DecideTool : public testing::TestWithParam<Backend> {
         ASSERT_TRUE(QFile::exists(tool())) << "build the target spcq31-decide";
         db = std::make_unique<TestDatabase>(GetParam());
         openOn(g, *db, dir.path());
-        for (const QString& s : QString(kData).split(";\n")) g.conn().execute(s);
+        for (const QString& s : (kMaster + QString(";\n") + kQuotations).split(";\n")) g.conn().execute(s);
     }
     static QString tool() { return QCoreApplication::applicationDirPath() + "/../tools/spcq31-decide"; }
     ToolRun run(QStringList args) const {
