@@ -56,16 +56,16 @@ quotationsql::ExportScope scopeOf(const DataContext& ctx, const CriteriaValue& c
     return exportwrites::scope(ctx, c, ExportByStock::exportMark(c.stockNo));
 }
 
-// The warehouse's departments but its own.
-std::vector<exportwrites::Department> targetsOf(DataContext& ctx, DbConnection& db, const CriteriaValue& c,
-                                                const quotationsql::ExportScope& s) {
-    std::vector<exportwrites::Department> out = exportwrites::departments(db, ctx, c.stockNo);
-    // The warehouse's own department is the source, never a target: its copies would become source
-    // rows of the next run.
-    std::erase_if(out, [&](const exportwrites::Department& d) {
-        return d.code.isEmpty() || codecase::key(ctx, d.code) == codecase::key(ctx, s.stockDept);
-    });
-    return out;
+// The warehouse's departments but its own, into `r`.
+void readTargets(DataContext& ctx, DbConnection& db, const CriteriaValue& c,
+                 const quotationsql::ExportScope& s, ExportByStockResult& r) {
+    for (const exportwrites::Department& d : exportwrites::departments(db, ctx, c.stockNo)) {
+        // The warehouse's own department is the source, never a target: its copies would become
+        // source rows of the next run.
+        if (d.code.isEmpty() || codecase::key(ctx, d.code) == codecase::key(ctx, s.stockDept)) continue;
+        r.departments << d.code;
+        r.departmentNames << d.name;
+    }
 }
 
 // The chosen items of the warehouse's department, and its departments but its own.
@@ -73,10 +73,7 @@ void readPlan(DataContext& ctx, DbConnection& db, const CriteriaValue& c, const 
               ExportByStockResult& r) {
     r.items = exportwrites::sourceCount(db, ctx, s);
     if (r.items == 0) return;
-    for (const exportwrites::Department& d : targetsOf(ctx, db, c, s)) {
-        r.departments << d.code;
-        r.departmentNames << d.name;
-    }
+    readTargets(ctx, db, c, s, r);
     r.outcome = r.departments.isEmpty() ? Outcome::NoDepartments : Outcome::Ready;
 }
 
@@ -200,10 +197,7 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         locking::lockPeriod(ctx_, db, c.storedB(), c.storedE(), /*exclusive=*/true, waiting);
         locking::lockExport(ctx_, db, codecase::key(ctx_, W) + '|' + c.storedB() + '|' + c.storedE(),
                             waiting);
-        for (const exportwrites::Department& d : targetsOf(ctx_, db, c, scope)) {
-            result.departments << d.code;
-            result.departmentNames << d.name;
-        }
+        readTargets(ctx_, db, c, scope, result);
         if (result.departments.isEmpty()) {
             result.items = exportwrites::sourceCount(db, ctx_, scope);
             result.outcome = result.items == 0 ? Outcome::Nothing : Outcome::NoDepartments;
