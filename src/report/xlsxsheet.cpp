@@ -183,16 +183,6 @@ std::size_t appendCellText(std::string& o, const char* s, std::size_t n) {
     return units;
 }
 
-// Days of a date from 1970-01-01 in the proleptic Gregorian calendar.
-long daysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 std::string rgbHex(QRgb c) {
     static const char hex[] = "0123456789ABCDEF";
     std::string s = "FF";
@@ -847,7 +837,7 @@ void XlsxSheet::date(int row, int col, int year, int month, int day, Format form
         text(row, col, b, nullptr);
         return;
     }
-    long serial = daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30);
+    qint64 serial = QDate(year, month, 1).toJulianDay() + day - 1 - QDate(1899, 12, 30).toJulianDay();
     if (serial < 61) --serial;
     number(row, col, double(serial), format);
 }
