@@ -155,7 +155,7 @@ class XlsxRows {
         const int n = std::min<int>(int(t.columns.size()), limit_);
         for (int c = 0; c < n; ++c) {
             const ReportColumn& col = t.columns[size_t(c)];
-            sheet_.text(row_, c, col.title.toUtf8().constData(), headFormat);
+            sheet_.text(row_, c, col.title.toUtf8().toStdString(), headFormat);
             if (c >= int(widths_.size())) widths_.resize(size_t(c) + 1, 0);
             widths_[size_t(c)] = std::max(widths_[size_t(c)], col.spec.width);
             XlsxSheet::Format f = nullptr;
@@ -213,6 +213,7 @@ class XlsxRows {
     enum Known : std::uint8_t { Unknown, No, Yes };
     struct Value {
         std::uint32_t utf8 = 0;  // where the UTF-8 text begins in utf8_, + 1; 0 until converted
+        std::uint32_t utf8Size = 0;
         Known number = Unknown, date = Unknown;
         int ymd = 0;
         double value = 0;
@@ -235,15 +236,16 @@ class XlsxRows {
         return v;
     }
 
-    // A NUL-ended UTF-8 text, valid until the next call.
-    const char* utf8(std::uint32_t id) {
+    // The text in UTF-8, valid until the next call.
+    std::string_view utf8(std::uint32_t id) {
         Value& v = slot(id);
         if (!v.utf8) {
             const QByteArray b = texts_.text(id).toUtf8();
             v.utf8 = std::uint32_t(utf8_.size()) + 1;
-            utf8_.insert(utf8_.end(), b.constData(), b.constData() + b.size() + 1);
+            v.utf8Size = std::uint32_t(b.size());
+            utf8_.insert(utf8_.end(), b.constData(), b.constData() + b.size());
         }
-        return utf8_.data() + (v.utf8 - 1);
+        return {utf8_.data() + (v.utf8 - 1), v.utf8Size};
     }
 
     // Set when the first table ends: the filter covers that table's rows.

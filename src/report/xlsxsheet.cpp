@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -809,8 +808,8 @@ void XlsxSheet::number(int row, int col, double value, const XlsxStyle& style) {
     number(row, col, value, format(style));
 }
 
-void XlsxSheet::text(int row, int col, const char* utf8, Format format) {
-    book_->text(row, col, utf8, utf8 ? std::strlen(utf8) : 0, format);
+void XlsxSheet::text(int row, int col, std::string_view utf8, Format format) {
+    book_->text(row, col, utf8.data(), utf8.size(), format);
 }
 
 void XlsxSheet::number(int row, int col, double value, Format format) {

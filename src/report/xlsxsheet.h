@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <memory>
+#include <string_view>
 #include <tuple>
 
 #include "report/reportdocument.h"
@@ -35,10 +36,10 @@ class XlsxSheet {
     void text(int row, int col, QStringView text, const XlsxStyle* style = nullptr);
     void number(int row, int col, double value, const XlsxStyle& style);
     // The same with the style looked up once (a sheet of many rows writes few styles) and the
-    // text already in UTF-8, ending with a NUL; dates as year, month and day.
+    // text already in UTF-8; dates as year, month and day.
     using Format = void*;
     Format format(const XlsxStyle& style);
-    void text(int row, int col, const char* utf8, Format format = nullptr);
+    void text(int row, int col, std::string_view utf8, Format format = nullptr);
     void number(int row, int col, double value, Format format);
     void date(int row, int col, int year, int month, int day, Format format);
     // Width from twips on paper; a hidden column keeps its width.
