@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/awardlog.h"
+#include "data/besideread.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/exportqueries.h"
@@ -205,11 +206,21 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         }
 
         // The departments' winners as they stand, for the award log; this export's earlier copies
-        // among them are marked. Rows written from here on are numbered above `last`.
-        const std::vector<awardlog::Standing> before =
-            awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments, {scope.mark});
+        // among them are marked. On PostgreSQL they are read beside the copy, on a second connection:
+        // the period's lock keeps every other writer out, so it reads what this transaction would
+        // have read before writing. Elsewhere, or when no second connection opens, they are read now.
+        const auto readBefore = [&ctx = std::as_const(ctx_), b = c.storedB(), e = c.storedE(),
+                                 depts = result.departments, mark = scope.mark](DbConnection& on) {
+            return awardlog::readWinners(ctx, on, b, e, depts, {mark});
+        };
+        std::optional<BesideRead<std::vector<awardlog::Standing>>> beside;
+        if (ctx_.isPg()) {
+            beside.emplace(ctx_, readBefore);
+            if (!beside->connected()) beside.reset();
+        }
+        std::vector<awardlog::Standing> before = beside ? std::vector<awardlog::Standing>() : readBefore(db);
+        // Rows written from here on are numbered above `last`.
         const qint64 last = awardlog::lastRowNumber(db);
-        exportwrites::deleteCopies(db, ctx_, scope);
         std::optional<std::vector<SUPP_PO_ROW>> rows;  // read when a department is copied row by row
         Refusals refusals;
         // Runs `write` undone alone when the database refuses it; false then, with the refusal.
@@ -235,10 +246,19 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
             targets.push_back({result.departments[k], suffixOf(k)});
         QStringList written;  // departments that received copies
         AppError refused(0L, QString());
-        // Every department in one statement; when the database refuses it, department by department.
         int copiedAll = 0;
-        if (exportwrites::copiesInOneStatement(ctx_, targets) &&
-            undoable([&] { copiedAll = exportwrites::copySources(db, ctx_, scope, targets); }, refused)) {
+        // An export again rewrites its earlier copies where they stand, in a few statements; when
+        // there are none among the winners (read by now where copies are rewritten), or the
+        // database refuses one of the statements, they are deleted and every copy is written anew.
+        const bool refreshed =
+            exportwrites::refreshesInPlace(ctx_) &&
+            std::any_of(before.begin(), before.end(), [](const awardlog::Standing& s) { return s.marked; }) &&
+            undoable([&] { copiedAll = exportwrites::refreshCopies(db, ctx_, scope, targets); }, refused);
+        if (!refreshed) exportwrites::deleteCopies(db, ctx_, scope);
+        // Every department in one statement; when the database refuses it, department by department.
+        if (refreshed ||
+            (exportwrites::copiesInOneStatement(ctx_, targets) &&
+             undoable([&] { copiedAll = exportwrites::copySources(db, ctx_, scope, targets); }, refused))) {
             // Nothing chosen: the transaction is undone with the earlier copies' deletion.
             if (copiedAll == 0) return result;
             result.items = copiedAll / int(targets.size());
@@ -281,7 +301,10 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         // when they have none (an export again, mostly), the winners after are known without the
         // statement and without reading them again.
         std::vector<awardlog::Standing> copies =
-            awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments, {scope.mark, last});
+            awardlog::readWinners(ctx_, db, c.storedB(), c.storedE(), result.departments,
+                                  {scope.mark, last, refreshed ? exportwrites::refreshedRows() : QString()});
+        if (refreshed) exportwrites::endRefresh(db);
+        if (beside) before = beside->takeBeside();
         std::erase_if(copies, [](const awardlog::Standing& s) { return !s.marked; });
         QSet<QString> copied;
         copied.reserve(qsizetype(copies.size()));

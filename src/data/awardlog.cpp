@@ -160,7 +160,7 @@ void append(const DataContext& ctx, DbConnection& db, const Scope& scope,
 }
 
 bool sameAward(const DataContext& ctx, const Winner& a, const Winner& b) {
-    if (codecase::key(ctx, a.suppNo) != codecase::key(ctx, b.suppNo)) return false;
+    if (a.suppNo != b.suppNo && codecase::key(ctx, a.suppNo) != codecase::key(ctx, b.suppNo)) return false;
     if (a.price.isNull() != b.price.isNull()) return false;
     return a.price.isNull() || numericValue(a.price) == numericValue(b.price);
 }
@@ -176,7 +176,10 @@ QString winnersSql(const DataContext& ctx, const QString& dateB, const QString& 
     sql += " from SUPP_PO where " + plus + "PODateB = " + QuotDate(ctx, dateB) +
            " and PODateE = " + QuotDate(ctx, dateE) + " and upper(BestBuy) = 'Y'";
     if (!deptNos.isEmpty()) sql += " and " + plus + codecase::in(ctx, "DeptNo", deptNos);
-    if (rows.after >= 0) sql += " and RNo > " + QString::number(rows.after);
+    if (rows.after >= 0)
+        sql += rows.alsoRows.isEmpty()
+                   ? " and RNo > " + QString::number(rows.after)
+                   : " and ( RNo > " + QString::number(rows.after) + " or RNo in ( " + rows.alsoRows + " ) )";
     return sql;
 }
 
@@ -203,35 +206,42 @@ qint64 lastRowNumber(DbConnection& db) {
 std::vector<Change> changesBetween(const DataContext& ctx, const std::vector<Standing>& before,
                                    const std::vector<Standing>& after, How how) {
     // Department and item keys -> the latest winner before and after (a hash: an export compares
-    // tens of thousands of winners).
+    // tens of thousands of winners, nearly all of them unchanged).
     struct Slot {
-        QString dept, item;
         const Standing *was = nullptr, *now = nullptr;
     };
     QHash<QString, Slot> byItem;
     byItem.reserve(qsizetype(before.size() + after.size()));
     const auto place = [&](const std::vector<Standing>& list, bool isAfter) {
+        QString key;
         for (const Standing& s : list) {
-            QString dept = codecase::key(ctx, s.deptNo), item = codecase::key(ctx, s.stkNo);
-            Slot& slot = byItem[dept + QChar(0x1f) + item];
-            if (slot.dept.isNull()) slot.dept = std::move(dept), slot.item = std::move(item);
-            const Standing*& p = isAfter ? slot.now : slot.was;
+            key = codecase::key(ctx, s.deptNo);
+            key += QChar(0x1f);
+            key += codecase::key(ctx, s.stkNo);
+            const Standing*& p = isAfter ? byItem[key].now : byItem[key].was;
             if (!p || s.rno > p->rno) p = &s;
         }
     };
     place(before, false);
     place(after, true);
-    std::vector<const Slot*> changed;
+    struct Changed {
+        QString dept, item;
+        const Slot* slot;
+    };
+    std::vector<Changed> changed;
     for (const Slot& slot : std::as_const(byItem)) {
         const Winner b = slot.was ? slot.was->winner : Winner{}, a = slot.now ? slot.now->winner : Winner{};
-        if (!sameAward(ctx, b, a)) changed.push_back(&slot);
+        if (sameAward(ctx, b, a)) continue;
+        const Standing* s = slot.now ? slot.now : slot.was;
+        changed.push_back({codecase::key(ctx, s->deptNo), codecase::key(ctx, s->stkNo), &slot});
     }
-    std::sort(changed.begin(), changed.end(), [](const Slot* x, const Slot* y) {
-        return std::tie(x->dept, x->item) < std::tie(y->dept, y->item);
+    std::sort(changed.begin(), changed.end(), [](const Changed& x, const Changed& y) {
+        return std::tie(x.dept, x.item) < std::tie(y.dept, y.item);
     });
     std::vector<Change> out;
     out.reserve(changed.size());
-    for (const Slot* slot : changed) {
+    for (const Changed& c : changed) {
+        const Slot* slot = c.slot;
         const Standing* s = slot->now ? slot->now : slot->was;
         out.push_back({s->deptNo,
                        s->stkNo,

@@ -54,8 +54,10 @@ struct Standing {
 // Which winners to read beside the period and departments.
 struct WinnerRows {
     QString markedBy;  // rows whose USERID is this are `marked` (none when empty)
-    // When not negative, only rows numbered above this: those written since it was the last.
+    // When not negative, only rows numbered above this: those written since it was the last, and
+    // those numbered by the query `alsoRows` when given.
     qint64 after = -1;
+    QString alsoRows{};
 };
 QString winnersSql(const DataContext& ctx, const QString& dateB, const QString& dateE,
                    const QStringList& deptNos, const WinnerRows& rows = {});

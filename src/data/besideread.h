@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <utility>
 
 #include "data/context.h"
@@ -24,9 +25,17 @@ class BesideRead {
 
     BesideRead(DataContext& ctx, Read read) : ctx_(ctx), read_(std::move(read)) {
         if (!served(ctx)) return;
-        answer_ = std::async(std::launch::async, [read = read_, cnt = ctx.conn().connectionString()] {
+        auto opened = std::make_shared<std::promise<bool>>();
+        opened_ = opened->get_future();
+        answer_ = std::async(std::launch::async, [read = read_, cnt = ctx.conn().connectionString(), opened] {
             DbConnection db;
-            db.open(cnt);
+            try {
+                db.open(cnt);
+            } catch (...) {
+                opened->set_value(false);
+                throw;
+            }
+            opened->set_value(true);
             return read(db);
         });
     }
@@ -49,6 +58,14 @@ class BesideRead {
         }
         return read_(ctx_.conn());
     }
+    // Waits until the second connection is open: whether it opened. When it did, takeBeside()
+    // answers what the read beside saw, whatever the program's connection does meanwhile.
+    bool connected() { return opened_.valid() && opened_.get(); }
+    // The answer of the read beside, never of the program's connection; throws what that read threw.
+    T takeBeside() {
+        beside_ = true;
+        return answer_.get();
+    }
     // Whether the read goes on beside; when not, take() reads on the program's connection.
     bool goesBeside() const { return answer_.valid(); }
     // Whether the read beside has ended, so that take() answers at once.
@@ -62,5 +79,6 @@ class BesideRead {
     DataContext& ctx_;
     Read read_;
     std::future<T> answer_;
+    std::future<bool> opened_;
     bool beside_ = false;
 };

@@ -31,6 +31,26 @@ int copySources(DbConnection& db, const DataContext& ctx, const ExportScope& s,
     return db.execute(suppPoCopySql(ctx, quotationsql::exportSources(ctx, s), to, s.mark));
 }
 
+bool refreshesInPlace(const DataContext& ctx) {
+    return ctx.gvDBType == QLatin1String("SQLITE");
+}
+
+int refreshCopies(DbConnection& db, const DataContext& ctx, const ExportScope& s,
+                  const std::vector<SuppPoCopy>& to) {
+    for (const QString& sql : quotationsql::exportRefreshBegin(ctx, s, to)) db.execute(sql);
+    db.execute(quotationsql::exportDeleteUnkept(ctx, s));
+    return db.execute(quotationsql::exportRewriteKept(ctx)) +
+           db.execute(quotationsql::exportInsertUnkept(ctx));
+}
+
+QString refreshedRows() {
+    return quotationsql::exportKeptRows();
+}
+
+void endRefresh(DbConnection& db) {
+    for (const QString& sql : quotationsql::exportRefreshEnd()) db.execute(sql);
+}
+
 std::vector<SUPP_PO_ROW> sourceRows(DbConnection& db, const DataContext& ctx, const ExportScope& s) {
     std::vector<SUPP_PO_ROW> out;
     for (Recordset rs = db.query(quotationsql::exportSourceRows(ctx, s)); !rs.eof(); rs.moveNext())

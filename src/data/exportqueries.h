@@ -30,6 +30,15 @@ bool copiesInOneStatement(const DataContext& ctx, const std::vector<SuppPoCopy>&
 // That statement: the number of rows written.
 int copySources(DbConnection& db, const DataContext& ctx, const ExportScope& s,
                 const std::vector<SuppPoCopy>& to);
+// Whether an export again rewrites its earlier copies where they stand (SQLite), and that: the
+// earlier copies go, but those a new copy repeats in every indexed column, which take its values
+// instead; the number of copies written, rewritten or new. The rewritten ones are those numbered by
+// `refreshedRows` (a query) until `endRefresh`.
+bool refreshesInPlace(const DataContext& ctx);
+int refreshCopies(DbConnection& db, const DataContext& ctx, const ExportScope& s,
+                  const std::vector<SuppPoCopy>& to);
+QString refreshedRows();
+void endRefresh(DbConnection& db);
 // The source rows themselves, by row number, for a copy row by row.
 std::vector<SUPP_PO_ROW> sourceRows(DbConnection& db, const DataContext& ctx, const ExportScope& s);
 // The departments' other winners of the items copied to them lose their flag: the rows changed.

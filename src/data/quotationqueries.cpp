@@ -164,8 +164,8 @@ QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStri
 }
 
 namespace {
-QString periodOf(const ExportScope& s) {
-    return " podateb = " + s.dateB + " and podateE = " + s.dateE;
+QString periodOf(const ExportScope& s, const QString& table = {}) {
+    return " " + table + "podateb = " + s.dateB + " and " + table + "podateE = " + s.dateE;
 }
 }  // namespace
 
@@ -195,18 +195,80 @@ QString exportDepartments(const DataContext& ctx, const QString& stockNo) {
            " and len(compno) = 3 " + " order by compno ";
 }
 
-QString exportCopies(const DataContext& ctx, const ExportScope& s) {
+QString exportCopies(const DataContext& ctx, const ExportScope& s, const QString& table) {
     // On SQLite the department's two sides are two ranges of the period index: `<>` would read the
     // warehouse's own department's rows too.
+    const QString dept = table + "deptno";
     const QString otherDept = ctx.gvDBType == QLatin1String("SQLITE")
-                                  ? "( " + codecase::compare(ctx, "deptno", "<", s.stockDept) + " or " +
-                                        codecase::compare(ctx, "deptno", ">", s.stockDept) + " )"
-                                  : codecase::compare(ctx, "deptno", "<>", s.stockDept);
-    return otherDept + " and" + periodOf(s) + " and " + codecase::equals(ctx, "userid", s.mark);
+                                  ? "( " + codecase::compare(ctx, dept, "<", s.stockDept) + " or " +
+                                        codecase::compare(ctx, dept, ">", s.stockDept) + " )"
+                                  : codecase::compare(ctx, dept, "<>", s.stockDept);
+    return otherDept + " and" + periodOf(s, table) + " and " +
+           codecase::equals(ctx, table + "userid", s.mark);
 }
 
 QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s) {
     return "delete from supp_po where " + exportCopies(ctx, s);
+}
+
+namespace {
+const QString kCopyTable = QStringLiteral("temp.spc_copy");
+const QString kKeepTable = QStringLiteral("temp.spc_keep");
+}  // namespace
+
+QStringList exportRefreshBegin(const DataContext& ctx, const ExportScope& s,
+                               const std::vector<SuppPoCopy>& to) {
+    QStringList sql = exportRefreshEnd();
+    sql << suppPoCopyTableSql(kCopyTable) << "CREATE INDEX temp.spc_copy_item ON spc_copy ( STKNo )"
+        << "CREATE TEMP TABLE " + kKeepTable +
+               " ( CopyRNo INTEGER PRIMARY KEY, SrcRNo INTEGER, Target INTEGER )"
+        << suppPoCopyIntoSql(ctx, kCopyTable, exportSources(ctx, s), to, s.mark);
+    // An earlier copy is kept when a new copy would repeat it exactly in every indexed column, one
+    // earlier copy per new one and the other way round: the rest is deleted and written anew. The
+    // earlier copies are read through the period index, the new ones looked up by item; the
+    // codes' column collation finds the item, the binary one decides.
+    const QString same =
+        " and c.STKNo = x.STKNo COLLATE BINARY and c.SuppNo = x.SuppNo COLLATE BINARY and "
+        "c.DeptNo = x.DeptNo COLLATE BINARY and c.PODateB = x.PODateB and c.PODateE = "
+        "x.PODateE";
+    sql << "INSERT INTO " + kKeepTable +
+               " ( CopyRNo , SrcRNo , Target ) select min ( CopyRNo ) , SrcRNo , Target from "
+               "( "
+               "select c.RNo as CopyRNo , min ( x.SrcRNo ) as SrcRNo , x.Target as Target from supp_po c "
+               "cross "
+               "join " +
+               kCopyTable + " x where " + exportCopies(ctx, s, "c.") + " and c.STKNo = x.STKNo" + same +
+               " group by c.RNo , x.Target ) group by SrcRNo , Target"
+        << "CREATE UNIQUE INDEX temp.spc_keep_copy ON spc_keep ( SrcRNo , Target )";
+    return sql;
+}
+
+QString exportDeleteUnkept(const DataContext& ctx, const ExportScope& s) {
+    return exportDeleteCopies(ctx, s) + " and RNo not in ( select CopyRNo from " + kKeepTable + " )";
+}
+
+QString exportRewriteKept(const DataContext& ctx) {
+    // Only columns outside the indexes but FileDate: the copy is rewritten where it stands.
+    QString set;
+    for (const char* col : {"PONo", "POPrice", "PONum", "BestBuy", "POFlag", "Remark", "USERID"})
+        set += QString(col) + " = x." + col + " , ";
+    return "update supp_po set " + set + "FileDate = " + ctx.gvDBNow + " , UpdDate = NULL from " +
+           kKeepTable + " k join " + kCopyTable +
+           " x on x.SrcRNo = k.SrcRNo and x.Target = k.Target where supp_po.RNo = k.CopyRNo";
+}
+
+QString exportInsertUnkept(const DataContext& ctx) {
+    return suppPoInsertCopiesSql(ctx, kCopyTable + " x where not exists ( select 1 from " + kKeepTable +
+                                          " k where k.SrcRNo = x.SrcRNo and k.Target = x.Target ) order by "
+                                          "x.SrcRNo , x.Target");
+}
+
+QString exportKeptRows() {
+    return "select CopyRNo from " + kKeepTable;
+}
+
+QStringList exportRefreshEnd() {
+    return {"DROP TABLE IF EXISTS " + kKeepTable, "DROP TABLE IF EXISTS " + kCopyTable};
 }
 
 QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts,

@@ -8,6 +8,7 @@
 
 #include "data/context.h"
 #include "data/criteriavalue.h"
+#include "data/supppo.h"
 
 // The statements of the comparison engine on SUPP_PO, STK and Supp: the grid's reads, the save, the
 // previous period, the price history and the export. Big reads stream their rows to a callback.
@@ -78,10 +79,24 @@ QString exportSourceCount(const DataContext& ctx, const ExportScope& s);
 QString exportSourceRows(const DataContext& ctx, const ExportScope& s);
 // The warehouse's departments, by code.
 QString exportDepartments(const DataContext& ctx, const QString& stockNo);
+// The export's copies of its period: in the departments but the warehouse's own, with its mark
+// (columns of `table`, a prefix such as "c.", when given).
+QString exportCopies(const DataContext& ctx, const ExportScope& s, const QString& table = {});
 // Removes the copies an earlier export of the warehouse made for the period.
-// The export's copies of its period: in the departments but the warehouse's own, with its mark.
-QString exportCopies(const DataContext& ctx, const ExportScope& s);
 QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s);
+// On SQLite an export again rewrites its earlier copies where they stand when a new copy differs from
+// one only outside the indexes (FileDate aside), instead of deleting and inserting each: the
+// statements that hold the new copies back and pair them with the earlier ones (run in order), the
+// removal of the earlier copies left unpaired, the rewrite of the paired ones, the insert of the new
+// ones left unpaired, the row numbers of the rewritten copies, and the statements that drop what
+// the first ones made.
+QStringList exportRefreshBegin(const DataContext& ctx, const ExportScope& s,
+                               const std::vector<SuppPoCopy>& to);
+QString exportDeleteUnkept(const DataContext& ctx, const ExportScope& s);
+QString exportRewriteKept(const DataContext& ctx);
+QString exportInsertUnkept(const DataContext& ctx);
+QString exportKeptRows();
+QStringList exportRefreshEnd();
 // After the copies are in: the departments' other decided quotations of the items copied to them in
 // the period lose their flag (BestBuy '' as the save writes it), so each item keeps one winner.
 // `allCopied`: every source row reached every department of `depts`.

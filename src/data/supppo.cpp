@@ -72,29 +72,58 @@ QString cleanText(const DataContext& ctx, const QString& expr) {
 QString numberOf(const DataContext& ctx, const QString& column) {
     return ctx.isPg() ? "coalesce(" + column + ", 0)" : "coalesce(cast(" + column + " as numeric), 0)";
 }
-}  // namespace
 
-QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const std::vector<SuppPoCopy>& to,
-                      const QString& userId) {
-    if ((!ctx.isPg() && ctx.gvDBType != QLatin1String("SQLITE")) || to.empty()) return {};
-    // The targets as a derived table both databases read: one row per department.
-    QStringList targets;
-    for (const SuppPoCopy& t : to)
-        targets << "select " + QuotStrClean(ctx, t.deptNo) + " as spc_dept , " + QuotStr(ctx, t.poNoSuffix) +
-                       " as spc_suffix";
-    QString sql =
-        "INSERT INTO SUPP_PO ( PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, "
-        "BestBuy, POFlag, Remark, USERID, FileDate ) SELECT ";
-    sql += cleanText(ctx, "coalesce(s.PONo, '') || t.spc_suffix") + ", ";
+const QString kCopyColumns = QStringLiteral(
+    "PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, BestBuy, POFlag, Remark, USERID");
+
+// The values of kCopyColumns for source `s` and target `t`.
+QString copyValues(const DataContext& ctx, const QString& userId) {
+    QString sql = cleanText(ctx, "coalesce(s.PONo, '') || t.spc_suffix") + ", ";
     sql += "s.PODateB, s.PODateE, ";
     for (const char* col : {"s.SuppNo", "s.STKNo"}) sql += cleanText(ctx, col) + ", ";
     sql += "t.spc_dept, ";
     sql += numberOf(ctx, "s.POPrice") + ", " + numberOf(ctx, "s.PONum") + ", ";
     for (const char* col : {"s.BestBuy", "s.POFlag", "s.Remark"}) sql += cleanText(ctx, col) + ", ";
-    sql += QuotStrClean(ctx, userId) + ", ";
-    sql += ctx.gvDBNow;
-    return sql + " FROM ( select * from SUPP_PO where " + sourceRows + " ) s , ( " +
-           targets.join(" union all ") + " ) t";
+    return sql + QuotStrClean(ctx, userId);
+}
+
+// The sources `s` and the targets `t`, a derived table both databases read: one row per department
+// with its position.
+QString copyFrom(const DataContext& ctx, const QString& sourceRows, const std::vector<SuppPoCopy>& to) {
+    QStringList targets;
+    for (size_t k = 0; k < to.size(); ++k)
+        targets << "select " + QuotStrClean(ctx, to[k].deptNo) + " as spc_dept , " +
+                       QuotStr(ctx, to[k].poNoSuffix) + " as spc_suffix , " + QString::number(k) +
+                       " as spc_k";
+    return " FROM ( select * from SUPP_PO where " + sourceRows + " ) s , ( " + targets.join(" union all ") +
+           " ) t";
+}
+}  // namespace
+
+QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const std::vector<SuppPoCopy>& to,
+                      const QString& userId) {
+    if ((!ctx.isPg() && ctx.gvDBType != QLatin1String("SQLITE")) || to.empty()) return {};
+    return "INSERT INTO SUPP_PO ( " + kCopyColumns + ", FileDate ) SELECT " + copyValues(ctx, userId) + ", " +
+           ctx.gvDBNow + copyFrom(ctx, sourceRows, to);
+}
+
+QString suppPoCopyTableSql(const QString& table) {
+    return "CREATE TEMP TABLE " + table +
+           " ( SrcRNo INTEGER, Target INTEGER, PONo TEXT COLLATE NOCASE, PODateB TEXT, PODateE TEXT, "
+           "SuppNo TEXT COLLATE NOCASE, STKNo TEXT COLLATE NOCASE, DeptNo TEXT COLLATE NOCASE, "
+           "POPrice NUMERIC, PONum NUMERIC, BestBuy TEXT, POFlag TEXT, Remark TEXT, USERID TEXT COLLATE "
+           "NOCASE, PRIMARY KEY ( SrcRNo, Target ) )";
+}
+
+QString suppPoCopyIntoSql(const DataContext& ctx, const QString& table, const QString& sourceRows,
+                          const std::vector<SuppPoCopy>& to, const QString& userId) {
+    return "INSERT INTO " + table + " ( " + kCopyColumns + ", SrcRNo, Target ) SELECT " +
+           copyValues(ctx, userId) + ", s.RNo, t.spc_k" + copyFrom(ctx, sourceRows, to);
+}
+
+QString suppPoInsertCopiesSql(const DataContext& ctx, const QString& rows) {
+    return "INSERT INTO SUPP_PO ( " + kCopyColumns + ", FileDate ) SELECT " + kCopyColumns + ", " +
+           ctx.gvDBNow + " FROM " + rows;
 }
 
 QString suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& r) {

@@ -44,6 +44,13 @@ struct SuppPoCopy {
 };
 QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const std::vector<SuppPoCopy>& to,
                       const QString& userId);
+// The same copies held back in a temporary table of SQLite, each with its source's RNo (SrcRNo)
+// and its target's position in `to` (Target): the table, the statement that fills it, and the insert
+// of the rows of `rows` (a FROM clause over such a table) into SUPP_PO, FileDate the server's time.
+QString suppPoCopyTableSql(const QString& table);
+QString suppPoCopyIntoSql(const DataContext& ctx, const QString& table, const QString& sourceRows,
+                          const std::vector<SuppPoCopy>& to, const QString& userId);
+QString suppPoInsertCopiesSql(const DataContext& ctx, const QString& rows);
 
 // Insert, then read back the new row number into row.RNo. Throws AppError; works inside a
 // transaction of the caller (the identity comes from the same connection).

@@ -305,6 +305,56 @@ TEST_P(ExportByStockTest, OneWinnerPerItemAndDepartment) {
     EXPECT_EQ(again.cleared, 0);
 }
 
+// An export again over earlier copies of every kind leaves the rows a first export writes. On SQLite
+// the copies a new one repeats in every indexed column are rewritten where they stand.
+TEST_P(ExportByStockTest, AnExportAgainWritesWhatAFirstExportWould) {
+    quote("P1", "S1", "V1", "K1", "Y");
+    quote("P2", "S1", "V2", "K2", "Y");
+    quote("P3", "S1", "V3", "K,3", "Y");  // copied as "K 3"
+    quote("P4", "S1", "V4", "k4", "Y");
+    const QString b = "2024/03/01", e = "2024/03/31";
+    quote("P101", "A01", "V1", "K1", "Y", b, e, "STK-1");  // repeated: rewritten
+    quote("P101", "A01", "V1", "K1", "Y", b, e, "STK-1");  // its twin: goes
+    quote("P102", "A02", "V1", "K1", "", b, e, "STK-1");   // a buyer took it back
+    t->exec("update SUPP_PO set UpdDate = FileDate where PONo = 'P102'");
+    quote("P202", "A02", "V9", "K2", "Y", b, e, "STK-1");   // another supplier then
+    quote("P303", "B03", "V3", "K 3", "Y", b, e, "STK-1");  // the cleaned item
+    quote("P201", "a01", "V2", "K2", "Y", b, e, "STK-1");   // the department in lower case
+    quote("P401", "A01", "V4", "K4", "Y", b, e, "STK-1");   // the item in upper case
+    quote("P501", "A01", "V5", "K5", "Y", b, e, "STK-1");   // an item no longer chosen
+    quote("P103", "C01", "V1", "K1", "Y", b, e, "STK-1");   // a department moved away
+    quote("P104", "A01", "V1", "K1", "Y", "2024/04/01", "2024/04/30", "STK-1");  // another period: stays
+    const QString first = t->scalar("select min(RNo) from SUPP_PO where PONo = 'P101'");
+    // Every row but its number and FileDate, and whether UpdDate is empty.
+    const auto rows = [&] {
+        QStringList out;
+        Recordset rs = t->conn().query(
+            "select PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, BestBuy, POFlag, Remark, "
+            "USERID, case when UpdDate is null then 0 else 1 end from SUPP_PO");
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i) cells << (rs.value(i).isNull() ? "NULL" : rs.text(i));
+            out << cells.join('|');
+        }
+        out.sort();
+        return out;
+    };
+    const ExportByStockResult r = run("1");
+    ASSERT_EQ(r.outcome, Outcome::Done) << r.reason.toStdString();
+    EXPECT_EQ(r.inserted, 12);
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO where USERID = 'STK-1' and FileDate > '2025/01/01'"),
+              "12");
+    if (GetParam() == Backend::Sqlite) {
+        EXPECT_EQ(t->scalar("select PONo || DeptNo || BestBuy from SUPP_PO where RNo = " + first),
+                  "P101A01Y");
+    }
+    const QStringList again = rows();
+    t->exec("delete from SUPP_PO where USERID = 'STK-1' and PODateB = '2024/03/01 00:00:00'");
+    ASSERT_EQ(run("1").outcome, Outcome::Done);
+    EXPECT_EQ(again, rows());
+    EXPECT_EQ(itemsWithTwoWinners(), "0");
+}
+
 // The export reads SQLite's file through a mapping of its own; the connection reads as before once
 // the export is over, whether it copied or failed.
 TEST_P(ExportByStockTest, ConnectionReadsAsBeforeAfterTheExport) {
@@ -314,6 +364,9 @@ TEST_P(ExportByStockTest, ConnectionReadsAsBeforeAfterTheExport) {
     ASSERT_EQ(run("1").outcome, Outcome::Done);
     EXPECT_EQ(t->scalar("PRAGMA mmap_size"), "65536");
     refuseInserts("NEW.USERID = 'STK-1'", "read-only");
+    t->exec(
+        "CREATE TRIGGER refuse_update BEFORE UPDATE ON SUPP_PO WHEN NEW.USERID = 'STK-1' BEGIN SELECT "
+        "RAISE(ABORT, 'read-only'); END;");
     ASSERT_EQ(run("1").outcome, Outcome::Failed);
     EXPECT_EQ(t->scalar("PRAGMA mmap_size"), "65536");
 }
