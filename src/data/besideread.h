@@ -60,11 +60,15 @@ class BesideRead {
     }
     // Waits until the second connection is open: whether it opened. When it did, takeBeside()
     // answers what the read beside saw, whatever the program's connection does meanwhile.
-    bool connected() { return opened_.valid() && opened_.get(); }
+    bool connected() {
+        if (opened_.valid()) connected_ = opened_.get();
+        return connected_;
+    }
     // The answer of the read beside, never of the program's connection; throws what that read threw.
     T takeBeside() {
+        T t = answer_.get();
         beside_ = true;
-        return answer_.get();
+        return t;
     }
     // Whether the read goes on beside; when not, take() reads on the program's connection.
     bool goesBeside() const { return answer_.valid(); }
@@ -80,5 +84,6 @@ class BesideRead {
     Read read_;
     std::future<T> answer_;
     std::future<bool> opened_;
+    bool connected_ = false;
     bool beside_ = false;
 };

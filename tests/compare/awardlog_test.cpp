@@ -3,6 +3,7 @@
 // requires reasons gets them.
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QStringList>
 #include <QTest>
@@ -221,6 +222,53 @@ TEST_P(AwardLog, AnExportAgainLogsWhatChangedSinceTheLast) {
         EXPECT_EQ(winners(), (QStringList{"D01 I01 B01", "D01 I02 B01", "D02 I01 B01", "D02 I02 B01",
                                           "S1 I01 B01", "S1 I02 B01"}));
     }
+}
+
+// On PostgreSQL the export reads the winners before on a second connection while it copies; a
+// login that may hold only one connection reads them on its own first, and logs the same.
+TEST_P(AwardLog, AnExportWhoseLoginHasOneConnectionLogsTheSame) {
+    if (GetParam() != Backend::Pg) GTEST_SKIP() << "a login's connection limit on PostgreSQL";
+    const int a = quote("A01", "I01", "S1", "10", "Y");
+    const int b = quote("B01", "I01", "S1", "11");
+    ASSERT_EQ(ExportByStock(t->ctx).run(criteria("")).outcome, ExportByStockResult::Outcome::Done);
+    t->conn().execute("DELETE FROM SUPP_PO_LOG");
+    t->conn().execute(QString("UPDATE SUPP_PO SET BestBuy = '' WHERE RNo = %1").arg(a));
+    t->conn().execute(QString("UPDATE SUPP_PO SET BestBuy = 'Y' WHERE RNo = %1").arg(b));
+
+    const QString role = "spct_one_" + QString::number(QRandomGenerator::global()->generate(), 16);
+    t->conn().execute("CREATE ROLE " + role + " LOGIN PASSWORD 'pw' CONNECTION LIMIT 1");
+    struct Drop {
+        DbConnection& db;
+        QString role;
+        ~Drop() {
+            try {
+                db.execute("DROP OWNED BY " + role);
+                db.execute("DROP ROLE " + role);
+            } catch (...) {
+            }
+        }
+    } drop{t->conn(), role};
+    t->conn().execute("GRANT ALL ON ALL TABLES IN SCHEMA public TO " + role);
+    t->conn().execute("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO " + role);
+    const auto k = parseOleDb(t->db->connectionString());
+    const QString asRole = QString(
+                               "Provider=PostgreSQL OLE DB Provider;Data Source=%1;Port=%2;Location=%3;User "
+                               "ID=%4;Password=pw;")
+                               .arg(k.value("data source"), k.value("port"), k.value("location"), role);
+    {
+        DataContext one;
+        one.gvErrFile = t->ctx.gvErrFile;
+        one.gvCntStr = asRole;
+        one.gvConn = std::make_unique<DbConnection>();
+        one.gvConn->open(asRole);
+        SetDBType(one);
+        EXPECT_THROW(DbConnection().open(asRole), AppError);  // no second connection for this login
+        ExportByStock exporter(one);
+        exporter.setUser("U03");
+        const ExportByStockResult r = exporter.run(criteria(""));
+        ASSERT_EQ(r.outcome, ExportByStockResult::Outcome::Done) << r.reason.toStdString();
+    }
+    EXPECT_EQ(log(), (QStringList{"D01 I01 A01:10>B01:11 export U03", "D02 I01 A01:10>B01:11 export U03"}));
 }
 
 // Undo and redo bring back how each winner was made with the winner itself: the next save logs the
