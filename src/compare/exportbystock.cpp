@@ -247,9 +247,10 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         QStringList written;  // departments that received copies
         AppError refused(0L, QString());
         int copiedAll = 0;
-        // An export again rewrites its earlier copies where they stand, in a few statements; when
-        // there are none among the winners (read by now where copies are rewritten), or the
-        // database refuses one of the statements, they are deleted and every copy is written anew.
+        // An export again rewrites its earlier copies where they stand, in a few statements (on
+        // SQLite, where the winners before are read by now). When none of those winners is an
+        // earlier copy, or the database refuses one of the statements, the earlier copies are
+        // deleted and every copy is written anew.
         const bool refreshed =
             exportwrites::refreshesInPlace(ctx_) &&
             std::any_of(before.begin(), before.end(), [](const awardlog::Standing& s) { return s.marked; }) &&
