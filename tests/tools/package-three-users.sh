@@ -26,6 +26,21 @@ echo "group $(getent group spcq31 | cut -d: -f1)"
 stat -c 'mode %n %a %U %G' /var/log/spcq31 /var/log/spcq31/SPCQ31.ERR /etc/spcq31/VXPARAM.INI
 stat -c 'victim %a %U %G' "$s/victim"
 if [ -e /var/log/spcq31/SPCQ31.LOG ] || [ -L /var/log/spcq31/SPCQ31.LOG ]; then echo "link kept"; fi
+# A member swaps the log for a link to a root file outside the folder while the package is
+# configured again and again: the file outside must not change.
+install -m 0755 /dev/null "$s/target"
+before=$(stat -c '%a %U %G %s %Y %Z' "$s/target")
+setpriv --reuid=4301 --regid=4301 --groups="$gid" /usr/bin/python3 "$(dirname "$0")/log-swapper.py" \
+    /var/log/spcq31 "$s/target" 20 &
+swapper=$!
+sleep 0.3
+n=0
+while [ $n -lt 60 ]; do sh "$control/postinst" configure; n=$((n + 1)); done
+kill $swapper 2> /dev/null || true
+wait $swapper 2> /dev/null || true
+[ "$(stat -c '%a %U %G %s %Y %Z' "$s/target")" = "$before" ] && echo "race target kept"
+rm -f /var/log/spcq31/swap
+sh "$control/postinst" configure
 for u in 4301 4302 4303; do
     home="$s/home$u"
     mkdir -p "$home"

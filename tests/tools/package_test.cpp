@@ -84,7 +84,8 @@ TEST(InstalledPackage, UnpackedProgramStartsToItsMainWindow) {
 
 // The installed package shares its folders with the program's users only: the members of the system
 // group spcq31 write one error log and read the parameter file; another user does neither. What
-// the version before left in the log folder is taken over or removed, never followed. The steps
+// the version before left in the log folder is taken over or removed, never followed, even by a
+// member who swaps names in the folder while the package is configured. The steps
 // are in package-three-users.sh.
 TEST(InstalledPackage, ScriptsShareTheFoldersWithTheGroupOnly) {
     const QString deb = qEnvironmentVariable("SPC_PACKAGE_DEB");
@@ -117,6 +118,7 @@ TEST(InstalledPackage, ScriptsShareTheFoldersWithTheGroupOnly) {
     EXPECT_TRUE(has("mode /etc/spcq31/VXPARAM.INI 640 root spcq31")) << r.out.toStdString();
     EXPECT_TRUE(has("victim 600 root root")) << r.out.toStdString();
     EXPECT_FALSE(has("link kept")) << r.out.toStdString();
+    EXPECT_TRUE(has("race target kept")) << r.out.toStdString();
     // Each program stops at its connection, which fails; both buyers' records are in the one log.
     for (const char* u : {"4301", "4302", "4303"})
         EXPECT_TRUE(has(QString("program %1 2").arg(u))) << r.out.toStdString();
