@@ -36,7 +36,7 @@
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
 #include "preview/frmprintsign.h"
-#include "report/rowbuffer.h"
+#include "report/reportoutput.h"
 #include "startup/globals.h"
 #include "testenv.h"
 
@@ -263,7 +263,9 @@ TEST_P(DecisionWindow, ReportGPrintsTheGridsCurrentDecisions) {
         auto* frm = qobject_cast<frmPrintSign*>(d);
         ASSERT_TRUE(frm);
         header = frm->fvHeader;
-        for (int r = 0; r < frm->fgList().rows(); ++r) rows << frm->fgList().row(r).value(0);
+        ASSERT_TRUE(frm->report());
+        const RowBuffer list = csvRows(*frm->report());
+        for (int r = 0; r < list.rows(); ++r) rows << list.row(r).value(0);
     });
     w->cmdPrintG->click();
     EXPECT_EQ(header, "決標效益分析表");
@@ -302,8 +304,10 @@ TEST_P(DecisionWindow, TheSummaryLineTellsReportGsSavingsAndOpensIt) {
             auto* frm = qobject_cast<frmPrintSign*>(d);
             ASSERT_TRUE(frm);
             header = frm->fvHeader;
-            for (int r = 0; r < frm->fgList().rows(); ++r) {
-                const QString s = frm->fgList().row(r).value(0);
+            ASSERT_TRUE(frm->report());
+            const RowBuffer list = csvRows(*frm->report());
+            for (int r = 0; r < list.rows(); ++r) {
+                const QString s = list.row(r).value(0);
                 if (s.startsWith("較均價節省合計 ")) f[0] = s.section(' ', 1);
                 if (s.startsWith("較上期決標價節省合計 ")) f[1] = s.section(' ', 1).section(")(", 0, 0) + ")";
                 if (s.startsWith("錯失節省合計 ")) f[2] = s.section(' ', 1);

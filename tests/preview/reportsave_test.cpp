@@ -22,8 +22,8 @@ TEST(ReportValueTest, PreviewSavesTheReportAsTheChosenFileType) {
         frm.view(r);
         writeTypedReport(r);
         EXPECT_EQ(frm.fvHeader, "型別測試");
-        EXPECT_EQ(frm.vsp().pageCount(), 1);
-        EXPECT_EQ(frm.fgList().rows(), 8);
+        EXPECT_EQ(frm.document().pageCount(), 1);
+        EXPECT_EQ(csvRows(r).rows(), 8);
         QPushButton* save = frm.findChild<QPushButton*>("cmdSaveDoc");
         ASSERT_TRUE(save);
         EXPECT_FALSE(save->isHidden());

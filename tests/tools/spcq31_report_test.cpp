@@ -19,6 +19,7 @@
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
 #include "preview/frmprintsign.h"
+#include "report/reportoutput.h"
 #include "startup/globals.h"
 #include "testenv.h"
 
@@ -99,8 +100,8 @@ class ReportTool : public testing::TestWithParam<Backend> {
             shown = true;
             // The main window stays disabled while C to F are shown.
             disabledWhileShown = !w->isEnabled();
-            frm->SaveCSV(dir.path(), "window");
-            csv = readFile(dir.filePath("window.CSV"));
+            if (frm->report()) saveReport(*frm->report(), dir.filePath("window.csv"));
+            csv = readFile(dir.filePath("window.csv"));
             frm->cmdExit_Click();
         });
         poll.start();
