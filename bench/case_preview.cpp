@@ -20,10 +20,14 @@ void buildReport(frmPrintSign& frm, Report& r, int pages) {
     r.setFontSize(10);
     ReportTable t;
     t.titleShade = QColor(255, 255, 0);
-    t.columns = {{"代號", {TextAlign::Left, 1000}},     {"物料名稱", {TextAlign::Left, 2000}},
-                 {"單位", {TextAlign::Left, 600}},      {"規格", {TextAlign::Left, 1800}},
-                 {"大明工業", {TextAlign::Right, 900}}, {"永豐五金", {TextAlign::Right, 900}},
-                 {"台灣螺絲", {TextAlign::Right, 900}}, {"決標廠商", {TextAlign::Right, 1000}}};
+    t.columns = {{"代號", {TextAlign::Left, 1000}, CellKind::Text, {}},
+                 {"物料名稱", {TextAlign::Left, 2000}, CellKind::Text, {}},
+                 {"單位", {TextAlign::Left, 600}, CellKind::Text, {}},
+                 {"規格", {TextAlign::Left, 1800}, CellKind::Text, {}},
+                 {"大明工業", {TextAlign::Right, 900}, CellKind::Text, {}},
+                 {"永豐五金", {TextAlign::Right, 900}, CellKind::Text, {}},
+                 {"台灣螺絲", {TextAlign::Right, 900}, CellKind::Text, {}},
+                 {"決標廠商", {TextAlign::Right, 1000}, CellKind::Text, {}}};
     r.addTable(t);
     for (int i = 1; frm.document().pageCount() <= pages; ++i)
         r.addRow({QString("S%1").arg(i, 6, 10, QChar('0')), QString("不鏽鋼六角螺絲 %1").arg(i % 97), "PCS",

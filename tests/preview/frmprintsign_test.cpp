@@ -73,7 +73,7 @@ void writeTable(frmPrintSign& frm, Report& r, const QString& title, const QStrin
     r.setCsvColumns(csv > 0 ? csv : int(heads.size()));
     frm.view(r);
     ReportTable t;
-    for (const QString& h : heads) t.columns.push_back({h, {TextAlign::Left, 900}});
+    for (const QString& h : heads) t.columns.push_back({h, {TextAlign::Left, 900}, CellKind::Text, {}});
     r.addTable(t);
     for (const QStringList& row : rows) r.addRow(row);
     r.end();
@@ -595,9 +595,9 @@ TEST_F(PreviewTest, LiveViewClosedBeforeItsModalShowStaysClosed) {
     EXPECT_EQ(frm.exec(), QDialog::Rejected);
     EXPECT_FALSE(shownAgain);
     // Without the live view nothing shows before exec().
-    Report report;
+    Report plainReport;
     TestPreview plain(ctx);
-    writeSampleReport(plain, report, ctx, 110);
+    writeSampleReport(plain, plainReport, ctx, 110);
     EXPECT_FALSE(plain.isVisible());
 }
 

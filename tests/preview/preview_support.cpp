@@ -16,11 +16,11 @@ void writeSampleReport(frmPrintSign& frm, Report& report, const DataContext& ctx
     report.setFontSize(10);
     ReportTable t;
     t.titleShade = QColor(255, 255, 0);
-    t.columns = {{"代號", {TextAlign::Left, 900}},
-                 {"物料名稱", {TextAlign::Left, 2500}},
-                 {"單位", {TextAlign::Left, 800}},
-                 {"規格", {TextAlign::Left, 3000}},
-                 {"單價", {TextAlign::Right, 900}, CellKind::Number}};
+    t.columns = {{"代號", {TextAlign::Left, 900}, CellKind::Text, {}},
+                 {"物料名稱", {TextAlign::Left, 2500}, CellKind::Text, {}},
+                 {"單位", {TextAlign::Left, 800}, CellKind::Text, {}},
+                 {"規格", {TextAlign::Left, 3000}, CellKind::Text, {}},
+                 {"單價", {TextAlign::Right, 900}, CellKind::Number, {}}};
     report.addTable(t);
     for (int i = 1; i <= rows; ++i)
         report.addRow({QString("A%1").arg(i, 4, 10, QChar('0')),
