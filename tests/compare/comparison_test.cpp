@@ -627,7 +627,7 @@ TEST_P(ComparisonTest, DecisionsTellTheRowsTheyChanged) {
     EXPECT_EQ(tells([&] { cmp.clearRows(rowsWhere({2})); }), (Told{{2}}));
     EXPECT_EQ(tells([&] { cmp.undo(); }), (Told{{2}}));
     EXPECT_EQ(tells([&] { cmp.redo(); }), (Told{{2}}));
-    EXPECT_EQ(tells([&] { cmp.setReasons({{3, "品質"}, {1, "交期"}}); }), (Told{{1, 3}}));
+    EXPECT_EQ(tells([&] { cmp.setReasons({{3, "品質", ""}, {1, "交期", ""}}); }), (Told{{1, 3}}));
     EXPECT_EQ(tells([&] { cmp.setReason(3, " 品質 "); }), Told{});      // the same reason
     EXPECT_EQ(tells([&] { cmp.discardDecisions(); }), (Told{{1, 3}}));  // row 2 is as read
     EXPECT_EQ(tells([&] { cmp.save(t->conn()); }), Told{});
