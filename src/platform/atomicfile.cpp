@@ -136,6 +136,8 @@ void AtomicFile::checkTarget(const QString& path) {
     // A file this user may not write stays his as it is, as it would for any other program.
     if (t.exists && ::faccessat(AT_FDCWD, (t.dir + '/' + t.name).constData(), W_OK, AT_EACCESS) != 0)
         cannotWrite(path, errno);
+    // The temporary file goes into the folder.
+    if (::faccessat(AT_FDCWD, t.dir.constData(), W_OK | X_OK, AT_EACCESS) != 0) cannotWrite(path, errno);
 }
 
 AtomicFile::AtomicFile(const QString& path, Staging staging) : path_(path) {

@@ -249,4 +249,5 @@ TEST(AtomicFile, AFolderThatIsNotThereIsSaidInChinese) {
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/out.csv");
     EXPECT_EQ(failureOf([&] { AtomicFile f(path); }), "無法寫入檔案(資料夾不存在): " + path);
+    EXPECT_EQ(failureOf([&] { AtomicFile::checkTarget(path); }), "無法寫入檔案(資料夾不存在): " + path);
 }

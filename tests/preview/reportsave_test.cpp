@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "boxes.h"
+#include "platform/widgets/msgbox.h"
 #include "preview_support.h"
 #include "report/reportoutput.h"
 #include "smalldisk.h"
@@ -60,6 +60,18 @@ QStringList sorted(QStringList l) {
     return l;
 }
 
+// The texts of the boxes shown while it lives.
+struct SaveBoxes {
+    QStringList texts;
+    SaveBoxes() {
+        msgbox::setHandler([this](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons) {
+            texts << text;
+            return msgbox::Answer::Ok;
+        });
+    }
+    ~SaveBoxes() { msgbox::setHandler({}); }
+};
+
 void writeFileOf(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
@@ -82,7 +94,7 @@ TEST(ReportValueTest, PreviewSavingOrPrintingToAFullDiskKeepsTheOldFileAndSaysWh
     for (const QString& n : names) {
         SCOPED_TRACE(n.toStdString());
         const QString path = disk.filePath(n);
-        Boxes boxes;
+        SaveBoxes boxes;
         if (n.startsWith("印")) {
             frm.onPrintDialog = [&](QPrinter& p, int&, int&) {
                 p.setOutputFormat(QPrinter::PdfFormat);
@@ -94,9 +106,9 @@ TEST(ReportValueTest, PreviewSavingOrPrintingToAFullDiskKeepsTheOldFileAndSaysWh
             frm.onSave = [&](const QString&) { return path; };
             frm.findChild<QPushButton*>("cmdSaveDoc")->click();
         }
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_TRUE(boxes.shown[0].text.contains("無法寫入檔案(磁碟空間不足): " + path))
-            << boxes.shown[0].text.toStdString();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].contains("無法寫入檔案(磁碟空間不足): " + path))
+            << boxes.texts[0].toStdString();
         EXPECT_EQ(readAll(path), "old");
     }
     EXPECT_EQ(entries(disk.path()), sorted(QStringList(names) << "filler"));
@@ -114,12 +126,11 @@ TEST(ReportValueTest, PreviewSavesOverNoFifo) {
         SCOPED_TRACE(name);
         const QString path = dir.filePath(name);
         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
-        Boxes boxes;
+        SaveBoxes boxes;
         frm.onSave = [&](const QString&) { return path; };
         frm.findChild<QPushButton*>("cmdSaveDoc")->click();
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_TRUE(boxes.shown[0].text.contains("不是一般檔案: " + path))
-            << boxes.shown[0].text.toStdString();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].contains("不是一般檔案: " + path)) << boxes.texts[0].toStdString();
         struct stat st;
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
