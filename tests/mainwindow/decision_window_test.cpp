@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QChart>
@@ -218,6 +219,19 @@ TEST_P(DecisionWindow, ExportExcelWritesTheGridWithItsCues) {
     QFile::remove(file + ".xlsx");
     w->cmdExportXlsx->click();
     EXPECT_FALSE(QFile::exists(file + ".xlsx"));
+
+    // Over a FIFO: refused, said with the path, the FIFO left as it is.
+    const QString fifo = dir.filePath("pipe.xlsx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    w->chooseXlsxFile = [&](const QString&) { return fifo; };
+    boxes.clear();
+    w->cmdExportXlsx->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("不是一般檔案: " + fifo)) << boxes[0].toStdString();
+    boxes.clear();
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_P(DecisionWindow, F9OpensThePriceHistoryOfTheCurrentRowWithTheGridsDecision) {
