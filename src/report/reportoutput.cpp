@@ -53,7 +53,7 @@ void ReportDocumentWriter::catchUp() {
                     specs.push_back(c.spec);
                     titles << c.title;
                 }
-                doc_.addTable(std::move(specs), titles, t.titleShade);
+                doc_.addTable(std::move(specs), titles, t.titleShade, t.repeatColumns);
                 break;
             }
             case Report::Op::Row:

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -24,6 +25,7 @@
 #include "report/reportoutput.h"
 #include "smalldisk.h"
 #include "startup/globals.h"
+#include "support/demodata.h"
 #include "testenv.h"
 
 namespace {
@@ -87,6 +89,32 @@ mode_t typeOf(const QString& path) {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Standard output of a command, empty when it cannot run.
+QString commandOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The cells of a CSV line as the report writes it (quoted when holding a comma or a quote).
+QStringList csvCells(const QString& line) {
+    QStringList cells{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+            cells.last() += c, ++i;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            cells << QString();
+        else
+            cells.last() += c;
+    }
+    return cells;
 }
 }  // namespace
 
@@ -472,3 +500,64 @@ TEST_P(ReportToolRoot, TheStoredConnectionServesOnlyAUserTheProgramLetsIn) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, ReportToolRoot,
                          testing::Values(MenuRoute::Sqlite, MenuRoute::Pg, MenuRoute::PgOdbc), routeName);
+
+// Report A of the demo data with every supplier and the winner is wider than the landscape page:
+// the PDF continues it on further sheets, so every supplier, every price and every winner is on
+// the page of its item.
+TEST(ReportToolWide, ReportAPdfHoldsEverySupplierAndTheWinner) {
+    SPC_REQUIRE_BACKEND(Backend::Sqlite);
+    ASSERT_TRUE(QFile::exists(toolPath())) << "build the target spcq31-report";
+    TestDatabase db(Backend::Sqlite);
+    generateBusinessData(db.file(), DataSize::demo(), QDate(2024, 1, 15));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("a.pdf"), csv = dir.filePath("a.csv");
+    const ReportRun r =
+        runTool({"A", "--cnt", db.connectionString(), "--from", "2024/02/01", "--to", "2024/02/29", "--dept",
+                 "S1", "--include-winner", "--pdf", pdf, "--csv", csv});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(readFile(csv)).remove(QChar(0xfeff)).split("\r\n");
+    qsizetype head = -1;
+    for (qsizetype i = 0; i < lines.size() && head < 0; ++i)
+        if (lines[i].startsWith("代號,")) head = i;
+    ASSERT_GE(head, 0);
+    QStringList titles = csvCells(lines[head]);
+    while (!titles.isEmpty() && titles.last().isEmpty()) titles.removeLast();
+    ASSERT_EQ(titles.size(), 17) << lines[head].toStdString();  // 4 item columns, 12 suppliers, 決標廠商
+    ASSERT_EQ(titles.last(), "決標廠商");
+
+    const int pages =
+        commandOutput("pdfinfo", {pdf}).section("Pages:", 1).section('\n', 0, 0).trimmed().toInt();
+    ASSERT_GT(pages, 1);
+    QStringList pageText;
+    for (int p = 1; p <= pages; ++p)
+        pageText << commandOutput("pdftotext",
+                                  {"-layout", "-f", QString::number(p), "-l", QString::number(p), pdf, "-"});
+    for (int p = 1; p <= pages; ++p)
+        EXPECT_TRUE(pageText[p - 1].contains(QString("頁次:%1/%2").arg(p).arg(pages))) << p;
+    for (const QString& supplier : titles.mid(4)) {
+        bool found = false;
+        for (const QString& t : pageText) found = found || t.contains(supplier);
+        EXPECT_TRUE(found) << supplier.toStdString();
+    }
+    // Every price and the winner of every item in the lines of the item's row (its code repeats
+    // on every sheet): a whole word there, not merely somewhere on the page.
+    QList<QStringList> rowWords;
+    for (const QString& t : pageText)
+        for (const QString& line : t.split('\n')) rowWords << line.split(' ', Qt::SkipEmptyParts);
+    bool sawH00006 = false;
+    for (qsizetype i = head + 1; i < lines.size(); ++i) {
+        const QStringList cells = csvCells(lines[i]);
+        if (cells.value(0).isEmpty()) continue;
+        sawH00006 = sawH00006 || cells[0] == "H00006";
+        QSet<QString> words;
+        for (const QStringList& w : rowWords)
+            if (w.contains(cells[0])) words.unite(QSet<QString>(w.begin(), w.end()));
+        ASSERT_FALSE(words.isEmpty()) << cells[0].toStdString();
+        for (int c = 4; c < titles.size(); ++c)
+            if (!cells.value(c).isEmpty())
+                EXPECT_TRUE(words.contains(cells[c]))
+                    << cells[0].toStdString() << " " << titles[c].toStdString() << " "
+                    << cells[c].toStdString();
+    }
+    EXPECT_TRUE(sawH00006);
+}
