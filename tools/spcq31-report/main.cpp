@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -30,16 +31,24 @@ void say(const QString& text) {
 }
 
 // Report A prints the grid the window would show for these criteria, with the saved decisions.
-bool gridFor(Globals& g, const CriteriaValue& c, GridSnapshot& out) {
+// False with the exit status in `failure` after telling why.
+bool gridFor(Globals& g, const CriteriaValue& c, GridSnapshot& out, int& failure) {
     Comparison cmp(g);
     TextWidthCache widths(layoutFont(QStringLiteral("新細明體"), 12));
     QString status;
     cmp.setStatus([&status](const QString& m) { status = m; });
     // "顯示所有的廠商" is checked when the window opens.
     const bool cancel = cmp.build(c, true);
+    if (const AppError* fault = cmp.readFault()) {
+        for (const StepFailure& f : cmp.failures()) WriteErrLog(f.proc, f.error);
+        say(fault->told());
+        failure = commandline::statusOf(*fault);
+        return false;
+    }
     for (const StepFailure& f : cmp.failures()) ShowErrLog(g, f.proc, f.error);
     if (cancel) {
         say(status);
+        failure = commandline::status::Refused;
         return false;
     }
     // Sized as the grid page sizes them once a build laid out a grid.
@@ -73,9 +82,10 @@ int main(int argc, char** argv) {
         "  F  last price of every supplier and item\n"
         "  G  決標效益分析表: each decided item's price against the lowest, the mean, the highest and the\n"
         "     previous period's decided price, from the decisions saved in the database\n"
-        "Dates are typed as in the program (its Calendar form, e.g. 2024/02/01). Missing criteria give the\n"
-        "program's own message and exit status 1; a user the program's rights check refuses (--root) exits\n"
-        "with 4; other failures exit with 2.");
+        "Dates are typed as in the program (its Calendar form, e.g. 2024/02/01). Missing or refused "
+        "criteria\n"
+        "give the program's own message and exit status 1; a wait for another user's lock that ended exits\n"
+        "with 3; a user the program's rights check refuses (--root) with 4; other failures with 2.");
     p.addHelpOption();
     p.addPositionalArgument("report", "A, B, C, D, E, F or G");
     const commandline::CriteriaOptions criteria;
@@ -124,7 +134,7 @@ int main(int argc, char** argv) {
                 say(dc.message);
                 return 1;
             }
-            if (!gridFor(g, c, grid)) return 1;
+            if (int failure = 0; !gridFor(g, c, grid, failure)) return failure;
             if (grid.rows.empty()) {
                 say("no item rows: nothing to print");
                 return 1;
@@ -140,10 +150,17 @@ int main(int argc, char** argv) {
             report.setFollower([&xlsx] { xlsx->catchUp(); });
         }
         const ReportOutcome r = reports::print(letter, g, c, grid, report);
-        for (const StepFailure& f : r.failures) ShowErrLog(g, f.proc, f.error);
+        // A read that failed (report G's grid) is the fault it was, not an empty report.
+        int failure = 0;
+        for (const StepFailure& f : r.failures) {
+            WriteErrLog(f.proc, f.error);
+            say(f.error.told());
+            failure = std::max(failure, commandline::statusOf(f.error));
+        }
         if (!r.built) {
+            if (failure) return failure;
             say(!r.message.isEmpty() ? r.message : r.status);
-            return 1;
+            return commandline::status::Refused;
         }
         if (!csvFile.isEmpty()) writeCsv(report, csvFile);
         if (xlsx) xlsx->finish();
@@ -164,9 +181,8 @@ int main(int argc, char** argv) {
         std::printf("%s: %d page(s), %d line(s)\n", qPrintable(report.title()), doc.pageCount(),
                     csvRows(report).rows());
     } catch (...) {
-        WriteErrLog("spcq31-report " + letter);
-        say(errorlog::fromException(std::current_exception()).description());
-        return 2;
+        return commandline::failed("spcq31-report " + letter,
+                                   errorlog::fromException(std::current_exception()), say);
     }
     return 0;
 }
