@@ -245,6 +245,7 @@ TEST_P(ReportsTest, ReversedRangesAreRefusedAndTheFlagIsReadWithoutCase) {
     }
     CriteriaFields c = period();
     c.suppNo[0] = "A01";
+    c.suppName[0] = "甲";
     ASSERT_TRUE(run("B", c).built);
     EXPECT_EQ(buffer(),
               (QStringList{"報價有效日期:2024/02/01～2024/02/29", "供應廠商:A01 - 甲",
