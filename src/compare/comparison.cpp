@@ -146,9 +146,15 @@ void Comparison::noteFailure(const QString& proc, std::exception_ptr e) {
 
 // ---- the build ----
 
+const AppError* Comparison::readFault() const {
+    return readFailed_ >= 0 && readFailed_ < int(failures_.size()) ? &failures_[size_t(readFailed_)].error
+                                                                   : nullptr;
+}
+
 bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     criteria_ = c;
     failures_.clear();
+    readFailed_ = -1;
     forgetHistory();
     built_ = false;
     // Before the flags are read: what the log holds after this, the grid may not have seen.
@@ -159,13 +165,23 @@ bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
         // Without it other users' changes are found by the save alone.
     }
     addSupplierColumns(c);
+    // A read that failed is told as the fault it was: nothing of it is laid out as a result.
+    const auto readFailed = [this] {
+        if (!readFault()) return false;
+        clearGrid();
+        say(readFault()->told());
+        return true;
+    };
     if (enteredSuppliers_ > 0 && c.stkNoB.isEmpty() && c.stkNoE.isEmpty() && c.lType.isEmpty()) {
         if (!readSupplierLed(c)) {
+            if (readFailed()) return true;
             say(QStringLiteral("無報價資料"));
             return true;
         }
     } else {
-        switch (readItemLed(c)) {
+        const ItemLed read = readItemLed(c);
+        if (readFailed()) return true;
+        switch (read) {
             case ItemLed::NoItems:
                 say(QStringLiteral("在設定的條件下沒有任何物料可供比價"));
                 return true;
@@ -268,6 +284,7 @@ bool Comparison::readSupplierLed(const CriteriaValue& c) {
         if (!any) return false;
         fillItemFields(newRows);
     } catch (...) {
+        readFailed_ = int(failures_.size());
         noteFailure("GetData");
         return false;
     }
@@ -392,6 +409,7 @@ Comparison::ItemLed Comparison::readItemLed(const CriteriaValue& c) {
                 itemRow_ = std::move(l.rowOf);
                 suppNamesRead_ = std::move(l.suppNames);
             } catch (...) {
+                readFailed_ = int(failures_.size());
                 noteFailure("SetSTKList");
             }
             haveItems = !items_.empty();
@@ -418,7 +436,8 @@ Comparison::ItemLed Comparison::readItemLed(const CriteriaValue& c) {
         return ItemLed::NoItems;
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
-        if (!takeItems()) return ItemLed::NoItems;
+        if (!takeItems() && readFailed_ >= 0) return ItemLed::NoItems;
+        readFailed_ = int(failures_.size());
         noteFailure("GetPOData", e);
         return ItemLed::NoQuotations;
     }

@@ -138,8 +138,12 @@ class Comparison {
 
     // ---- the build ----
     // The whole build after the dates were checked. Returns true when the criteria found nothing to
-    // lay out (no quotation, no item); the status line got the reason.
+    // lay out (no quotation, no item), or when reading the items or the quotations failed: then the
+    // grid is empty, failures() holds the fault and the status line got its text, never one that
+    // would describe an empty result.
     bool build(const CriteriaValue& c, bool showAllSuppliers);
+    // The fault that ended the last build's reading, if one did.
+    const AppError* readFault() const;
 
     // Empties supplierColumns and quotations down to their heads.
     void clearWorkingTables();
@@ -390,6 +394,8 @@ class Comparison {
     std::vector<int> rowStart_, rowQuotes_;  // the quotations of each row, by row (built by fill)
     std::vector<OutsideWinner> outside_;     // by row
     bool built_ = false;
+    // The failures_ entry of the read that failed, or -1.
+    int readFailed_ = -1;
     QHash<int, QString> unplacedSupp_;  // quotes_ index -> supplier code, for those in no column
     // Every remark text once: the quotations hold an index (a period repeats a few terms many times).
     std::vector<QString> remarks_;

@@ -454,9 +454,11 @@ void fmSPCQ31::acknowledge(const QString& msg) {
 void fmSPCQ31::showDbFailure(const QString& proc) {
     AppError e = errorlog::fromException(std::current_exception());
     const bool lost = locking::isConnectionLost(g_);
-    if (lost || e.number() == QString::number(locking::kLockTimeout)) {
+    // A database fault of a known kind is told in its Chinese text on the status line and in a box;
+    // the driver's words go to the log only.
+    if (lost || (e.fault() != DbFault::None && e.fault() != DbFault::Other)) {
         WriteErrLog(proc, e);
-        const QString text = lost ? connectionLostText() : e.description();
+        const QString text = lost ? connectionLostText() : e.told();
         showStatus(text);
         msgbox::show(g_.programTitle, text, msgbox::Icon::Warning);
         return;

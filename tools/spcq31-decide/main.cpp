@@ -21,8 +21,8 @@ void say(const QString& text) {
     std::fprintf(stderr, "spcq31-decide: %s\n", qPrintable(text));
 }
 
-// Exit statuses: a refused input and a refused save are the program's own answers.
-constexpr int kRefused = 1, kFailed = 2, kConflict = 3;
+using namespace commandline::status;
+constexpr int kRefused = Refused, kFailed = Failed, kConflict = Conflict;
 
 // The grid column of a supplier code, 0 when the grid has none.
 int columnOf(const DataContext& ctx, const Comparison& cmp, const QString& code) {
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
         "are\n"
         "saved as 存檔 saves them, and --export-stock copies a warehouse's decisions to its departments.\n"
         "Each item keeps one winner per department. Exit status: 0 done; 1 refused input (the program's own\n"
-        "message); 2 other failures; 3 another user changed the same decisions (nothing was written); 4 the\n"
-        "program's rights check refuses the user (--root).");
+        "message); 2 other failures; 3 another user changed the same decisions, or a wait for another\n"
+        "user's lock ended (nothing was written); 4 the program's rights check refuses the user (--root).");
     p.addHelpOption();
     const commandline::CriteriaOptions criteria;
     const QCommandLineOption autoOpt("auto",
@@ -142,6 +142,23 @@ int main(int argc, char** argv) {
             }
             reason = r->text;
         }
+        // The warehouse is checked as the window checks its field, before anything is written.
+        QString stockNo;
+        if (p.isSet(exportStock)) {
+            CriteriaFields stock;
+            stock.stockNo = p.value(exportStock);
+            const CheckOutcome w = CriteriaChecks(g).checkStock(stock);
+            if (!w.pass || stock.stockNo.trimmed().isEmpty()) {
+                say(w.pass ? QStringLiteral("無此倉庫別") : w.message);
+                return kRefused;
+            }
+            stockNo = stock.stockNo;
+        }
+        const QString note = p.value(noteOpt).trimmed();
+        if (const QString refused = awardreasons::tooLong(reason, note); !refused.isEmpty()) {
+            say(refused + " (--reason, --note)");
+            return kRefused;
+        }
         if (deciding) {
             Comparison cmp(g);
             cmp.setUser(userId);
@@ -149,20 +166,25 @@ int main(int argc, char** argv) {
             QString status;
             cmp.setStatus([&status](const QString& m) { status = m; });
             const bool cancel = cmp.build(c, true);
+            // A read that failed is the fault it was, never a grid without items.
+            if (const AppError* fault = cmp.readFault()) {
+                for (const StepFailure& f : cmp.failures()) WriteErrLog(f.proc, f.error);
+                say(fault->told());
+                return commandline::statusOf(*fault);
+            }
             for (const StepFailure& f : cmp.failures()) ShowErrLog(g, f.proc, f.error);
             if (cancel || !cmp.built()) {
                 say(!status.isEmpty() ? status : QStringLiteral("沒有報價資料"));
                 return cancel ? kRefused : kFailed;
             }
-            if (!decide(g, cmp, p.isSet(autoOpt), p.values(choose), p.values(clear), reason,
-                        p.value(noteOpt).trimmed()))
+            if (!decide(g, cmp, p.isSet(autoOpt), p.values(choose), p.values(clear), reason, note))
                 return kRefused;
             const Comparison::SaveResult r = cmp.save(g.conn());
             std::printf("%s\n",
                         qPrintable(QStringLiteral("%1 項已決標, %2 筆已寫入").arg(r.items).arg(r.rows)));
         }
         if (p.isSet(exportStock)) {
-            c.stockNo = p.value(exportStock).trimmed();
+            c.stockNo = stockNo;
             ExportByStock exporter(g);
             exporter.setUser(userId);
             const ExportByStockResult r = exporter.run(c, {}, {}, QStringLiteral("spcq31-decide"));
@@ -171,7 +193,8 @@ int main(int argc, char** argv) {
                 r.outcome == ExportByStockResult::Outcome::NoDepartments ||
                 r.outcome == ExportByStockResult::Outcome::NoWarehouse) {
                 say(text);
-                return r.outcome == ExportByStockResult::Outcome::Failed ? kFailed : kRefused;
+                if (r.outcome != ExportByStockResult::Outcome::Failed) return kRefused;
+                return r.fault == DbFault::LockWait ? kConflict : kFailed;
             }
             std::printf("%s\n", qPrintable(text.isEmpty() ? QStringLiteral("沒有可展開的決標資料") : text));
         }
@@ -182,10 +205,8 @@ int main(int argc, char** argv) {
         say(e.description() + " (--reason)");
         return kRefused;
     } catch (...) {
-        const AppError e = errorlog::fromException(std::current_exception());
-        WriteErrLog(QStringLiteral("spcq31-decide"));
-        say(e.description());
-        return e.number() == QString::number(locking::kLockTimeout) ? kConflict : kFailed;
+        return commandline::failed(QStringLiteral("spcq31-decide"),
+                                   errorlog::fromException(std::current_exception()), say);
     }
     return 0;
 }
