@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +22,8 @@
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
 #include "preview/frmprintsign.h"
+#include "report/reportoutput.h"
+#include "smalldisk.h"
 #include "startup/globals.h"
 #include "support/demodata.h"
 #include "testenv.h"
@@ -49,16 +53,37 @@ QString toolPath() {
 struct ReportRun {
     int exitCode = -1;
     QString err;
+    QByteArray out;
 };
 
-ReportRun runTool(const QStringList& args) {
+// The tool's standard output goes to `outFile` when one is given.
+ReportRun runTool(const QStringList& args, const QString& outFile = QString()) {
     QProcess p;
     p.setProgram(toolPath());
     p.setArguments(args);
+    if (!outFile.isEmpty()) p.setStandardOutputFile(outFile);
     p.start();
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardError()), p.readAllStandardOutput()};
+}
+
+// Every entry of the folder, hidden ones too (a temporary file left behind shows here), in order.
+QStringList entries(const QString& dir) {
+    QStringList e =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    e.sort();
+    return e;
+}
+
+QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+
+mode_t typeOf(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
 }
 
 QByteArray readFile(const QString& path) {
@@ -127,8 +152,8 @@ class ReportTool : public testing::TestWithParam<Backend> {
             shown = true;
             // The main window stays disabled while C to F are shown.
             disabledWhileShown = !w->isEnabled();
-            frm->SaveCSV(dir.path(), "window");
-            csv = readFile(dir.filePath("window.CSV"));
+            if (frm->report()) saveReport(*frm->report(), dir.filePath("window.csv"));
+            csv = readFile(dir.filePath("window.csv"));
             frm->cmdExit_Click();
         });
         poll.start();
@@ -280,6 +305,85 @@ TEST_P(ReportTool, MissingCriteriaGiveTheWindowsMessagesAndFail) {
     poll.stop();
     EXPECT_EQ(shownText, "物料編號的起號及迄號都要輸入");
     EXPECT_TRUE(w->isEnabled());
+}
+
+// "-" writes the file to standard output, and nothing else goes there.
+TEST_P(ReportTool, ADashWritesTheFileToStandardOutputAlone) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the files, not the database";
+    const QString file = dir.filePath("f.csv");
+    const ReportRun toFile = runTool(toolArgs("F", file));
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
+    EXPECT_TRUE(toFile.out.contains("page(s)"));
+    const ReportRun csv = runTool(toolArgs("F", "-"));
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    EXPECT_EQ(csv.out, readFile(file));
+    EXPECT_TRUE(csv.err.contains("page(s)")) << csv.err.toStdString();
+    QStringList args = toolArgs("F", dir.filePath("g.csv"));
+    const ReportRun xlsx = runTool(QStringList(args) << "--xlsx"
+                                                     << "-");
+    ASSERT_EQ(xlsx.exitCode, 0) << xlsx.err.toStdString();
+    EXPECT_TRUE(xlsx.out.startsWith("PK\x03\x04"));
+    const ReportRun pdf = runTool(QStringList(args) << "--pdf"
+                                                    << "-");
+    ASSERT_EQ(pdf.exitCode, 0) << pdf.err.toStdString();
+    EXPECT_TRUE(pdf.out.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.out.trimmed().endsWith("%%EOF"));
+    // Two files cannot share it.
+    const ReportRun two = runTool(toolArgs("F", "-") << "--pdf"
+                                                     << "-");
+    EXPECT_EQ(two.exitCode, 2);
+    EXPECT_TRUE(two.out.isEmpty());
+    // Standard output that cannot take the file fails the run.
+    const ReportRun full = runTool(toolArgs("F", "-"), "/dev/full");
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_TRUE(full.err.contains("無法寫入檔案(磁碟空間不足): 標準輸出")) << full.err.toStdString();
+}
+
+TEST_P(ReportTool, AFifoOrADeviceIsNeverReplaced) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the files, not the database";
+    for (const char* option : {"--csv", "--xlsx", "--pdf"}) {
+        for (const mode_t type : {S_IFIFO, S_IFCHR}) {
+            const QString path = dir.filePath(QString("node%1%2").arg(option).arg(type));
+            // The numbers of /dev/full; only root makes a device.
+            if (::mknod(QFile::encodeName(path).constData(), type | 0666,
+                        type == S_IFCHR ? makedev(1, 7) : 0) != 0)
+                continue;
+            SCOPED_TRACE(path.toStdString());
+            QStringList args = toolArgs("F", dir.filePath("beside.csv"));
+            args << option << path;
+            if (QString(option) == "--csv") args = toolArgs("F", path);
+            const ReportRun r = runTool(args);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(r.err.contains("不是一般檔案: " + path)) << r.err.toStdString();
+            EXPECT_EQ(typeOf(path), type);
+        }
+    }
+}
+
+TEST_P(ReportTool, AFullDiskFailsTheRunAndKeepsTheOldFiles) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the files, not the database";
+    SmallDisk disk;
+    SPC_REQUIRE_SMALL_DISK(disk);
+    // The tool runs in the test's mount namespace: it sees the small disk.
+    QStringList names{"f.csv", "f.pdf", "f.xlsx"};
+    for (const QString& n : names) {
+        QFile f(disk.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    disk.fill();
+    for (const QString& n : names) {
+        SCOPED_TRACE(n.toStdString());
+        const QString path = disk.filePath(n);
+        QStringList args = toolArgs("F", n.endsWith(".csv") ? path : dir.filePath("beside.csv"));
+        if (!n.endsWith(".csv")) args << (n.endsWith(".pdf") ? "--pdf" : "--xlsx") << path;
+        const ReportRun r = runTool(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("無法寫入檔案(磁碟空間不足): " + path)) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains("page(s)"));
+        EXPECT_EQ(readFile(path), "old");
+    }
+    EXPECT_EQ(entries(disk.path()), sorted(QStringList(names) << "filler"));
 }
 
 SPC_INSTANTIATE_BACKENDS(ReportTool);
