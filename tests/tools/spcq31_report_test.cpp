@@ -596,11 +596,9 @@ TEST(ReportToolWide, ReportAPdfHoldsEverySupplierAndTheWinner) {
             if (w.contains(cells[0])) words.unite(QSet<QString>(w.begin(), w.end()));
         ASSERT_FALSE(words.isEmpty()) << cells[0].toStdString();
         for (int c = 4; c < titles.size(); ++c) {
-            if (!cells.value(c).isEmpty()) {
-                EXPECT_TRUE(words.contains(cells[c]))
-                    << cells[0].toStdString() << " " << titles[c].toStdString() << " "
-                    << cells[c].toStdString();
-            }
+            if (cells.value(c).isEmpty()) continue;
+            EXPECT_TRUE(words.contains(cells[c]))
+                << cells[0].toStdString() << " " << titles[c].toStdString() << " " << cells[c].toStdString();
         }
     }
     EXPECT_TRUE(sawH00006);
