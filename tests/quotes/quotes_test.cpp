@@ -346,7 +346,16 @@ TEST_P(QuoteImport, EveryRowCheckedAndOnlyNewAndChangedWritten) {
                                 "9 拒絕 單價不可為負數", "10 拒絕 單價超過欄位範圍", "11 拒絕 無此廠商代號",
                                 "12 拒絕 無此部門別", "13 拒絕 同一檔案中物料重複",
                                 "14 拒絕 同一檔案中物料重複", "15 拒絕 物料代號空白"}));
+    // Another buyer's grid of the period, built before the import, hears of it.
+    Comparison other(t->ctx);
+    other.setUser("U02");
+    CriteriaFields g = period();
+    g.deptNo = "D01";
+    ASSERT_TRUE(!other.build(parseCriteria(t->ctx, g), true) && other.built());
+    EXPECT_EQ(other.importedElsewhere(t->conn()), "");
     const IntakeCounts n = in.write(program().conn(), "U01");
+    EXPECT_EQ(other.importedElsewhere(t->conn()), "U01 已匯入 2 項報價,重新查詢後顯示");
+    EXPECT_EQ(other.importedElsewhere(t->conn()), "") << "told once";
     EXPECT_EQ(n.added, 1);
     EXPECT_EQ(n.changed, 1);
     EXPECT_EQ(n.refused, 10);
