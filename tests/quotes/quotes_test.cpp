@@ -518,3 +518,61 @@ TEST_P(QuoteImport, FileWithoutTheRequestLayoutReadsTheColumnsTheBuyerNames) {
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, QuoteImport, testing::Values(Route::Sqlite), routeName);
 INSTANTIATE_TEST_SUITE_P(Pg, QuoteImport, testing::Values(Route::Pg, Route::PgOdbc), routeName);
+
+// ---- the tool ----
+
+namespace {
+struct ToolRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+ToolRun runQuoteTool(QString cs, const QStringList& args) {
+    QProcess p;
+    p.setProgram(QStringLiteral(SPC_QUOTE_TOOL));
+    // The password as a scheduled job gives it, not on the command line.
+    QString pw;
+    for (const QString& part : cs.split(';'))
+        if (part.trimmed().startsWith("Password=", Qt::CaseInsensitive)) pw = part.trimmed().mid(9);
+    cs.replace("Password=" + pw + ";", "");
+    p.setArguments(QStringList{args.front(), "--cnt", cs, "--from", "2024/02/01", "--to", "2024/02/29"} +
+                   args.mid(1));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SPC_DB_PASSWORD", pw);
+    p.setProcessEnvironment(env);
+    p.start();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+}  // namespace
+
+TEST_P(QuoteImport, ToolSendsSheetsChecksWithoutWritingAndImports) {
+    const QString cs = GetParam() == Route::PgOdbc ? odbcConnectionString(*t->db) : t->db->connectionString();
+    const QString out = dir.filePath("rfq");
+    ToolRun r = runQuoteTool(cs, {"rfq", "--dept", "D01", "--supp", "A01", "--supp", "B01", "--out", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 4);
+    EXPECT_TRUE(r.out.contains("2 張詢價單, 每張 4 項物料")) << r.out.toStdString();
+
+    const QString answer = csv("代號,單價,備註\nI01,5,快\nI02,x\n");
+    r = runQuoteTool(cs, {"import", "--dept", "D01", "--supp", "A01", "--dry-run", answer});
+    EXPECT_EQ(r.exitCode, 1) << "a refused row";
+    EXPECT_TRUE(r.out.contains("新增 1, 變更 0, 未變更 0, 空白 0, 拒絕 1 (未寫入)")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("第 3 列 I02: 單價不是數字")) << r.out.toStdString();
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO"), "0");
+
+    const QString refused = dir.filePath("back.xlsx");
+    r = runQuoteTool(cs, {"import", "--dept", "D01", "--supp", "A01", "--refused", refused, answer});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(table(), (QStringList{"A01 D01 I01 5 快 "}));
+    EXPECT_TRUE(QFile::exists(refused));
+
+    QFile xls(dir.filePath("old.xls"));
+    ASSERT_TRUE(xls.open(QIODevice::WriteOnly));
+    xls.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    xls.close();
+    r = runQuoteTool(cs, {"import", "--dept", "D01", "--supp", "A01", xls.fileName()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("請另存為 .xlsx 或 .csv")) << r.err.toStdString();
+}
