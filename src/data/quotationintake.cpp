@@ -123,13 +123,25 @@ bool department(const DataContext& ctx, DbConnection& db, const QString& code, Q
     return true;
 }
 
-QHash<QString, QString> itemCodes(const DataContext& ctx, DbConnection& db) {
+QHash<QString, QString> itemCodes(const DataContext& ctx, DbConnection& db, const QStringList& codes) {
     QHash<QString, QString> out;
-    QSqlQuery q = prepared(db, QStringLiteral("select STKNo from STK"));
-    run(q, {});
-    while (q.next()) {
-        const QString code = q.value(0).toString();
-        out.insert(codecase::key(ctx, code), code);
+    // A few hundred codes a statement, each bound.
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype at = 0; at < codes.size(); at += kChunk) {
+        const QStringList part = codes.mid(at, kChunk);
+        QStringList marks;
+        QVariantList values;
+        for (const QString& c : part) {
+            marks << QStringLiteral("?");
+            values << codecase::compareForm(ctx, c);
+        }
+        QSqlQuery q = prepared(db, "select STKNo from STK where " + codecase::column(ctx, "STKNo") + " in (" +
+                                       marks.join(',') + ")");
+        run(q, values);
+        while (q.next()) {
+            const QString code = q.value(0).toString();
+            out.insert(codecase::key(ctx, code), code);
+        }
     }
     return out;
 }

@@ -34,8 +34,8 @@ std::vector<std::pair<QString, QString>> allSuppliers(const DataContext& ctx, Db
 bool supplier(const DataContext& ctx, DbConnection& db, const QString& code, QString& stored, QString& name);
 bool department(const DataContext& ctx, DbConnection& db, const QString& code, QString& stored,
                 QString& name);
-// Every item code as stored, by its code-case key.
-QHash<QString, QString> itemCodes(const DataContext& ctx, DbConnection& db);
+// The item codes as stored of those given that exist, by their code-case key.
+QHash<QString, QString> itemCodes(const DataContext& ctx, DbConnection& db, const QStringList& codes);
 
 // A quotation as the check compares it.
 struct Quotation {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 #include "data/awardlog.h"
@@ -213,7 +214,16 @@ void QuoteIntake::check(DbConnection& db, bool lock) {
     if (id_.dateB.isEmpty() || id_.dateE.isEmpty())
         throw FileRefused(QStringLiteral("檔案沒有指明報價期間,請在查詢頁輸入報價期間後再匯入"));
     if (id_.dateB > id_.dateE) throw FileRefused(QStringLiteral("報價期間的起日晚於迄日"));
-    const QHash<QString, QString> items = intakesql::itemCodes(ctx_, db);
+    QStringList codes;
+    QSet<QString> asked;
+    for (const IntakeLine& l : lines_) {
+        const QString k = codecase::key(ctx_, l.code);
+        if (!l.code.isEmpty() && !asked.contains(k)) {
+            asked.insert(k);
+            codes << l.code;
+        }
+    }
+    const QHash<QString, QString> items = intakesql::itemCodes(ctx_, db, codes);
 
     // Suppliers and departments as stored ("" when unknown), and the quotations of each pair.
     QHash<QString, QString> supps, depts;
