@@ -14,6 +14,7 @@
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/decisionwrites.h"
+#include "data/quotationintake.h"
 #include "data/quotationqueries.h"
 #include "data/reportqueries.h"
 #include "platform/errorlog.h"
@@ -163,6 +164,12 @@ bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
         logSeen_ = awardlog::lastLogNo(ctx_.conn());
     } catch (...) {
         // Without it other users' changes are found by the save alone.
+    }
+    importSeen_ = -1;
+    try {
+        importSeen_ = intakesql::lastImportNo(ctx_.conn());
+    } catch (...) {
+        // A database without the import record: no imports to hear of.
     }
     addSupplierColumns(c);
     // A read that failed is told as the fault it was: nothing of it is laid out as a result.
@@ -1081,6 +1088,24 @@ QString Comparison::markChangedElsewhere(DbConnection& db) {
     if (rows.isEmpty()) return {};
     announce({rows.begin(), rows.end()});
     return QStringLiteral("%1 已變更 %2 項決標資料").arg(users.join(QStringLiteral("、"))).arg(rows.size());
+}
+
+QString Comparison::importedElsewhere(DbConnection& db) {
+    if (importSeen_ < 0 || !built_) return {};
+    QStringList users;
+    QSet<QString> items;
+    for (const intakesql::ImportSeen& e : intakesql::importsSince(
+             ctx_, db, criteria_.storedB(), criteria_.storedE(), criteria_.deptNo, importSeen_)) {
+        importSeen_ = std::max(importSeen_, e.no);
+        if (e.userId.compare(user_, Qt::CaseInsensitive) == 0) continue;
+        items.insert(codecase::key(ctx_, e.stkNo));
+        const QString who = e.userId.isEmpty() ? QStringLiteral("其他使用者") : e.userId;
+        if (!users.contains(who)) users << who;
+    }
+    if (items.isEmpty()) return {};
+    return QStringLiteral("%1 已匯入 %2 項報價,重新查詢後顯示")
+        .arg(users.join(QStringLiteral("、")))
+        .arg(items.size());
 }
 
 QString Comparison::pendingChange(int row) const {

@@ -262,6 +262,10 @@ class Comparison {
     // award log, without reloading them; their next save is refused until they are. Answers the
     // status line's words ("U02 已變更 3 項決標資料"), "" when nothing new.
     QString markChangedElsewhere(DbConnection& db);
+    // Other users' imports of suppliers' answers into the grid's period (and department) since the
+    // build or the last look: the status line's words ("U02 已匯入 3 項報價,重新查詢後顯示"), "" when
+    // none. The grid shows the new prices after a new build.
+    QString importedElsewhere(DbConnection& db);
     // "U02 2026/12/13 17:40:01" for a row another user changed and this grid has not reloaded.
     QString pendingChange(int row) const;
 
@@ -404,7 +408,8 @@ class Comparison {
     QString user_;
     std::optional<awardlog::How> loggedAs_;
     bool logAwards_ = true;
-    qint64 logSeen_ = -1;  // the award log's last record the grid knows of; -1 unknown
+    qint64 logSeen_ = -1;     // the award log's last record the grid knows of; -1 unknown
+    qint64 importSeen_ = -1;  // the import record's last record the grid knows of; -1 unknown
     std::vector<DecisionStep> undo_, redo_;
     int enteredSuppliers_ = 0;
     int lastSupplierCol_ = 0;
