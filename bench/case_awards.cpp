@@ -20,7 +20,7 @@ void fillYear(BenchEnv& env) {
     const qint64 items =
         std::max<qint64>(1, qint64(numericValue(db.query("select count(*) from STK").value(0))));
     DbTransaction tx(db);
-    if (env.ctx.isPg()) {
+    if (env.ctx.dialect.pg()) {
         db.execute(
             QString("insert into SUPP_PO_LOG ( LogTime , UserID , PODateB , PODateE , DeptNo , STKNo , "
                     "OldSuppNo , OldPrice , NewSuppNo , NewPrice , How , Reason ) "
@@ -50,7 +50,7 @@ void fillYear(BenchEnv& env) {
                 .arg(items));
     }
     tx.commit();
-    if (env.ctx.isPg()) db.execute("analyze SUPP_PO_LOG");
+    if (env.ctx.dialect.pg()) db.execute("analyze SUPP_PO_LOG");
 }
 }  // namespace
 

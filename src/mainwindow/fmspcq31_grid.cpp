@@ -371,8 +371,7 @@ void fmSPCQ31::checkOtherBuyers() {
 
 void fmSPCQ31::watchOtherBuyers() {
     GridParts& p = *grid_;
-    if (p.watch || !g_.gvConn || !g_.conn().isPostgres() || g_.conn().driverName() != QLatin1String("QPSQL"))
-        return;
+    if (p.watch || !g_.gvConn || !g_.dialect.notifications) return;
     try {
         auto watch = std::make_unique<DbConnection>();
         watch->open(g_.conn().connectionString());
