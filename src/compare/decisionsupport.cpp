@@ -192,7 +192,7 @@ void DecisionSupport::refresh(const Comparison& cmp) {
         if (!pick) continue;
         row.chosenCol = pick->col;
         const double v = pick->value;
-        if (v > row.low) ++summary_.notLowest;
+        if (!isLowestPrice(v, row.low)) ++summary_.notLowest;
         if (row.mean > 0) {
             ofMeanSum += v / row.mean * 100;
             ++summary_.ofMeanCount;
@@ -209,7 +209,7 @@ void DecisionSupport::refresh(const Comparison& cmp) {
 bool DecisionSupport::lowest(int row, int col) const {
     const Row* r = rowAt(row);
     const Cell* c = cell(row, col);
-    return r && c && !c->blank && r->priced && c->value == r->low;
+    return r && c && !c->blank && r->priced && isLowestPrice(c->value, r->low);
 }
 
 bool DecisionSupport::chosen(int row, int col) const {
@@ -266,7 +266,7 @@ std::vector<int> DecisionSupport::notLowestRows() const {
         const Row& row = rows_[size_t(r - 1)];
         if (row.chosenCol == 0) continue;
         const Cell* c = cell(r, row.chosenCol);
-        if (c && c->value > row.low) out.push_back(r);
+        if (c && !isLowestPrice(c->value, row.low)) out.push_back(r);
     }
     return out;
 }
@@ -282,7 +282,7 @@ DecisionLine DecisionSupport::line(const Comparison& cmp, int r, bool texts) con
         l.unit = cmp.text(r, Comparison::ColUnit);
         l.chosenSupp = cmp.head(row.chosenCol);
         l.chosenPrice = cmp.text(r, row.chosenCol);
-        l.lowestSupp = c->value == row.low ? l.chosenSupp : cmp.head(row.lowCol);
+        l.lowestSupp = isLowestPrice(c->value, row.low) ? l.chosenSupp : cmp.head(row.lowCol);
     }
     l.chosen = c->value;
     l.lowest = row.low;
