@@ -568,7 +568,10 @@ TEST_P(DecisionWindow, AnotherBuyersSaveIsMarkedAndItsReloadOffered) {
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == "照畫面列印") b->click();
         } else if (auto* frm = qobject_cast<frmPrintSign*>(m)) {
-            for (int r = 0; r < frm->fgList().rows(); ++r) rows << frm->fgList().row(r).value(0);
+            if (frm->report()) {
+                const RowBuffer list = csvRows(*frm->report());
+                for (int r = 0; r < list.rows(); ++r) rows << list.row(r).value(0);
+            }
             frm->reject();
         }
     });
