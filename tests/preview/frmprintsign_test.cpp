@@ -212,9 +212,9 @@ TEST_F(PreviewTest, PrintingToPdfCarriesBodyAndFrame) {
 
 // Alt+P opens the print dialog with the pages to print in it; cancelled, nothing is printed.
 TEST_F(PreviewTest, AltPAsksForThePrinterAndThePages) {
+    Report report;
     TestPreview frm(ctx);
-    frm.fvHeader = "廠商決價表";
-    writeSampleReport(frm, 110);
+    writeSampleReport(frm, report, ctx, 110, Orientation::Portrait, "廠商決價表");
     frm.show();
     QApplication::setActiveWindow(&frm);
     const QString pdf = dir.filePath("alt-p.pdf");
@@ -229,7 +229,7 @@ TEST_F(PreviewTest, AltPAsksForThePrinterAndThePages) {
     QTest::keyClick(&frm, Qt::Key_P, Qt::AltModifier);
     EXPECT_EQ(frm.printDialogs, 1);
     EXPECT_EQ(offeredFrom, 1);
-    EXPECT_EQ(offeredTo, frm.vsp().pageCount());
+    EXPECT_EQ(offeredTo, frm.document().pageCount());
     EXPECT_FALSE(QFile::exists(pdf));
     // Pages 2 to 2 chosen: one page printed.
     frm.onPrintDialog = [](QPrinter&, int& from, int& to) {
