@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -47,4 +48,13 @@ void SmallDisk::fill(qint64 leftBytes) {
         if (left <= 0 || f.write(block.data(), qint64(std::min<qint64>(left, qint64(block.size())))) <= 0)
             break;
     }
+}
+
+QStringList entries(const QString& dir) {
+    return sorted(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A folder on a file system of its own, a tmpfs of a few kilobytes, to see what the program does on a
@@ -33,3 +34,7 @@ class SmallDisk {
             GTEST_SKIP() << (disk).why().toStdString();                                \
         }                                                                              \
     } while (0)
+
+// Every entry of the folder, hidden ones too (a temporary file left behind shows here), in order.
+QStringList entries(const QString& dir);
+QStringList sorted(QStringList l);

@@ -30,19 +30,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// Every entry of the folder, hidden ones too (a temporary file left behind shows here), in order.
-QStringList entries(const QString& dir) {
-    QStringList e =
-        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    e.sort();
-    return e;
-}
-
-QStringList sorted(QStringList l) {
-    l.sort();
-    return l;
-}
-
 QString failureOf(const std::function<void()>& f) {
     try {
         f();

@@ -47,19 +47,6 @@ TEST(ReportValueTest, PreviewSavesTheReportAsTheChosenFileType) {
 }
 
 namespace {
-// Every entry of the folder, hidden ones too (a temporary file left behind shows here), in order.
-QStringList entries(const QString& dir) {
-    QStringList e =
-        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    e.sort();
-    return e;
-}
-
-QStringList sorted(QStringList l) {
-    l.sort();
-    return l;
-}
-
 // The texts of the boxes shown while it lives.
 struct SaveBoxes {
     QStringList texts;

@@ -15,21 +15,6 @@
 #include "smalldisk.h"
 #include "typedreport.h"
 
-namespace {
-// Every entry of the folder, hidden ones too (a temporary file left behind shows here), in order.
-QStringList entries(const QString& dir) {
-    QStringList e =
-        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    e.sort();
-    return e;
-}
-
-QStringList sorted(QStringList l) {
-    l.sort();
-    return l;
-}
-}  // namespace
-
 TEST(ReportValueTest, CsvTakesTheLinesMeantForItTheTitlesAndTheRowsAtTheReportsWidth) {
     Report r;
     writeTypedReport(r);

@@ -69,19 +69,6 @@ ReportRun runTool(const QStringList& args, const QString& outFile = QString()) {
             QString::fromUtf8(p.readAllStandardError()), p.readAllStandardOutput()};
 }
 
-// Every entry of the folder, hidden ones too (a temporary file left behind shows here), in order.
-QStringList entries(const QString& dir) {
-    QStringList e =
-        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    e.sort();
-    return e;
-}
-
-QStringList sorted(QStringList l) {
-    l.sort();
-    return l;
-}
-
 mode_t typeOf(const QString& path) {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
