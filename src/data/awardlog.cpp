@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "data/awardaudit.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
 
@@ -133,8 +134,12 @@ std::vector<QString> appendSql(const DataContext& ctx, const Scope& scope,
         "INSERT INTO SUPP_PO_LOG ( LogTime , UserID , PODateB , PODateE , DeptNo , STKNo , OldSuppNo , "
         "OldPrice , NewSuppNo , NewPrice , How , Reason , Note ) VALUES ";
     // What every record of the transaction shares.
-    const QString common = ctx.gvDBNow + " , " + textOrNull(ctx, scope.userId, 20) + " , " +
-                           QuotDate(ctx, scope.dateB) + " , " + QuotDate(ctx, scope.dateE) + " , ";
+    // Without a user id of the program's, the login: the database's (PostgreSQL) or the system's.
+    const QString user = !scope.userId.isEmpty() ? QuotStr(ctx, scope.userId.left(20))
+                         : ctx.isPg()            ? QStringLiteral("left ( session_user , 20 )")
+                                                 : QuotStr(ctx, awardaudit::osLogin().left(20));
+    const QString common = ctx.gvDBNow + " , " + user + " , " + QuotDate(ctx, scope.dateB) + " , " +
+                           QuotDate(ctx, scope.dateE) + " , ";
     if (ctx.isPg()) return appendPgSql(ctx, common, changes);
     QStringList rows;
     const auto flush = [&] {
@@ -156,6 +161,10 @@ std::vector<QString> appendSql(const DataContext& ctx, const Scope& scope,
 
 void append(const DataContext& ctx, DbConnection& db, const Scope& scope,
             const std::vector<Change>& changes) {
+    if (awardaudit::guarded(db)) {
+        awardaudit::hand(ctx, db, scope, changes);
+        return;
+    }
     for (const QString& sql : appendSql(ctx, scope, changes)) db.execute(sql);
 }
 
