@@ -17,9 +17,15 @@ using awardlog::Winner;
 
 const QChar kSep(0x1f);
 
-// A time or a period as the hash and the keys read it.
+// A time or a period as the hash and the keys read it. Texts already in that form (as both databases
+// give them) are taken as they are: a year of records has millions of them.
 QString canonTime(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return {};
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s.size() == 19 && s[4] == '/' && s[7] == '/' && s[10] == ' ' && s[13] == ':' && s[16] == ':')
+            return s;
+    }
     const QDateTime t = readDate(v);
     return t.isValid() ? t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : fieldText(v);
 }
