@@ -88,8 +88,8 @@ SPC_BENCH_CASE("report-g") {
     frm.view(report);
     const ReportOutcome r = reports::print("G", env.ctx, c, GridSnapshot{}, report);
     const double seconds = t.seconds();
-    std::fprintf(stderr, "report-g: built=%d, %d page(s), %d buffer row(s), processor time %.3f s\n",
-                 int(r.built), frm.vsp().pageCount(), frm.fgList().rows(), threadCpuSeconds() - cpu0);
+    std::fprintf(stderr, "report-g: built=%d, %d page(s), processor time %.3f s\n", int(r.built),
+                 frm.document().pageCount(), threadCpuSeconds() - cpu0);
     return seconds;
 }
 

@@ -34,8 +34,7 @@ double timeReport(BenchEnv& env, const char* name, const QString& letter, const 
     frm.view(report);
     const ReportOutcome r = reports::print(letter, env.ctx, c, GridSnapshot{}, report);
     const double seconds = t.seconds();
-    std::fprintf(stderr, "%s: built=%d, %d page(s), %d buffer row(s)\n", name, int(r.built),
-                 frm.vsp().pageCount(), frm.fgList().rows());
+    std::fprintf(stderr, "%s: built=%d, %d page(s)\n", name, int(r.built), frm.document().pageCount());
     return seconds;
 }
 
@@ -95,9 +94,9 @@ SPC_BENCH_CASE("report-f-first-page") {
         frmPrintSign* p = shownPreview();
         if (!p) return;
         if (first < 0) first = t.seconds();
-        if (!p->vsp().ended()) return;
+        if (!p->document().ended()) return;
         poll.stop();
-        pages = p->vsp().pageCount();
+        pages = p->document().pageCount();
         for (int page : {pages, 1, pages / 2, pages - 1, 2, pages / 3}) {
             BenchTimer turn;
             p->showPage(page);

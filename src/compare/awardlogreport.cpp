@@ -65,6 +65,7 @@ ReportOutcome printAwardLog(DataContext& ctx, const CriteriaValue& c, Report& r)
     r.setFontSize(9);
     ReportTable t;
     t.titleShade = QColor(255, 255, 0);
+    t.repeatColumns = 4;  // when, who, department and item
     double total = 0;
     for (const Column& col : kColumns) total += col.width;
     const double usable = r.usableWidth();

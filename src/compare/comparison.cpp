@@ -1,12 +1,13 @@
 #include "compare/comparison.h"
 
+#include "compare/quotationrule.h"
+#include "compare/saveplan.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <optional>
-
-#include <QMap>
 
 #include "data/awardreasons.h"
 #include "data/besideread.h"
@@ -87,7 +88,7 @@ QString Comparison::text(int row, int col) const {
         default:
             break;
     }
-    if (col == winnerCol_ && winnerCol_ > 0) return it.winner;
+    if (col == winnerCol_ && winnerCol_ > 0) return winnerText(row);
     const Cell* c = cell(row, col);
     return c ? quotes_[c->quote].price : QString();
 }
@@ -108,8 +109,8 @@ void Comparison::placePrice(int row, int col, int quote) {
         // By flag and row number, not by arrival: a server whose collation keeps case variants of a
         // code apart sends one cell's quotations in two runs.
         const Quotation &q = quotes_[quote], &shown = quotes_[it->quote];
-        const bool decided = q.bestBuyStored == kY, shownDecided = shown.bestBuyStored == kY;
-        if (decided != shownDecided ? !decided : q.rno < shown.rno) return;
+        if (quotationrule::countsOver(shown.bestBuyStored == kY, shown.rno, q.bestBuyStored == kY, q.rno))
+            return;
         it->quote = quote;
     }
     // The automatic decision reads the cell's text as a number; read it once here.
@@ -130,6 +131,13 @@ void Comparison::pulse(qint64 done, qint64 total) {
 
 void Comparison::say(const QString& msg) const {
     if (status_) status_(msg);
+}
+
+void Comparison::announce(std::vector<int> rows) const {
+    if (!decisionsChanged_ || rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    decisionsChanged_(rows);
 }
 
 void Comparison::noteFailure(const QString& proc, std::exception_ptr e) {
@@ -523,7 +531,6 @@ void Comparison::fill() {
         std::vector<int> next(rowStart_.begin(), rowStart_.end() - 1);
         for (int i = 0; i < nq; ++i) rowQuotes_[size_t(next[size_t(quotes_[i].row)]++)] = i;
         for (int i = int(outside_.size()) - 1; i >= 0; --i) items_[outside_[size_t(i)].row - 1].outside = i;
-        for (int row = 1; row <= nRows; ++row) items_[row - 1].winner = winnerText(row);
         built_ = nq > 0;
     } catch (...) {
         noteFailure("DataFill");
@@ -550,6 +557,10 @@ int Comparison::chosenCol(int row) const {
     return 0;
 }
 
+bool Comparison::decided(int row) const {
+    return chosenCol(row) > 0 || winnerOutside(row);
+}
+
 QString Comparison::winnerText(int row) const {
     const int col = chosenCol(row);
     if (col > 0) return head(col);
@@ -574,12 +585,10 @@ void Comparison::setBestBuy(int row, int chosenCol) {
 
 bool Comparison::chooseColumn(int col, const std::function<bool(int row)>& selected) {
     if (col < FirstSuppCol || col > lastSupplierCol_) return false;
-    const QString name = head(col);
     std::vector<RowDecision> before;
     for (int row = 1; row < rows(); ++row) {
         if (!selected(row) || rowNumber(row, col) <= 0) continue;
         before.push_back(decisionOf(row));
-        items_[row - 1].winner = name;
         items_[row - 1].how = awardlog::How::Hand;
         setBestBuy(row, col);
     }
@@ -605,11 +614,10 @@ void Comparison::autoSelect(bool keepDecided) {
     std::vector<RowDecision> before;
     for (int row = 1; row < rows(); ++row) {
         Item& it = items_[row - 1];
-        if (it.hidden || (keepDecided && !it.winner.isEmpty())) continue;
+        if (it.hidden || (keepDecided && decided(row))) continue;
         const int bestCol = lowestCol(row);
         if (bestCol == 0) continue;
         before.push_back(decisionOf(row));
-        it.winner = head(bestCol);
         it.how = awardlog::How::Auto;
         setBestBuy(row, bestCol);
     }
@@ -620,7 +628,7 @@ int Comparison::decisionsAutoWouldReplace() const {
     int n = 0;
     for (int row = 1; row < rows(); ++row) {
         const Item& it = items_[row - 1];
-        if (it.hidden || it.winner.isEmpty()) continue;
+        if (it.hidden || !decided(row)) continue;
         const int bestCol = lowestCol(row);
         if (bestCol != 0 && bestCol != chosenCol(row)) ++n;
     }
@@ -634,7 +642,6 @@ void Comparison::clearRows(const std::function<bool(int row)>& selected) {
         Item& it = items_[row - 1];
         if (!selected(row) || it.hidden) continue;
         before.push_back(decisionOf(row));
-        it.winner.clear();
         it.how = awardlog::How::Clear;
         setBestBuy(row, 0);
     }
@@ -661,15 +668,18 @@ int Comparison::changedQuotations() const {
 }
 
 void Comparison::discardDecisions() {
+    std::vector<int> changed;
+    for (int row = 1; row < rows(); ++row)
+        if (rowChanged(row) || !items_[row - 1].reason.isEmpty()) changed.push_back(row);
     for (Quotation& q : quotes_) q.bestBuyEdit = q.bestBuyStored;
     for (int row = 1; row < rows(); ++row) {
         Item& it = items_[row - 1];
         it.outsideCleared = false;
-        it.winner = winnerText(row);
         it.reason.clear();
         it.note.clear();
     }
     forgetHistory();
+    announce(std::move(changed));
 }
 
 // ---- undo ----
@@ -681,7 +691,6 @@ Comparison::RowDecision Comparison::decisionOf(int row) const {
     d.edits.reserve(size_t(to - from));
     for (const int* i = from; i != to; ++i) d.edits.push_back(quotes_[*i].bestBuyEdit);
     const Item& it = items_[row - 1];
-    d.winner = it.winner;
     // Only a winner outside the grid gives the mark a meaning.
     d.outsideCleared = it.outsideCleared && it.outside >= 0;
     d.how = it.how;
@@ -694,7 +703,6 @@ void Comparison::restore(const RowDecision& d) {
     size_t k = 0;
     for (const int* i = from; i != to && k < d.edits.size(); ++i, ++k) quotes_[*i].bestBuyEdit = d.edits[k];
     Item& it = items_[d.row - 1];
-    it.winner = d.winner;
     it.outsideCleared = d.outsideCleared;
     it.how = d.how;
 }
@@ -708,8 +716,11 @@ void Comparison::record(std::vector<RowDecision>&& before) {
         step.after.push_back(std::move(a));
     }
     if (step.before.empty()) return;
+    std::vector<int> changed;
+    for (const RowDecision& d : step.after) changed.push_back(d.row);
     undo_.push_back(std::move(step));
     redo_.clear();
+    announce(std::move(changed));
 }
 
 int Comparison::replay(std::vector<DecisionStep>& from, std::vector<DecisionStep>& to, bool back) {
@@ -717,11 +728,14 @@ int Comparison::replay(std::vector<DecisionStep>& from, std::vector<DecisionStep
     DecisionStep step = std::move(from.back());
     from.pop_back();
     int first = 0;
+    std::vector<int> changed;
     for (const RowDecision& d : back ? step.before : step.after) {
         restore(d);
         if (first == 0 || d.row < first) first = d.row;
+        changed.push_back(d.row);
     }
     to.push_back(std::move(step));
+    announce(std::move(changed));
     return first;
 }
 
@@ -804,9 +818,21 @@ std::vector<int> Comparison::rowsNeedingReason(bool withoutReason) const {
 }
 
 void Comparison::setReason(int row, const QString& reason, const QString& note) {
-    if (row < 1 || row > int(items_.size())) return;
-    items_[row - 1].reason = reason.trimmed();
-    items_[row - 1].note = note.trimmed();
+    setReasons({{row, reason, note}});
+}
+
+void Comparison::setReasons(const std::vector<RowReason>& reasons) {
+    std::vector<int> changed;
+    for (const RowReason& r : reasons) {
+        if (r.row < 1 || r.row > int(items_.size())) continue;
+        Item& it = items_[r.row - 1];
+        const QString reason = r.reason.trimmed(), note = r.note.trimmed();
+        if (reason == it.reason && note == it.note) continue;
+        it.reason = reason;
+        it.note = note;
+        changed.push_back(r.row);
+    }
+    announce(std::move(changed));
 }
 
 QString Comparison::reason(int row) const {
@@ -831,12 +857,36 @@ ReasonMissing::ReasonMissing(int items)
     : AppError(kNumber, QStringLiteral("有 %1 項非最低價決標未填原因,請填寫決標原因後再存檔").arg(items)),
       items_(items) {}
 
-namespace {
-awardlog::Winner winnerOf(const DecisionRow* d) {
-    if (!d) return {};
-    return {d->suppNo, d->price.isNull() ? QVariant() : QVariant(numericValue(d->price))};
+std::vector<saveplan::Row> Comparison::planRows(const std::vector<int>& changedRows) const {
+    const bool byRow = !criteria_.deptNo.isEmpty();
+    std::vector<saveplan::Row> out;
+    out.reserve(changedRows.size());
+    for (int row : changedRows) {
+        const Item& it = items_[row - 1];
+        saveplan::Row r;
+        r.row = row;
+        r.stkNo = it.code;
+        const auto [from, to] = quotesOf(row);
+        for (const int* i = from; i != to; ++i)
+            r.known.emplace_back(qint64(quotes_[*i].rno), quotes_[*i].bestBuyStored);
+        // outside_ is in row order.
+        for (auto w = std::lower_bound(outside_.begin(), outside_.end(), row,
+                                       [](const OutsideWinner&o, int v) { return o.row < v; });
+             w != outside_.end() && w->row == row; ++w)
+            r.outsideKnown.push_back(w->rno);
+        if (const int col = chosenCol(row); col > 0) {
+            if (byRow)
+                r.chosenRno = qint64(rowNumber(row, col));
+            else
+                r.chosenSupp = suppNoOf(quotes_[size_t(cell(row, col)->quote)]);
+        }
+        r.how = it.how;
+        r.reason = it.reason;
+        r.note = it.note;
+        out.push_back(std::move(r));
+    }
+    return out;
 }
-}  // namespace
 
 Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting& waiting) {
     SaveResult result;
@@ -850,23 +900,9 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
     if (const std::vector<int> missing = rowsNeedingReason(true);
         !missing.empty() && awardreasons::required(ctx_))
         throw ReasonMissing(int(missing.size()));
-    const bool byRow = !criteria_.deptNo.isEmpty();
-
-    // What this grid believes the database holds for the quotations of those items: its own
-    // quotations as read, and the winners outside it. Any other row that holds "Y" was decided by
-    // someone else since the build.
-    std::vector<char> isChanged(items_.size() + 1, 0);
-    QHash<qint64, int> gridRow;  // row number -> quotes_ index
+    const std::vector<saveplan::Row> planned = planRows(changedRows);
     QStringList codes;
-    for (int row : changedRows) {
-        isChanged[size_t(row)] = 1;
-        codes << items_[row - 1].code;
-        const auto [from, to] = quotesOf(row);
-        for (const int* i = from; i != to; ++i) gridRow.insert(qint64(quotes_[*i].rno), *i);
-    }
-    QSet<qint64> outsideKnown;
-    for (const OutsideWinner& w : outside_)
-        if (isChanged[size_t(w.row)]) outsideKnown.insert(w.rno);
+    for (const saveplan::Row& r : planned) codes << r.stkNo;
     // Many items: one read of the period is cheaper than lists of codes.
     constexpr qsizetype kCodesPerRead = 500, kReadWholePeriod = 2000;
     if (codes.size() > kReadWholePeriod) codes.clear();
@@ -886,89 +922,20 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         for (qsizetype from = 0; from < codes.size(); from += kCodesPerRead)
             readSome(codes.mid(from, kCodesPerRead));
 
-        // The rows of each changed item, and the check that they stand as this grid read them.
-        std::vector<std::vector<const DecisionRow*>> ofRow(items_.size() + 1);
-        QSet<int> moved;
-        QSet<qint64> seen;
-        for (const DecisionRow& d : found) {
-            const int row = itemRow_.value(codecase::key(ctx_, d.stkNo), 0);
-            if (row == 0 || !isChanged[size_t(row)]) continue;
-            ofRow[size_t(row)].push_back(&d);
-            seen.insert(d.rno);
-            const auto g = gridRow.constFind(d.rno);
-            if (g != gridRow.constEnd()) {
-                if (d.flag != quotes_[*g].bestBuyStored) moved.insert(row);
-            } else if (outsideKnown.contains(d.rno) ? d.flag != kY : d.flag == kY) {
-                moved.insert(row);
-            }
-        }
-        for (auto g = gridRow.constBegin(); g != gridRow.constEnd(); ++g)
-            if (!seen.contains(g.key())) moved.insert(quotes_[*g].row);
-        for (const OutsideWinner& w : outside_)
-            if (isChanged[size_t(w.row)] && !seen.contains(w.rno)) moved.insert(w.row);
-        if (!moved.isEmpty()) {
-            std::vector<int> rows(moved.begin(), moved.end());
-            std::sort(rows.begin(), rows.end());
-            throw SaveConflict(std::move(rows));
-        }
-
-        // One winner per item and department: the chosen quotation, or without a department the
-        // chosen supplier's quotation that counts in each department; every other flag is taken off.
-        std::vector<quotationsql::FlagByRNo> writes;
-        std::vector<awardlog::Change> changes;
-        after.clear();
-        int items = 0;
-        for (int row : changedRows) {
-            const int col = chosenCol(row);
-            QSet<qint64> winners;
-            if (col > 0 && byRow) {
-                winners.insert(qint64(rowNumber(row, col)));
-            } else if (col > 0) {
-                const QString supp = codecase::key(ctx_, suppNoOf(quotes_[size_t(cell(row, col)->quote)]));
-                QHash<QString, const DecisionRow*> best;  // department key -> its quotation that counts
-                for (const DecisionRow* d : ofRow[size_t(row)]) {
-                    if (codecase::key(ctx_, d->suppNo) != supp) continue;
-                    const DecisionRow*& b = best[codecase::key(ctx_, d->deptNo)];
-                    const bool dy = d->flag == kY;
-                    if (!b || (dy != (b->flag == kY) ? dy : d->rno > b->rno)) b = d;
-                }
-                for (const DecisionRow* d : best) winners.insert(d->rno);
-            }
-            if (!winners.isEmpty()) ++items;
-            // Per department: the winner that counted (the latest "Y") and the new one.
-            QMap<QString, std::pair<const DecisionRow*, const DecisionRow*>> byDept;
-            for (const DecisionRow* d : ofRow[size_t(row)]) {
-                const QString flag = winners.contains(d->rno) ? kY : QString();
-                after.insert(d->rno, flag);
-                if (flag != d->flag) writes.push_back({double(d->rno), flag});
-                if (d->flag != kY && flag != kY) continue;
-                auto& [was, now] = byDept[codecase::key(ctx_, d->deptNo)];
-                if (d->flag == kY && (!was || d->rno > was->rno)) was = d;
-                if (flag == kY) now = d;
-            }
-            const Item& it = items_[row - 1];
-            for (const auto& [was, now] : byDept) {
-                const awardlog::Winner before = winnerOf(was), afterWinner = winnerOf(now);
-                if (awardlog::sameAward(ctx_, before, afterWinner)) continue;
-                const DecisionRow* d = now ? now : was;
-                const bool withReason = now && !it.reason.isEmpty();
-                changes.push_back({d->deptNo, d->stkNo, before, afterWinner, loggedAs_.value_or(it.how),
-                                   withReason ? it.reason : QString(), withReason ? it.note : QString()});
-            }
-        }
-        std::sort(
-            writes.begin(), writes.end(),
-            [](const quotationsql::FlagByRNo& a, const quotationsql::FlagByRNo& b) { return a.rno < b.rno; });
-        const qint64 total = qint64(writes.size());
-        decisionwrites::writeFlags(db, writes, [&](qint64 done) {
+        saveplan::Plan plan = saveplan::plan(ctx_, planned, found, loggedAs_);
+        if (!plan.conflicts.empty()) throw SaveConflict(std::move(plan.conflicts));
+        const qint64 total = qint64(plan.writes.size());
+        decisionwrites::writeFlags(db, plan.writes, [&](qint64 done) {
             if (progress_) progress_(done, total);
         });
         if (logAwards_) {
-            awardlog::append(ctx_, db, {user_, criteria_.storedB(), criteria_.storedE()}, changes);
-            if (!changes.empty()) awardlog::notifyChange(ctx_, db, criteria_.storedB(), criteria_.storedE());
+            awardlog::append(ctx_, db, {user_, criteria_.storedB(), criteria_.storedE()}, plan.changes);
+            if (!plan.changes.empty())
+                awardlog::notifyChange(ctx_, db, criteria_.storedB(), criteria_.storedE());
         }
         locking::commit(ctx_, tx, waiting);
-        result = {items, int(writes.size()), logAwards_ ? int(changes.size()) : 0};
+        after = std::move(plan.after);
+        result = {plan.items, int(plan.writes.size()), logAwards_ ? int(plan.changes.size()) : 0};
     };
     try {
         attempt();
@@ -988,11 +955,11 @@ Comparison::SaveResult Comparison::save(DbConnection& db, const locking::Waiting
         Item& it = items_[row - 1];
         it.outside = -1;
         it.outsideCleared = false;
-        it.winner = winnerText(row);
         it.reason.clear();
         it.note.clear();
     }
     forgetHistory();
+    announce(std::move(changedRows));
     return result;
 }
 
@@ -1070,9 +1037,9 @@ bool Comparison::reloadRows(DbConnection& db, const std::vector<int>& rows) {
                      [](const OutsideWinner& a, const OutsideWinner& b) { return a.row < b.row; });
     for (Item& it : items_) it.outside = -1;
     for (int i = int(outside_.size()) - 1; i >= 0; --i) items_[outside_[size_t(i)].row - 1].outside = i;
-    for (int row : valid) items_[row - 1].winner = winnerText(row);
     // The steps before it would put back decisions made over another state.
     forgetHistory();
+    announce(std::move(valid));
     return true;
 }
 
@@ -1093,6 +1060,7 @@ QString Comparison::markChangedElsewhere(DbConnection& db) {
         if (!users.contains(who)) users << who;
     }
     if (rows.isEmpty()) return {};
+    announce({rows.begin(), rows.end()});
     return QStringLiteral("%1 已變更 %2 項決標資料").arg(users.join(QStringLiteral("、"))).arg(rows.size());
 }
 

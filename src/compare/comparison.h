@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "compare/saveplan.h"
 #include "data/awardlog.h"
 #include "data/context.h"
 #include "data/criteriavalue.h"
@@ -95,6 +96,11 @@ class Comparison {
 
     void setProgress(Progress p) { progress_ = std::move(p); }
     void setStatus(Status s) { status_ = std::move(s); }
+    // Told, after each change the buyer or another buyer makes to the decisions (the chosen cells,
+    // the winners, the reasons, the marks of other buyers' changes), of the grid rows it changed, in
+    // grid order. A build is no such change: it lays out a new grid.
+    using DecisionsChanged = std::function<void(const std::vector<int>& rows)>;
+    void setDecisionsListener(DecisionsChanged f) { decisionsChanged_ = std::move(f); }
 
     // ---- the grid as shown ----
     int rows() const { return int(items_.size()) + 1; }
@@ -195,6 +201,12 @@ class Comparison {
     std::vector<int> rowsNeedingReason(bool withoutReason = false) const;
     // The reason (a text of the site's list) and the free note the log keeps with a row's next save.
     void setReason(int row, const QString& reason, const QString& note = QString());
+    // Several at once, one change to the listener.
+    struct RowReason {
+        int row;
+        QString reason, note;
+    };
+    void setReasons(const std::vector<RowReason>& reasons);
     QString reason(int row) const;
     QString note(int row) const;
 
@@ -276,7 +288,6 @@ class Comparison {
   private:
     struct Item {
         QString code, name, unit, spec;
-        QString winner;
         std::vector<Cell> cells;      // ordered by column
         bool hidden = false;          // no quotation placed in the row
         int outside = -1;             // the first of the row's winners outside the grid (outside_), or -1
@@ -310,18 +321,18 @@ class Comparison {
         return {rowQuotes_.data() + rowStart_[size_t(row)], rowQuotes_.data() + rowStart_[size_t(row) + 1]};
     }
     bool rowChanged(int row) const;
+    // The changed rows as the save plans them.
+    std::vector<saveplan::Row> planRows(const std::vector<int>& changedRows) const;
     // The decision of one row as an undo step keeps it.
     struct RowDecision {
         int row = 0;
         std::vector<QString> edits;  // bestBuyEdit of the row's quotations, in quotesOf order
-        QString winner;
         bool outsideCleared = false;
         // How the row's decision was made: the log of the next save says it. A step that changes only
         // this changes nothing the buyer sees, so it is no step of its own.
         awardlog::How how = awardlog::How::Hand;
         bool sameDecision(const RowDecision& o) const {
-            return row == o.row && edits == o.edits && winner == o.winner &&
-                   outsideCleared == o.outsideCleared;
+            return row == o.row && edits == o.edits && outsideCleared == o.outsideCleared;
         }
     };
     struct DecisionStep {
@@ -333,8 +344,11 @@ class Comparison {
     void record(std::vector<RowDecision>&& before);
     int replay(std::vector<DecisionStep>& from, std::vector<DecisionStep>& to, bool back);
     void forgetHistory();
-    // The winner cell's text as the decision stands.
+    // The winner cell's text as the decision stands: the chosen column's head, or the winner outside
+    // the grid with outsideMark; derived, never kept.
     QString winnerText(int row) const;
+    // The row has a winner, in the grid or outside it.
+    bool decided(int row) const;
     void readOutsideWinners(const CriteriaValue& c);
     void forgetSuppliers();
     void pulse(qint64 done, qint64 total = 0);
@@ -354,10 +368,14 @@ class Comparison {
     // Item fields for the codes of the new rows, read with one query per batch of codes.
     void fillItemFields(std::vector<int>& rowsToFill);
 
+    // Tells the listener of `rows` (any order, repeats allowed).
+    void announce(std::vector<int> rows) const;
+
     DataContext& ctx_;
     CriteriaValue criteria_;
     Progress progress_;
     Status status_;
+    DecisionsChanged decisionsChanged_;
 
     BigArray<Item> items_;
     QHash<QString, int> itemRow_;  // item code key -> grid row

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "compare/comparison.h"
+#include "compare/quotationrule.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/locking.h"
@@ -51,6 +52,7 @@ void DecisionSupport::clear() {
     cells_.shrink_to_fit();
     prevB_ = prevE_ = QDate();
     summary_ = {};
+    cmp_ = nullptr;
 }
 
 const DecisionSupport::Row* DecisionSupport::rowAt(int row) const {
@@ -89,6 +91,7 @@ void DecisionSupport::load(const Comparison& cmp) {
 
 void DecisionSupport::load(const Comparison& cmp, const PreviousPrices& prev) {
     clear();
+    cmp_ = &cmp;
     const int nRows = std::max(cmp.rows() - 1, 0);
     const int lastSupp = cmp.lastSupplierCol();
     rows_.assign(size_t(nRows), Row{});
@@ -140,8 +143,8 @@ void DecisionSupport::applyPrevious(const Comparison& cmp, const PreviousPrices&
     QString lastSupp;
     int lastCol = 0;
 
-    // Of several quotations of one supplier and item the one that counts (quotationOrder): a decided
-    // one over an undecided one, then the greater row number. Ranks are kept beside the prices.
+    // Of several quotations of one supplier and item the one that counts (quotationrule). Ranks are
+    // kept beside the prices.
     for (const EarlierQuotation& q : prev.rows) {
         const int row = cmp.rowOfCode(q.stkNo);
         if (row < 1 || row > int(rows_.size())) continue;
@@ -162,7 +165,7 @@ void DecisionSupport::applyPrevious(const Comparison& cmp, const PreviousPrices&
         Cell* cellp = cell(row, lastCol);
         if (!cellp) continue;
         if (!std::isnan(cellp->earlier) &&
-            (q.decided != cellp->earlierDecided ? !q.decided : !(cellp->earlierRno < q.rno)))
+            !quotationrule::countsOver(q.decided, q.rno, cellp->earlierDecided, cellp->earlierRno))
             continue;
         cellp->earlier = q.price;
         cellp->earlierDecided = q.decided;
@@ -177,21 +180,14 @@ void DecisionSupport::refresh(const Comparison& cmp) {
     double ofMeanSum = 0, changeSum = 0;
     for (int r = 1; r <= int(rows_.size()); ++r) {
         Row& row = rows_[size_t(r - 1)];
-        row.chosenCol = 0;
         if (row.hidden) continue;
         ++summary_.shown;
         const QString winner = wc > 0 && wc < cmp.cols() ? cmp.text(r, wc) : QString();
         if (winner.isEmpty()) continue;
         ++summary_.decided;
-        const int chosen = cmp.chosenCol(r);
-        const Cell* pick = nullptr;
-        for (int i = row.firstCell; i < row.firstCell + row.cellCount; ++i) {
-            const Cell& c = cells_[size_t(i)];
-            if (c.col == chosen && !c.blank) pick = &c;
-        }
-        if (!pick) continue;
-        row.chosenCol = pick->col;
-        const double v = pick->value;
+        const int chosen = chosenCol(r);
+        if (chosen == 0) continue;
+        const double v = cell(r, chosen)->value;
         if (v > row.low) ++summary_.notLowest;
         if (row.mean > 0) {
             ofMeanSum += v / row.mean * 100;
@@ -213,13 +209,17 @@ bool DecisionSupport::lowest(int row, int col) const {
 }
 
 bool DecisionSupport::chosen(int row, int col) const {
-    const Row* r = rowAt(row);
-    return r && r->chosenCol > 0 && r->chosenCol == col;
+    const int c = chosenCol(row);
+    return c > 0 && c == col;
 }
 
 int DecisionSupport::chosenCol(int row) const {
+    // The grid's decision, where it names a cell with a price.
     const Row* r = rowAt(row);
-    return r ? r->chosenCol : 0;
+    if (!r || r->hidden || !cmp_) return 0;
+    const int col = cmp_->chosenCol(row);
+    const Cell* c = col > 0 ? cell(row, col) : nullptr;
+    return c && !c->blank ? col : 0;
 }
 
 bool DecisionSupport::hasEarlier(int row, int col) const {
@@ -264,8 +264,9 @@ std::vector<int> DecisionSupport::notLowestRows() const {
     std::vector<int> out;
     for (int r = 1; r <= int(rows_.size()); ++r) {
         const Row& row = rows_[size_t(r - 1)];
-        if (row.chosenCol == 0) continue;
-        const Cell* c = cell(r, row.chosenCol);
+        const int chosen = chosenCol(r);
+        if (chosen == 0) continue;
+        const Cell* c = cell(r, chosen);
         if (c && c->value > row.low) out.push_back(r);
     }
     return out;
@@ -273,15 +274,16 @@ std::vector<int> DecisionSupport::notLowestRows() const {
 
 DecisionLine DecisionSupport::line(const Comparison& cmp, int r, bool texts) const {
     const Row& row = rows_[size_t(r - 1)];
-    const Cell* c = cell(r, row.chosenCol);
+    const int chosen = chosenCol(r);
+    const Cell* c = cell(r, chosen);
     DecisionLine l;
     l.row = r;
     if (texts) {
         l.code = cmp.text(r, Comparison::ColCode);
         l.name = cmp.text(r, Comparison::ColName);
         l.unit = cmp.text(r, Comparison::ColUnit);
-        l.chosenSupp = cmp.head(row.chosenCol);
-        l.chosenPrice = cmp.text(r, row.chosenCol);
+        l.chosenSupp = cmp.head(chosen);
+        l.chosenPrice = cmp.text(r, chosen);
         l.lowestSupp = c->value == row.low ? l.chosenSupp : cmp.head(row.lowCol);
     }
     l.chosen = c->value;
@@ -308,7 +310,7 @@ DecisionLine DecisionSupport::line(const Comparison& cmp, int r, bool texts) con
 std::vector<DecisionLine> DecisionSupport::lines(const Comparison& cmp) const {
     std::vector<DecisionLine> out;
     for (int r = 1; r <= int(rows_.size()); ++r)
-        if (rows_[size_t(r - 1)].chosenCol > 0) out.push_back(line(cmp, r));
+        if (chosenCol(r) > 0) out.push_back(line(cmp, r));
     return out;
 }
 

@@ -78,7 +78,7 @@ class DecisionSupport {
     // The same with the previous period's prices read beforehand for the grid's criteria.
     void load(const Comparison& cmp, const PreviousPrices& prev);
     void clear();
-    // After a decision: the chosen cell of each row and the summary.
+    // After a decision: the summary. The chosen cells are the grid's own, as they stand.
     void refresh(const Comparison& cmp);
 
     bool loaded() const { return loaded_; }
@@ -97,7 +97,7 @@ class DecisionSupport {
     QString earlierText(int row, int col) const;
 
     // Per grid row.
-    int chosenCol(int row) const;  // 0 when the row is not decided
+    int chosenCol(int row) const;  // the grid's decision; 0 when the row is not decided or its price missing
     bool hasPreviousDecided(int row) const;
     double previousDecided(int row) const;
 
@@ -126,7 +126,6 @@ class DecisionSupport {
         bool priced = false;
         double low = 0, high = 0, mean = 0;
         int lowCol = 0;  // leftmost lowest
-        int chosenCol = 0;
         double prevDecided = kNone;
         double prevDecidedRno = 0;
     };
@@ -136,6 +135,7 @@ class DecisionSupport {
     void applyPrevious(const Comparison& cmp, const PreviousPrices& prev);
 
     DataContext& ctx_;
+    const Comparison* cmp_ = nullptr;  // the grid loaded: the chosen cells are its decisions
     bool loaded_ = false;
     BigArray<Row> rows_;  // index = grid row - 1
     BigArray<Cell> cells_;

@@ -40,5 +40,8 @@ int ReasonSheet::missing() const {
 }
 
 void ReasonSheet::commit(Comparison& cmp) const {
-    for (const Line& l : lines_) cmp.setReason(l.row, l.reason, l.note);
+    std::vector<Comparison::RowReason> reasons;
+    reasons.reserve(lines_.size());
+    for (const Line& l : lines_) reasons.push_back({l.row, l.reason, l.note});
+    cmp.setReasons(reasons);
 }

@@ -40,6 +40,7 @@ ReportTable tableFor(double usable) {
     const double scale = total > usable && usable > 0 ? usable / total : 1.0;
     ReportTable t;
     t.titleShade = QColor(255, 255, 0);
+    t.repeatColumns = 2;  // 代號, 物料名稱
     for (const Column& c : kColumns) {
         const QString spec = QString::fromLatin1(c.spec);
         ReportColumn col;

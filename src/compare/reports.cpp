@@ -34,11 +34,14 @@ void beginDoc(Report& r, Orientation o, TextAlign align) {
     r.setAlignment(align);
 }
 
-// A table from column specs ("<900", ">1000~"), titles and what each column holds.
+// A table from column specs ("<900", ">1000~"), titles and what each column holds; its first
+// `repeat` columns say which row it is (on paper they repeat on the sheets of a table too wide).
 ReportTable tableOf(const QStringList& specs, const QStringList& titles,
-                    const std::function<CellKind(int)>& kind, std::optional<QColor> shade = std::nullopt) {
+                    const std::function<CellKind(int)>& kind, int repeat,
+                    std::optional<QColor> shade = std::nullopt) {
     ReportTable t;
     t.titleShade = shade;
+    t.repeatColumns = repeat;
     const std::vector<ColumnSpec> columns = parseTableFormat(specs.join('|') + ';', "|", ";");
     for (int c = 0; c < int(columns.size()); ++c)
         t.columns.push_back({titles.value(c), columns[size_t(c)], kind(c), QString()});
@@ -100,7 +103,8 @@ void writeMatrix(Report& r, const ReportMatrix& m, int landscapeAbove, const QSt
     r.addGap(100);
     r.setAlignment(TextAlign::Center);
     r.setFontSize(10);
-    r.addTable(tableOf(format, m.titles, numbersFrom(m.itemColumns)));
+    // The code and the name identify an item on every sheet.
+    r.addTable(tableOf(format, m.titles, numbersFrom(m.itemColumns), 2));
     for (const QStringList& row : m.rows) r.addRow(row);
     r.end();
 }
@@ -168,7 +172,7 @@ ReportOutcome printA(DataContext& ctx, const CriteriaValue& c, const GridSnapsho
     const int winner = c.includeWinner ? last : -1;
     r.addTable(tableOf(
         format, titles,
-        [winner](int col) { return col > 3 && col != winner ? CellKind::Number : CellKind::Text; },
+        [winner](int col) { return col > 3 && col != winner ? CellKind::Number : CellKind::Text; }, 2,
         QColor(255, 255, 0)));
     for (size_t row = 0; row < grid.rows.size(); ++row) {
         if (row < grid.rowHidden.size() && grid.rowHidden[row]) continue;
@@ -240,7 +244,7 @@ void fillWonBlocks(DataContext& ctx, const reportqueries::WonFilter& f, std::vec
 void writeWonBlocks(Report& r, const std::vector<WonBlock>& list) {
     const ReportTable table =
         tableOf({"<900", "<2500", "<800", "<3000", ">900"}, {"代號", "物料名稱", "單位", "規格", "單價"},
-                numbersFrom(4), QColor(255, 255, 0));
+                numbersFrom(4), 2, QColor(255, 255, 0));
     for (const WonBlock& s : list) {
         if (s.rows.empty()) continue;
         r.addGap(200);
@@ -489,10 +493,10 @@ ReportOutcome printLast(DataContext& ctx, const CriteriaValue& c, Report& r, con
     r.setFontSize(oneSupplier ? 10 : 9);
     if (oneSupplier)
         r.addTable(tableOf({"<1300", "<2800", "<2500", "<1200", ">1150"},
-                           {"產品代號", "品名", "規格", "單位", "單價"}, numbersFrom(4)));
+                           {"產品代號", "品名", "規格", "單位", "單價"}, numbersFrom(4), 2));
     else
         r.addTable(tableOf({"<1200~", "<1300", "<2500", "<2200", "<1100", ">1000"},
-                           {"廠商", "產品代號", "品名", "規格", "單位", "單價"}, numbersFrom(5)));
+                           {"廠商", "產品代號", "品名", "規格", "單位", "單價"}, numbersFrom(5), 3));
     forEachLastPrice(ctx, p, oneSupplier ? supp : QString(), hooks,
                      [&r](const QStringList& cells) { r.addRow(cells); });
     r.end();

@@ -30,11 +30,23 @@ void ComparisonGridModel::clear() {
 }
 
 void ComparisonGridModel::decisionsChanged() {
+    if (!rows_.empty()) rowsChanged(0, int(rows_.size()) - 1);
+}
+
+void ComparisonGridModel::decisionsChanged(const std::vector<int>& gridRows) {
+    if (rows_.empty() || gridRows.empty()) return;
+    // The shown rows between the first and the last of them, as one range.
+    const auto first = std::lower_bound(rows_.begin(), rows_.end(), gridRows.front());
+    const auto last = std::upper_bound(rows_.begin(), rows_.end(), gridRows.back());
+    if (first < last) rowsChanged(int(first - rows_.begin()), int(last - rows_.begin()) - 1);
+}
+
+void ComparisonGridModel::rowsChanged(int firstView, int lastView) {
     const int c = cmp_.winnerCol();
-    if (rows_.empty() || c <= 0 || c >= cols_) return;
+    if (c <= 0 || c >= cols_) return;
     // With cues the chosen price cells change their look too.
     const int from = cues_ ? int(Comparison::FirstSuppCol) : c;
-    Q_EMIT dataChanged(index(0, from), index(int(rows_.size()) - 1, c),
+    Q_EMIT dataChanged(index(firstView, from), index(lastView, c),
                        {Qt::DisplayRole, Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole});
 }
 

@@ -30,8 +30,10 @@ class ComparisonGridModel : public QAbstractTableModel {
     void reload();
     // While a build changes the grid underneath: shows nothing until the next reload.
     void clear();
-    // After a decision: the winner cells and the cues of the chosen cells changed.
+    // After a decision: the winner cells and the cues of the chosen cells of every row changed.
     void decisionsChanged();
+    // The same for the grid rows `gridRows` (in grid order): the grid announces them.
+    void decisionsChanged(const std::vector<int>& gridRows);
 
     // Grid row of a view row and back (-1 when the row is not shown).
     int gridRow(int viewRow) const {
@@ -47,6 +49,7 @@ class ComparisonGridModel : public QAbstractTableModel {
 
   private:
     QVariant cue(int row, int col, int role) const;
+    void rowsChanged(int firstView, int lastView);
 
     const Comparison& cmp_;
     const DecisionSupport* cues_ = nullptr;

@@ -39,7 +39,10 @@ class GridParts : public QObject {
         : QObject(&w),
           cmp(g),
           model(new ComparisonGridModel(cmp, this)),
-          widths(layoutFont(QStringLiteral("新細明體"), 12)) {}
+          widths(layoutFont(QStringLiteral("新細明體"), 12)) {
+        // Whoever changes a decision, the grid says which rows changed and the view follows.
+        cmp.setDecisionsListener([m = model](const std::vector<int>& rows) { m->decisionsChanged(rows); });
+    }
 
     Comparison cmp;
     ComparisonGridModel* model;
@@ -208,7 +211,6 @@ bool fmSPCQ31::tabPage_Switch(int oldPage, int newPage) {
     if (oldPage == 1 && newPage != 1) {
         if (!mayDropDecisions()) return true;
         grid_->cmp.discardDecisions();
-        grid_->model->decisionsChanged();
     }
     if (newPage != 1) return false;
     bool cancel = false;
@@ -260,8 +262,7 @@ void fmSPCQ31::chkDispSupp_Click() {
 void fmSPCQ31::fgList_BeforeSort(int col) {
     try {
         const std::vector<char> sel = selectedRows(*grid_);
-        if (grid_->cmp.chooseColumn(col, [&sel](int row) { return sel[size_t(row)] != 0; }))
-            grid_->model->decisionsChanged();
+        grid_->cmp.chooseColumn(col, [&sel](int row) { return sel[size_t(row)] != 0; });
     } catch (...) {
         ShowErrLog(g_, "fgList_BeforeSort");
     }
@@ -282,7 +283,6 @@ void fmSPCQ31::cmdAutoSelect_Click() {
         }
         GridBusy busy(*this, *grid_);
         grid_->cmp.autoSelect(keepDecided);
-        grid_->model->decisionsChanged();
     } catch (...) {
         ShowErrLog(g_, "cmdAutoSelect_Click");
     }
@@ -306,7 +306,6 @@ void fmSPCQ31::clearDecisions(const std::vector<char>& sel, const char* proc) {
                          msgbox::Icon::Question, msgbox::Buttons::YesNo, this) != msgbox::Answer::Yes)
             return;
         grid_->cmp.clearRows([&sel](int row) { return sel[size_t(row)] != 0; });
-        grid_->model->decisionsChanged();
     } catch (...) {
         ShowErrLog(g_, proc);
     }
@@ -329,8 +328,7 @@ void fmSPCQ31::fgList_ChooseCurrent() {
             showStatus(QStringLiteral("此廠商沒有所選物料的報價"));
             return;
         }
-        if (p.cmp.chooseColumn(col, [&sel](int row) { return sel[size_t(row)] != 0; }))
-            p.model->decisionsChanged();
+        p.cmp.chooseColumn(col, [&sel](int row) { return sel[size_t(row)] != 0; });
     } catch (...) {
         ShowErrLog(g_, "fgList_KeyDown");
     }
@@ -348,7 +346,6 @@ bool fmSPCQ31::undoDecision(bool back) {
             showStatus(back ? QStringLiteral("沒有可以復原的決標") : QStringLiteral("沒有可以重做的決標"));
             return false;
         }
-        p.model->decisionsChanged();
         // The rows that changed come into sight.
         if (const int v = p.model->viewRow(row); v >= 0)
             fgList->scrollTo(p.model->index(v, std::max(0, fgList->currentIndex().column())));
@@ -365,7 +362,6 @@ void fmSPCQ31::checkOtherBuyers() {
         grid_->cmp.setUser(g_.gvUserID);
         const QString text = grid_->cmp.markChangedElsewhere(g_.conn());
         if (text.isEmpty()) return;
-        grid_->model->decisionsChanged();
         showStatus(text);
     } catch (...) {
         // The log could not be read: the save still finds the changes.
@@ -446,7 +442,6 @@ void fmSPCQ31::cmdSave_Click() {
             return;
         try {
             if (grid_->cmp.reloadRows(g_.conn(), c.rows())) {
-                grid_->model->decisionsChanged();
                 showStatus(QStringLiteral("已重新載入其他使用者變更的 %1 項決標資料").arg(c.items()));
             } else {
                 msgbox::show(g_.programTitle, c.description(), msgbox::Icon::Warning);

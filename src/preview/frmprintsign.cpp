@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -24,6 +23,7 @@
 #include "platform/twips.h"
 #include "platform/widgets/waitcursor.h"
 #include "platform/widgets/windowplace.h"
+#include "report/reportoutput.h"
 #include "report/reportrender.h"
 
 namespace {
@@ -55,59 +55,6 @@ QPushButton* makeButton(QWidget* bar, const char* name, const QString& text, con
 }
 
 }  // namespace
-
-QString csvStartFolder(const QString& lastFolder, const QString& documents, const QString& home) {
-    for (const QString& f : {lastFolder, documents})
-        if (!f.isEmpty() && QFileInfo(f).isDir()) return f;
-    return home;
-}
-
-QString csvStartFolder(const QString& lastFolder) {
-    return csvStartFolder(lastFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                          QDir::homePath());
-}
-
-QString printFileProposal(const QString& lastFolder, const QString& documents, const QString& home,
-                          const QString& docName) {
-    QString name = docName.trimmed();
-    for (QChar& c : name)
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) c = u'_';
-    if (name.isEmpty() || name == "." || name == "..") name = QStringLiteral("報表輸出");
-    return QDir(csvStartFolder(lastFolder, documents, home)).filePath(name + ".pdf");
-}
-
-QString withCsvSuffix(const QString& path) {
-    return QFileInfo(path).suffix().isEmpty() ? path + ".csv" : path;
-}
-
-QStringList saveFilters(bool allTypes) {
-    QStringList f{QStringLiteral("csv檔案(*.csv)")};
-    if (allTypes) f << QStringLiteral("Excel檔案(*.xlsx)") << QStringLiteral("PDF檔案(*.pdf)");
-    f << QStringLiteral("所有檔案(*)");
-    return f;
-}
-
-QString suffixOfFilter(const QString& filter) {
-    if (filter.contains(QLatin1String("*.xlsx"))) return QStringLiteral("xlsx");
-    if (filter.contains(QLatin1String("*.pdf"))) return QStringLiteral("pdf");
-    return QStringLiteral("csv");
-}
-
-int zoomStep(double percent, int direction) {
-    static constexpr int kSteps[] = {25, 33, 50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400};
-    if (direction > 0) {
-        for (int z : kSteps)
-            if (z > percent + 0.5) return z;
-        return kSteps[std::size(kSteps) - 1];
-    }
-    for (auto it = std::rbegin(kSteps); it != std::rend(kSteps); ++it)
-        if (*it < percent - 0.5) return *it;
-    return kSteps[0];
-}
-
-QString pageOfText(int page, int pages) {
-    return pages > 0 ? QStringLiteral("第 %1 頁 / 共 %2 頁").arg(page).arg(pages) : QString();
-}
 
 frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("frmPrintSign");
@@ -234,9 +181,6 @@ bool frmPrintSign::askErr(const QString& proc) {
 void frmPrintSign::formLoad() {
     try {
         setWindowTitle("報表預覽畫面");
-        fvSignLine = defaultSignLine();
-        // A missing or unreadable logo file silently keeps the built-in picture.
-        logo_ = loadLogo(ctx_.gvLogoFile);
         doc_.setPaperSize(defaultPaperTwips());
         doc_.setEndDocHandler([this] { vsp_EndDoc(); });
         doc_.setPageDoneHandler([this](int page) { vsp_PageDone(page); });
@@ -248,7 +192,7 @@ void frmPrintSign::formLoad() {
 
 void frmPrintSign::applyDefaults() {
     doc_.reset();
-    framed_ = liveShown_ = closedEarly_ = false;
+    liveShown_ = closedEarly_ = false;
     page_ = 0;
     zoom_ = 80;
     zoomView_ = false;
@@ -262,7 +206,6 @@ void frmPrintSign::view(Report& report) {
     writer_ = std::make_unique<ReportDocumentWriter>(report, doc_);
     try {
         applyDefaults();
-        rows_.reset(0, report.cells());
         cmdSaveDoc_->setVisible(false);
     } catch (...) {
         showErr("ResetPage");
@@ -281,71 +224,8 @@ void frmPrintSign::followReport() {
         gvReportHeader = report_->reportHeader();
         const bool ended = report_->ended();
         writer_->catchUp();
-        if (ended && rows_.columns() != report_->csvColumns()) {
-            rows_ = csvRows(*report_);
-            cmdSaveDoc_->setVisible(report_->csvColumns() > 0);
-        }
-    } catch (...) {
-        showErr("vsp_EndDoc");
-    }
-}
-
-void frmPrintSign::ResetPage(std::optional<int> pvFGCols) {
-    report_ = nullptr;
-    writer_.reset();
-    readHeader();
-    try {
-        applyDefaults();
-        rows_.reset(pvFGCols.value_or(100), doc_.cells());
-        cmdSaveDoc_->setVisible(pvFGCols.has_value());
-    } catch (...) {
-        errorlog::write(ctx_.gvErrFile, "ResetPage", errorlog::fromException(std::current_exception()));
-    }
-}
-
-void frmPrintSign::AddFGLine(const QString& pvLine) {
-    try {
-        // A table row the document has just taken is split and pooled once for both.
-        int count = 0;
-        const std::uint32_t* cells =
-            rows_.pool() == doc_.cells() ? doc_.lastRowCells(pvLine, count) : nullptr;
-        if (cells)
-            rows_.addCells(cells, count);
-        else
-            rows_.addLine(pvLine, doc_.colSeparator(), doc_.rowTerminator());
-    } catch (...) {
-        showErr("AddFGLine");
-    }
-}
-
-// The ReportHeader parameter is read once for the whole document, before its rows are read: a
-// statement run while a PostgreSQL report still streams would first take in all its rows. A failure
-// shows where the header is used.
-void frmPrintSign::readHeader() {
-    header_.reset();
-    headerError_ = nullptr;
-    try {
-        header_ = pageHeaderLine(ctx_, gvReportHeader);
-    } catch (...) {
-        headerError_ = std::current_exception();
-    }
-}
-
-void frmPrintSign::frameDocument() {
-    // A report's document is framed as it is written.
-    if (report_) return;
-    // The clock is read once for the whole document too.
-    try {
-        if (!header_ && !headerError_) readHeader();
-        if (headerError_) std::rethrow_exception(headerError_);
-        PageFrame frame;
-        frame.logo = logo_;
-        frame.header = *header_;
-        frame.title = fvHeader;
-        frame.signLine = fvSignLine;
-        if (!framed_) printTime_ = QDateTime::currentDateTime();
-        ::frameDocument(doc_, frame, printTime_);
-        framed_ = true;
+        // The file is written from the report itself when asked for.
+        if (ended) cmdSaveDoc_->setVisible(report_->csvColumns() > 0);
     } catch (...) {
         showErr("vsp_EndDoc");
     }
@@ -359,7 +239,6 @@ void frmPrintSign::vsp_PageDone(int page) {
     if (!liveView_ || doc_.ended() || closedEarly_) return;
     if (!liveShown_) {
         if (page != 1) return;
-        frameDocument();
         enableOutput(false);
         setWindowModality(Qt::ApplicationModal);
         liveShown_ = true;
@@ -378,7 +257,6 @@ void frmPrintSign::vsp_PageDone(int page) {
 }
 
 void frmPrintSign::vsp_EndDoc() {
-    frameDocument();
     if (liveShown_) {
         enableOutput(true);
         // The page count is known now.
@@ -581,50 +459,11 @@ void frmPrintSign::cmdSaveDoc_Click() {
         if (chosen.isEmpty()) return;
         const QString path = withCsvSuffix(chosen);
         WaitCursor wait;
-        if (report_)
-            saveReport(*report_, path);
-        else
-            rows_.writeCsv(path);
+        if (report_) saveReport(*report_, path);
         settings::setCsvFolder(ctx_.programName, QFileInfo(path).absolutePath());
     } catch (...) {
         showErr("cmdSaveDoc_Click");
     }
-}
-
-void frmPrintSign::SaveCSV(const QString& pvPath, const std::optional<QString>& pvFileName) {
-    try {
-        if (!QFileInfo(pvPath).isDir()) return;
-        const QString name = pvFileName.value_or(fvHeader);
-        if (name.isEmpty()) return;
-        const QString path = pvPath + (pvPath.endsWith('/') ? "" : "/") + name + ".CSV";
-        rows_.writeCsv(path);
-    } catch (...) {
-        showErr("SaveCSV");
-    }
-}
-
-void frmPrintSign::PrintTXT(const QString& text, const QString& pvPaperType) {
-    try {
-        report_ = nullptr;
-        writer_.reset();
-        doc_.reset();
-        framed_ = false;
-        doc_.setOrientation(pvPaperType == "Landscape" ? Orientation::Landscape : Orientation::Portrait);
-        zoom_ = 45;
-        doc_.setMarginLeft(1200);
-        doc_.setMarginRight(1200);
-        doc_.setFontSize(9);
-        doc_.startDoc();
-        doc_.addLine(text);
-        doc_.endDoc();
-        show();
-    } catch (...) {
-        showErr("PrintTXT");
-    }
-}
-
-void frmPrintSign::PrintTXT(const QPlainTextEdit* pTxtCtrl, const QString& pvPaperType) {
-    PrintTXT(pTxtCtrl ? pTxtCtrl->toPlainText() : QString(), pvPaperType);
 }
 
 void frmPrintSign::cmdExit_Click() {

@@ -46,6 +46,9 @@ struct ReportColumn {
 struct ReportTable {
     std::vector<ReportColumn> columns;
     std::optional<QColor> titleShade;
+    // The leading columns that say which row it is (code, name): on paper a table wider than the
+    // page continues on further sheets with these repeated.
+    int repeatColumns = 0;
 };
 
 class Report {

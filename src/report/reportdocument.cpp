@@ -203,8 +203,9 @@ class ReportDocument::Cursor {
     Cursor(const ReportDocument& d, std::vector<PageStart>* starts) : d_(d), starts_(starts) {
         y = d.marginTop_;
     }
-    // Putting out page `target` into `out`.
-    Cursor(const ReportDocument& d, int target, Page& out) : d_(d), target_(target), out_(&out) {
+    // Putting out slice `slice` (0-based) of band `target` into `out`.
+    Cursor(const ReportDocument& d, int target, int slice, Page& out)
+        : d_(d), target_(target), slice_(slice), out_(&out) {
         const PageStart& s = d.pageStarts_[target - 1];
         page = target == 1 ? 1 : target - 1;
         y = s.y;
@@ -213,7 +214,7 @@ class ReportDocument::Cursor {
         from_ = s.element;
     }
 
-    int page = 1;
+    int page = 1;  // the band
     double y = 0;
     int table = -1;
     bool titlePlaced = false;
@@ -266,9 +267,17 @@ class ReportDocument::Cursor {
     }
 
     void newPage() {
-        if (starts_) starts_->push_back({index_, table, titlePlaced, y});
+        if (starts_) {
+            const PageStart& last = starts_->back();
+            starts_->push_back({index_, table, titlePlaced, y, last.firstPage + last.slices, 1});
+        }
         ++page;
         y = d_.marginTop_;
+    }
+
+    // The band prints as many pages as the widest of its tables has slices.
+    void markSlices(const TableDef& t) {
+        if (starts_) starts_->back().slices = std::max(starts_->back().slices, int(t.slices.size()));
     }
 
     QStringView cell(const std::uint32_t* cells, std::uint32_t count, size_t c) const {
@@ -297,12 +306,17 @@ class ReportDocument::Cursor {
 
     void placeRow(const std::uint32_t* cells, std::uint32_t count, double height,
                   std::optional<QColor> shade) {
-        if (emitting()) {
-            const TableDef& t = d_.tables_[size_t(table)];
+        const TableDef& t = d_.tables_[size_t(table)];
+        markSlices(t);
+        // A table of fewer slices than its band leaves the band's further sheets blank.
+        if (emitting() && size_t(slice_) < t.slices.size()) {
+            const Slice& s = t.slices[size_t(slice_)];
             std::vector<PageItem>& items = out_->items;
             const double lh = d_.measure_.lineHeight(t.font);
-            double x = t.left;
-            for (size_t c = 0; c < t.columns.size(); ++c) {
+            double x = s.left;
+            const int shown = t.repeat + (s.to - s.from);
+            for (int k = 0; k < shown; ++k) {
+                const size_t c = size_t(k < t.repeat ? k : s.from + (k - t.repeat));
                 const ColumnSpec& col = t.columns[c];
                 const QRectF box(x, y, col.width, height);
                 if (shade) {
@@ -361,7 +375,7 @@ class ReportDocument::Cursor {
         const FontSpec& f = d_.fonts_[l.font];
         const double lh = d_.measure_.lineHeight(f);
         if (!fits(lh)) newPage();
-        if (emitting() && l.length > 0) {
+        if (emitting() && slice_ == 0 && l.length > 0) {
             const double left = d_.marginLeft_, right = d_.pageWidth() - d_.marginRight_;
             double x = left;
             if (l.align == TextAlign::Center) x = left + (right - left - l.width) / 2;
@@ -379,6 +393,7 @@ class ReportDocument::Cursor {
     const ReportDocument& d_;
     std::vector<PageStart>* starts_ = nullptr;
     int target_ = 0;
+    int slice_ = 0;
     Page* out_ = nullptr;
     std::uint64_t from_ = 0;
     std::uint64_t index_ = 0;
@@ -448,7 +463,7 @@ void ReportDocument::startDoc() {
     clearContent();
     started_ = true;
     ended_ = false;
-    pageStarts_.push_back({0, -1, false, marginTop_});
+    pageStarts_.push_back({0, -1, false, marginTop_, 1, 1});
     cursor_ = std::make_unique<Cursor>(*this, &pageStarts_);
     y_ = cursor_->y;
 }
@@ -461,7 +476,8 @@ void ReportDocument::endDoc() {
     if (!started_) startDoc();
     closeTable();
     ended_ = true;
-    if (onPageDone_) onPageDone_(pageCount());
+    if (onPageDone_)
+        for (int p = completedPages() + 1; p <= pageCount(); ++p) onPageDone_(p);
     if (onEndDoc_) onEndDoc_();
 }
 
@@ -474,13 +490,23 @@ std::uint16_t ReportDocument::fontIndex(const FontSpec& f) {
 
 void ReportDocument::append(const Element& e) {
     elements_.push_back(e);
-    const int before = pageCount();
+    const int before = completedPages();
     cursor_->place(elements_.size() - 1);
     y_ = cursor_->y;
     if (e.op != Op::Row) lastRow_.clear();
-    // Pages before the one now being filled are complete.
+    // The pages of the bands before the one now being filled are complete.
     if (onPageDone_)
-        for (int p = before; p < pageCount(); ++p) onPageDone_(p);
+        for (int p = before + 1; p <= completedPages(); ++p) onPageDone_(p);
+}
+
+int ReportDocument::pageCount() const {
+    if (pageStarts_.empty()) return 0;
+    return pageStarts_.back().firstPage + pageStarts_.back().slices - 1;
+}
+
+// The pages before the band being filled.
+int ReportDocument::completedPages() const {
+    return pageStarts_.empty() ? 0 : pageStarts_.back().firstPage - 1;
 }
 
 std::uint64_t ReportDocument::addCells(QStringView row, std::uint32_t& count) {
@@ -527,7 +553,7 @@ void ReportDocument::addTable(const QString& format, const QString& titleRow,
 }
 
 void ReportDocument::addTable(std::vector<ColumnSpec> columns, const QStringList& titles,
-                              std::optional<QColor> titleShade) {
+                              std::optional<QColor> titleShade, int repeatColumns) {
     ensureStarted();
     closeTable();
     TableDef t;
@@ -542,6 +568,8 @@ void ReportDocument::addTable(std::vector<ColumnSpec> columns, const QStringList
     if (align_ == TextAlign::Center) t.left = marginLeft_ + (usableWidth() - total) / 2;
     if (align_ == TextAlign::Right) t.left = pageWidth() - marginRight_ - total;
     t.left = std::max(0.0, t.left);
+    t.repeat = repeatColumns;
+    sliceTable(t);
     int maxLines = 1;
     for (size_t c = 0; c < t.columns.size(); ++c) {
         if (t.columns[c].oneLine) continue;
@@ -553,6 +581,44 @@ void ReportDocument::addTable(std::vector<ColumnSpec> columns, const QStringList
     tables_.push_back(std::move(t));
     openTable_ = int(tables_.size() - 1);
     append({Op::Table, 0, tables_.size() - 1});
+}
+
+// Cuts a table wider than the margins allow into slices of whole columns, each as wide as fits
+// beside the repeated columns; a column wider than the page on its own is a slice of its own.
+void ReportDocument::sliceTable(TableDef& t) const {
+    const int n = int(t.columns.size());
+    const double usable = usableWidth();
+    double total = 0;
+    for (const ColumnSpec& c : t.columns) total += c.width;
+    t.slices.clear();
+    if (total <= usable + 0.5 || n <= 1) {
+        t.repeat = 0;
+        t.slices.push_back({0, n, t.left});
+        return;
+    }
+    // The repeated columns leave room for the widest of the others, or fewer of them repeat.
+    t.repeat = std::clamp(t.repeat, 0, n - 1);
+    const auto widthOf = [&t](int from, int to) {
+        double w = 0;
+        for (int c = from; c < to; ++c) w += t.columns[size_t(c)].width;
+        return w;
+    };
+    for (; t.repeat > 0; --t.repeat) {
+        double widest = 0;
+        for (int c = t.repeat; c < n; ++c) widest = std::max(widest, t.columns[size_t(c)].width);
+        if (widthOf(0, t.repeat) + widest <= usable + 0.5) break;
+    }
+    const double lead = widthOf(0, t.repeat);
+    for (int from = t.repeat; from < n;) {
+        int to = from + 1;
+        double w = lead + t.columns[size_t(from)].width;
+        while (to < n && w + t.columns[size_t(to)].width <= usable + 0.5) w += t.columns[size_t(to++)].width;
+        double left = marginLeft_;
+        if (align_ == TextAlign::Center) left = marginLeft_ + (usable - w) / 2;
+        if (align_ == TextAlign::Right) left = pageWidth() - marginRight_ - w;
+        t.slices.push_back({from, to, std::max(0.0, left)});
+        from = to;
+    }
 }
 
 void ReportDocument::addTableRow(const QString& row) {
@@ -612,8 +678,11 @@ void ReportDocument::clearFrame() {
 
 Page ReportDocument::page(int number) const {
     if (number < 1 || number > pageCount()) throw std::out_of_range("no such page");
+    const auto band = std::upper_bound(pageStarts_.begin(), pageStarts_.end(), number,
+                                       [](int n, const PageStart& s) { return n < s.firstPage; }) -
+                      1;
     Page p;
-    Cursor c(*this, number, p);
+    Cursor c(*this, int(band - pageStarts_.begin()) + 1, number - band->firstPage, p);
     c.putOut();
     for (const FrameItem& f : frame_) {
         PageItem it;

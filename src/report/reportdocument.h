@@ -34,6 +34,14 @@
 //
 // Page breaks happen only when the next line or table row does not fit above the bottom margin.
 // A table's title row is repeated at the top of every further page the table runs onto.
+//
+// A table wider than the space between the margins is cut into column slices, each as wide as
+// fits, its leading identifying columns (the item's code and name) repeated at the left of every
+// slice. The rows that fit on a sheet make a band; a band is printed once per slice, slice after
+// slice, before the next band: the sheets of one band lie side by side with their rows at the same
+// heights, and a page can be printed as soon as its rows are written. Lines and gaps print on a
+// band's first slice only (headings and totals once); the slices' sheets keep their places blank.
+// Page numbers count every sheet. A table that fits is one slice and prints as it always has.
 
 enum class Orientation { Portrait, Landscape };
 enum class TextAlign { Left, Center, Right, Justify };
@@ -169,8 +177,10 @@ class ReportDocument {
     void addGap(double twips);
     void addTable(const QString& format, const QString& titleRow,
                   std::optional<QColor> titleShade = std::nullopt);
+    // `repeatColumns`: how many leading columns identify a row and repeat on every slice of a
+    // table too wide for the page (fewer when they would leave no room for another column).
     void addTable(std::vector<ColumnSpec> columns, const QStringList& titles,
-                  std::optional<QColor> titleShade = std::nullopt);
+                  std::optional<QColor> titleShade = std::nullopt, int repeatColumns = 0);
     void addTableRow(const QString& row);
     // A row whose cells are texts of cells() already (a report value's row).
     void addTableRow(const std::uint32_t* cells, std::uint32_t count);
@@ -187,10 +197,13 @@ class ReportDocument {
     void addFramePicture(const QRectF& rect, const QImage& picture);
     void clearFrame();
 
-    int pageCount() const { return int(pageStarts_.size()); }
+    // Every sheet, each column slice of a band counted (the current band's so far while writing).
+    int pageCount() const;
     // Page `number` (1-based), laid out from the document's rows when asked for: the document keeps
-    // no page content, only where each page begins.
+    // no page content, only where each band of rows begins.
     Page page(int number) const;
+    // How many column slices the document's `table`-th table (0-based) is cut into.
+    int tableSlices(int table) const { return int(tables_.at(size_t(table)).slices.size()); }
     const std::vector<FontSpec>& fonts() const { return fonts_; }
     const std::vector<QImage>& pictures() const { return pictures_; }
     TextMeasurer& measurer() const { return measure_; }
@@ -222,8 +235,15 @@ class ReportDocument {
         std::uint16_t font = 0;
         TextAlign align = TextAlign::Left;
     };
+    // Columns [from, to) after the repeated ones, drawn from `left`.
+    struct Slice {
+        int from = 0, to = 0;
+        double left = 0;
+    };
     struct TableDef {
         std::vector<ColumnSpec> columns;
+        int repeat = 0;  // leading columns drawn on every slice
+        std::vector<Slice> slices;
         std::vector<std::uint32_t> title;
         std::optional<QColor> shade;
         FontSpec font;
@@ -231,12 +251,15 @@ class ReportDocument {
         double left = 0;
         double titleHeight = 0;
     };
-    // Where a page begins: the element whose placing started it and the state just before it.
+    // Where a band of rows begins: the element whose placing started it and the state just before
+    // it; its first page's number and how many slices (pages) it prints as.
     struct PageStart {
         std::uint64_t element = 0;
         int table = -1;
         bool titlePlaced = false;
         double y = 0;
+        int firstPage = 1;
+        int slices = 1;
     };
     struct FrameItem {
         PageText text;  // null for a picture
@@ -247,6 +270,8 @@ class ReportDocument {
     class Cursor;
 
     void ensureStarted();
+    void sliceTable(TableDef& t) const;
+    int completedPages() const;
     std::uint16_t fontIndex(const FontSpec& f);
     void closeTable();
     void append(const Element& e);

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrinter>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -54,7 +53,7 @@ void ReportDocumentWriter::catchUp() {
                     specs.push_back(c.spec);
                     titles << c.title;
                 }
-                doc_.addTable(std::move(specs), titles, t.titleShade);
+                doc_.addTable(std::move(specs), titles, t.titleShade, t.repeatColumns);
                 break;
             }
             case Report::Op::Row:
@@ -341,7 +340,7 @@ void XlsxReportWriter::write(Shared& s, const QString& path) {
             {
                 std::unique_lock lock(s.m);
                 s.cv.wait(lock, [&s] { return s.abandoned || !s.queue.empty(); });
-                if (s.abandoned) return;  // the part file goes with the sheet
+                if (s.abandoned) return;  // the temporary file goes with the sheet
                 c = std::move(s.queue.front());
                 s.queue.pop_front();
             }
@@ -445,11 +444,7 @@ void writeXlsx(const Report& report, const QString& path) {
 void writePdf(const Report& report, const QString& path) {
     ReportDocument doc;
     writeDocument(report, doc);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setDocName(report.title());
-    printReport(doc, printer, 1, doc.pageCount());
+    writeReportPdf(doc, path, report.title(), 1, doc.pageCount());
 }
 
 SaveType saveTypeOf(const QString& path) {

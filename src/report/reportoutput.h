@@ -10,7 +10,7 @@
 class QPrinter;
 
 // Every output of a report value: the paged document (screen and paper), the CSV, the spreadsheet
-// and the PDF.
+// and the PDF. Each file is written whole or not at all, "-" being standard output (AtomicFile).
 
 // Writes a report into a document as it grows: each call adds what the report added since the
 // last one, and ends the document when the report has ended. The document takes the report's page

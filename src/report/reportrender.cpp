@@ -1,15 +1,20 @@
 #include "report/reportrender.h"
 
 #include <malloc.h>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
+#include <cerrno>
 
 #include "platform/apperror.h"
+#include "platform/atomicfile.h"
 
 namespace {
 // Cell borders as few long lines: edges shared by neighbouring cells are drawn once, and the
@@ -169,22 +174,11 @@ QSizeF defaultPaperTwips() {
     return QSizeF(std::min(pt.width(), pt.height()) * 20, std::max(pt.width(), pt.height()) * 20);
 }
 
-void printReport(const ReportDocument& doc, QPrinter& printer, int from, int to) {
-    from = std::max(1, from);
-    to = std::min(doc.pageCount(), to);
-    if (from > to) return;
-    const QSizeF paper = doc.paperSize();
-    printer.setFullPage(true);
-    printer.setPageSize(QPageSize(QSizeF(paper.width() / 20, paper.height() / 20), QPageSize::Point,
-                                  QString(), QPageSize::FuzzyMatch));
-    printer.setPageOrientation(doc.orientation() == Orientation::Landscape ? QPageLayout::Landscape
-                                                                           : QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p;
-    if (!p.begin(&printer))
-        throw AppError(errnum::FileAccess,
-                       "Cannot open the printer " + printer.printerName() + printer.outputFileName());
-    const double scaleX = printer.resolution() / 1440.0;
+namespace {
+// Pages from..to on a paged device already begun by the painter, at the device's dots per inch.
+void paintPages(QPainter& p, QPagedPaintDevice& device, double dotsPerInch, const ReportDocument& doc,
+                int from, int to, const QString& failure) {
+    const double scale = dotsPerInch / 1440.0;
     const std::vector<PageFont> fonts = pageFonts(doc);
     // Each page makes and drops buffers of a few hundred kilobytes; while printing they come from
     // the heap and stay there instead of being mapped, returned and faulted in again page by page.
@@ -201,11 +195,65 @@ void printReport(const ReportDocument& doc, QPrinter& printer, int from, int to)
         }
     } keep;
     for (int i = from; i <= to; ++i) {
-        if (i > from) printer.newPage();
+        if (i > from && !device.newPage()) throw AppError(errnum::FileAccess, failure);
         p.save();
-        p.scale(scaleX, scaleX);
+        p.scale(scale, scale);
         drawPage(p, doc, i, fonts);
         p.restore();
     }
-    p.end();
+    if (!p.end()) throw AppError(errnum::FileAccess, failure);
+}
+
+QPageSize pageSizeOf(const ReportDocument& doc) {
+    const QSizeF paper = doc.paperSize();
+    return QPageSize(QSizeF(paper.width() / 20, paper.height() / 20), QPageSize::Point, QString(),
+                     QPageSize::FuzzyMatch);
+}
+
+QPageLayout::Orientation orientationOf(const ReportDocument& doc) {
+    return doc.orientation() == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+}  // namespace
+
+void printReport(const ReportDocument& doc, QPrinter& printer, int from, int to) {
+    from = std::max(1, from);
+    to = std::min(doc.pageCount(), to);
+    if (from > to) return;
+    // Printing to a file: the file whole or not at all.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        writeReportPdf(doc, printer.outputFileName(), printer.docName(), from, to);
+        return;
+    }
+    printer.setFullPage(true);
+    printer.setPageSize(pageSizeOf(doc));
+    printer.setPageOrientation(orientationOf(doc));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p;
+    if (!p.begin(&printer))
+        throw AppError(errnum::FileAccess,
+                       "Cannot open the printer " + printer.printerName() + printer.outputFileName());
+    paintPages(p, printer, printer.resolution(), doc, from, to,
+               QStringLiteral("無法列印到印表機: %1").arg(printer.printerName()));
+}
+
+void writeReportPdf(const ReportDocument& doc, const QString& path, const QString& title, int from, int to) {
+    from = std::max(1, from);
+    to = std::min(doc.pageCount(), to);
+    AtomicFile file(path);
+    {
+        const std::unique_ptr<QIODevice> device = file.device();
+        QPdfWriter pdf(device.get());
+        // As QPrinter's high resolution.
+        pdf.setResolution(1200);
+        pdf.setTitle(title);
+        pdf.setCreator(QCoreApplication::applicationName());
+        pdf.setPageLayout(QPageLayout(pageSizeOf(doc), orientationOf(doc), QMarginsF(0, 0, 0, 0)));
+        QPainter p;
+        const QString failure = AtomicFile::writeError(path, EIO).description();
+        if (!p.begin(&pdf)) throw AppError(errnum::FileAccess, failure);
+        if (from <= to) paintPages(p, pdf, pdf.resolution(), doc, from, to, failure);
+    }
+    // The end of the document is written when the painter ends; a write that failed on the way
+    // throws here.
+    file.commit();
 }

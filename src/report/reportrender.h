@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QSizeF>
+#include <QString>
 
 #include "report/reportdocument.h"
 
@@ -20,6 +21,10 @@ QImage renderReportPage(const ReportDocument& doc, int number, double pixelsPerT
 QSizeF defaultPaperTwips();
 
 // Prints pages from..to (1-based, clamped to the document) on the printer as it is set up (its
-// destination, file or queue, stays); paper and orientation follow the document.
-// Throws AppError when the printer cannot be opened.
+// destination, file or queue, stays); paper and orientation follow the document. A printer set to a
+// PDF file writes it as writeReportPdf does. Throws AppError when the printer cannot be opened.
 void printReport(const ReportDocument& doc, QPrinter& printer, int from, int to);
+
+// Pages from..to as a PDF file, written whole or not at all (AtomicFile: "-" is standard output),
+// every write checked up to the end of the document. Throws AppError when it cannot be written.
+void writeReportPdf(const ReportDocument& doc, const QString& path, const QString& title, int from, int to);

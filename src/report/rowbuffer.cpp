@@ -1,10 +1,10 @@
 #include "report/rowbuffer.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "platform/apperror.h"
+#include "platform/atomicfile.h"
 
 RowBuffer::RowBuffer() : pool_(std::make_shared<CellPool>()) {}
 
@@ -89,10 +89,9 @@ QByteArray RowBuffer::toCsv() const {
 }
 
 void RowBuffer::writeCsv(const QString& path) const {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw AppError(errnum::FileAccess, f.errorString() + ": " + path);
+    AtomicFile f(path);
     // Written a few thousand rows at a time: a long report never needs its whole CSV in memory.
-    f.write("\xEF\xBB\xBF");
+    f.write(std::string_view("\xEF\xBB\xBF"));
     QString chunk;
     for (int r = 0; r < rows(); ++r) {
         appendCsvRow(chunk, r);
@@ -101,5 +100,5 @@ void RowBuffer::writeCsv(const QString& path) const {
             chunk.clear();
         }
     }
-    if (!f.commit()) throw AppError(errnum::FileAccess, f.errorString() + ": " + path);
+    f.commit();
 }

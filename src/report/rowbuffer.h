@@ -34,7 +34,8 @@ class RowBuffer {
     // a quote or a line break is quoted and its quotes doubled; a cell a spreadsheet would take for
     // a formula (looksLikeFormula) is written with a leading apostrophe.
     QByteArray toCsv() const;
-    // Writes the same to the file, replacing it; throws AppError when the file cannot be written.
+    // Writes the same to the file whole or not at all (AtomicFile: "-" is standard output); throws
+    // AppError when the file cannot be written.
     void writeCsv(const QString& path) const;
 
   private:

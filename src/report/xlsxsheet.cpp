@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/apperror.h"
+#include "platform/atomicfile.h"
 
 // The file is a zip of the sheet and a few small parts. The sheet's rows go through zlib as they are
 // written, into an unnamed temporary file; what comes before the rows (columns, frozen pane, page
@@ -32,7 +34,7 @@ constexpr std::uint64_t kZipLimit = 0xFFFFFFFFu;  // sizes and offsets of a zip 
 constexpr int kMaxTextChars = 32767;
 
 [[noreturn]] void cannotWrite(const QString& path) {
-    throw AppError(errnum::FileAccess, "cannot write: " + path);
+    throw AtomicFile::writeError(path, errno ? errno : EIO);
 }
 
 void checkRow(int row, const QString& path) {
@@ -272,10 +274,10 @@ QString xlsxSheetName(const QString& title) {
 }
 
 struct XlsxSheet::Book {
-    QString path, part;
+    QString path;
     QByteArray sheetName;
-    std::FILE* out = nullptr;   // the .part file, written at finish()
-    std::FILE* rows = nullptr;  // the deflated rows, unnamed
+    std::unique_ptr<AtomicFile> out;  // written at finish()
+    std::FILE* rows = nullptr;        // the deflated rows, unnamed
     bool finished = false;
 
     // Styles: index + 1 is the cell's style number.
@@ -309,15 +311,12 @@ struct XlsxSheet::Book {
 
     ~Book() {
         if (rows) std::fclose(rows);
-        if (out) std::fclose(out);
-        if (!finished) QFile::remove(part);
     }
 
     void startCell(int r, int col) {
         checkRow(r, path);
         if (col < 0 || col >= kMaxColumns || r < row)
-            throw AppError(errnum::FileAccess,
-                           QStringLiteral("Worksheet row or column index out of range: %1").arg(path));
+            throw AppError(errnum::FileAccess, QStringLiteral("超出試算表的列或欄範圍: %1").arg(path));
         if (r != row) {
             endRow();
             row = r;
@@ -411,7 +410,7 @@ void XlsxSheet::Book::text(int row, int col, const char* utf8, std::size_t n, Fo
     if (appendCellText(cellXml, utf8, n) > std::size_t(kMaxTextChars)) {
         dropCell();
         throw AppError(errnum::FileAccess,
-                       QStringLiteral("String exceeds Excel's limit of 32,767 characters: %1").arg(path));
+                       QStringLiteral("儲存格文字超過試算表的 32,767 字元上限: %1").arg(path));
     }
     cellXml += "</t></is></c>";
     endCell();
@@ -638,7 +637,7 @@ void XlsxSheet::Book::writeZip() {
     std::vector<Entry> entries;
     std::uint64_t offset = 0;
     const auto write = [this, &offset](const char* p, std::size_t n) {
-        if (n && std::fwrite(p, 1, n, out) != n) cannotWrite(path);
+        out->write(p, n);
         offset += n;
     };
     const QDateTime now = QDateTime::currentDateTime();
@@ -778,10 +777,9 @@ void XlsxSheet::Book::writeZip() {
 XlsxSheet::XlsxSheet(const QString& path, const QString& sheetName) : book_(std::make_unique<Book>()) {
     Book& b = *book_;
     b.path = path;
-    b.part = path + QStringLiteral(".part");
     b.sheetName = xlsxSheetName(sheetName).toUtf8();
-    b.out = std::fopen(QFile::encodeName(b.part).constData(), "wb");
-    if (!b.out) cannotWrite(path);
+    b.out = std::make_unique<AtomicFile>(path);
+    errno = 0;
     b.rows = std::tmpfile();
     if (!b.rows) cannotWrite(path);
     b.pending.reserve(kChunk + 4096);
@@ -843,8 +841,7 @@ void XlsxSheet::date(int row, int col, int year, int month, int day, Format form
 
 void XlsxSheet::column(int col, double widthTwips, bool hidden) {
     if (col < 0 || col >= kMaxColumns)
-        throw AppError(errnum::FileAccess,
-                       QStringLiteral("Worksheet row or column index out of range: %1").arg(book_->path));
+        throw AppError(errnum::FileAccess, QStringLiteral("超出試算表的列或欄範圍: %1").arg(book_->path));
     // Excel's width unit is about 7 screen pixels of 15 twips; the file holds it with 5 pixels of
     // padding, in 256ths of a character. Excel's widest column is 255 characters.
     const double chars = std::clamp(widthTwips / 15.0 / 7.0, 2.0, 255.0);
@@ -856,8 +853,7 @@ void XlsxSheet::filter(int headRow, int firstCol, int lastRow, int lastCol) {
     checkRow(headRow, book_->path);
     checkRow(lastRow, book_->path);
     if (firstCol < 0 || lastCol >= kMaxColumns || firstCol > lastCol || headRow > lastRow)
-        throw AppError(errnum::FileAccess,
-                       QStringLiteral("Worksheet row or column index out of range: %1").arg(book_->path));
+        throw AppError(errnum::FileAccess, QStringLiteral("超出試算表的列或欄範圍: %1").arg(book_->path));
     book_->filter = Book::Filter{headRow, firstCol, lastRow, lastCol};
 }
 
@@ -885,22 +881,15 @@ void XlsxSheet::setUpPage(Orientation o, QSizeF paperTwips, const QString& title
 
 void XlsxSheet::finish() {
     Book& b = *book_;
-    if (b.finished || !b.out) cannotWrite(b.path);
+    if (b.finished || !b.out) throw AtomicFile::writeError(b.path, EIO);
     try {
         b.endRow();
         b.flushRows(Z_SYNC_FLUSH);
         b.writeZip();
-        const int closed = std::fclose(b.out);
-        b.out = nullptr;
-        if (closed != 0) cannotWrite(b.path);
-        // rename() replaces the old file in one step.
-        if (std::rename(QFile::encodeName(b.part).constData(), QFile::encodeName(b.path).constData()) != 0)
-            cannotWrite(b.path);
+        b.out->commit();
         b.finished = true;
     } catch (...) {
-        if (b.out) std::fclose(b.out);
-        b.out = nullptr;
-        QFile::remove(b.part);
+        b.out.reset();
         throw;
     }
 }

@@ -11,8 +11,9 @@
 
 // One sheet of a spreadsheet file (.xlsx), written row after row in constant memory: a row, once
 // left, cannot be written again; the cells of the current row may come in any order. The rows are
-// deflated as they come; nothing is left at the path until finish() succeeds (a file being replaced
-// stays as it was). Every call throws AppError when the sheet or the file refuses.
+// deflated as they come; the file is written whole or not at all (AtomicFile: nothing is left at the
+// path until finish() succeeds, a file being replaced stays as it was, anything but a regular file is
+// refused, "-" is standard output). Every call throws AppError when the sheet or the file refuses.
 struct XlsxStyle {
     bool bold = false;
     QRgb fontColor = 0;  // 0: the default

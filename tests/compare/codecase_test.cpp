@@ -11,6 +11,7 @@
 #include "data/codecase.h"
 #include "mainwindow/reportspreview.h"
 #include "platform/widgets/msgbox.h"
+#include "report/reportoutput.h"
 #include "testenv.h"
 
 namespace {
@@ -81,8 +82,9 @@ class CodeCase : public testing::TestWithParam<Backend> {
         const ReportOutcome r =
             reports::print(letter, t->ctx, parseCriteria(t->ctx, f), GridSnapshot{}, value);
         QStringList out{r.built ? "built" : "not built: " + r.status + r.message};
-        for (int row = 0; row < frm.fgList().rows(); ++row) {
-            QStringList cells = frm.fgList().row(row);
+        const RowBuffer rows = csvRows(value);
+        for (int row = 0; row < rows.rows(); ++row) {
+            QStringList cells = rows.row(row);
             while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
             out << cells.join('|');
         }

@@ -602,6 +602,42 @@ TEST_P(ComparisonTest, UndoAndRedoStepThroughTheDecisionsSinceTheBuild) {
     EXPECT_FALSE(cmp.canRedo());
 }
 
+// Every change to the decisions tells the listener which rows it changed, and only those; a build,
+// an action that changes nothing and a save of nothing tell nothing.
+TEST_P(ComparisonTest, DecisionsTellTheRowsTheyChanged) {
+    quotes({{"A01", "I01", "10", "Y"},
+            {"B01", "I01", "9", ""},
+            {"A01", "I02", "8", ""},
+            {"B01", "I02", "7", ""},
+            {"B01", "I03", "7", ""}});
+    Comparison cmp(t->ctx);
+    std::vector<std::vector<int>> told;
+    cmp.setDecisionsListener([&told](const std::vector<int>& rows) { told.push_back(rows); });
+    ASSERT_FALSE(build(cmp, suppliers({{0, "A01"}, {1, "B01"}})));
+    const auto tells = [&](const std::function<void()>& act) {
+        told.clear();
+        act();
+        return told;
+    };
+    using Told = std::vector<std::vector<int>>;
+    EXPECT_EQ(tells([] {}), Told{});
+    EXPECT_EQ(tells([&] { cmp.chooseColumn(4, rowsWhere({1})); }), Told{});  // already A01
+    EXPECT_EQ(tells([&] { cmp.chooseColumn(5, rowsWhere({3, 1})); }), (Told{{1, 3}}));
+    EXPECT_EQ(tells([&] { cmp.autoSelect(); }), (Told{{2}}));
+    EXPECT_EQ(tells([&] { cmp.clearRows(rowsWhere({2})); }), (Told{{2}}));
+    EXPECT_EQ(tells([&] { cmp.undo(); }), (Told{{2}}));
+    EXPECT_EQ(tells([&] { cmp.redo(); }), (Told{{2}}));
+    EXPECT_EQ(tells([&] { cmp.setReasons({{3, "品質", ""}, {1, "交期", ""}}); }), (Told{{1, 3}}));
+    EXPECT_EQ(tells([&] { cmp.setReason(3, " 品質 "); }), Told{});      // the same reason
+    EXPECT_EQ(tells([&] { cmp.discardDecisions(); }), (Told{{1, 3}}));  // row 2 is as read
+    EXPECT_EQ(tells([&] { cmp.save(t->conn()); }), Told{});
+    cmp.chooseColumn(5, rowsWhere({1}));
+    EXPECT_EQ(tells([&] { cmp.save(t->conn()); }), (Told{{1}}));
+    EXPECT_EQ(tells([&] { build(cmp, suppliers({{0, "A01"}, {1, "B01"}})); }), Told{});
+    // The winner cell follows the decision it is made from.
+    EXPECT_EQ(column(cmp, 6), QStringList({"B01", "", ""}));
+}
+
 // Undoing the choice of another supplier brings back a winner the grid does not show.
 TEST_P(ComparisonTest, UndoBringsBackAWinnerOutsideTheGrid) {
     quotes({{"A01", "I01", "10", ""}, {"C01", "I01", "9", "Y"}});

@@ -9,6 +9,7 @@
 #include "compare/reportg.h"
 #include "mainwindow/reportspreview.h"
 #include "platform/widgets/msgbox.h"
+#include "report/reportoutput.h"
 #include "testenv.h"
 
 // The fixture, with its figures worked out by hand. Criteria period March 2024.
@@ -131,8 +132,9 @@ class DecisionSupportTest : public testing::TestWithParam<Backend> {
                                          : reports::print("G", t->ctx, c, GridSnapshot{}, *report);
         EXPECT_TRUE(r.built) << r.status.toStdString();
         QStringList out;
-        for (int r = 0; r < frm->fgList().rows(); ++r) {
-            QStringList cells = frm->fgList().row(r);
+        const RowBuffer rows = csvRows(*report);
+        for (int r = 0; r < rows.rows(); ++r) {
+            QStringList cells = rows.row(r);
             while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
             out << cells.join('|');
         }
@@ -288,7 +290,7 @@ TEST_P(DecisionSupportTest, ReportGPrintsEachDecidedItemAndTheTotals) {
                                      "較上期決標價節省合計 0(有上期決標價者 2 項)", "錯失節省合計 0",
                                      "  原因 (未填):2 項,錯失節省 0"}));
     EXPECT_EQ(frm->fvHeader, "決標效益分析表");
-    EXPECT_EQ(frm->vsp().orientation(), Orientation::Landscape);
+    EXPECT_EQ(frm->document().orientation(), Orientation::Landscape);
 
     // From the grid's current decisions after 自動決價.
     build(march());

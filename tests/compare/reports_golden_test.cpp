@@ -219,7 +219,7 @@ TEST_P(ReportsGoldenTest, ReportsGiveTheSamePagesTextsAndCsvAsBefore) {
             frmPrintSign frm(t->ctx);
             frm.view(followed);
             ASSERT_TRUE(reports::print(k.letter, t->ctx, parseCriteria(t->ctx, c), grid, followed).built);
-            EXPECT_EQ(describe(frm.vsp(), frm.fgList()), got);
+            EXPECT_EQ(describe(frm.document(), csvRows(followed)), got);
         }
         // The spreadsheet and the CSV beside it, for the read-back.
         const QString base =
@@ -236,23 +236,6 @@ TEST_P(ReportsGoldenTest, ReportsGiveTheSamePagesTextsAndCsvAsBefore) {
         ASSERT_EQ(got.size(), want.size())
             << "pages or lines differ: " << got.first().toStdString() << " / " << want.value(0).toStdString();
         for (int i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]);
-    }
-    // A long text printed by itself runs over several pages.
-    {
-        frmPrintSign frm(t->ctx);
-        frm.ResetPage();
-        QString text;
-        for (int i = 0; i < 150; ++i)
-            text += QString("第%1行 供應商比價作業 the quick brown fox jumps over the lazy dog %2\n")
-                        .arg(i)
-                        .arg(QString(i % 9, 'x'));
-        frm.PrintTXT(text, "Landscape");
-        frm.hide();
-        const QStringList got = describe(frm.vsp(), frm.fgList());
-        written += "[text]\n" + got.join('\n') + "\n";
-        if (!update) {
-            EXPECT_EQ(got, golden.value("text"));
-        }
     }
     if (update) {
         QFile f(goldenFile(GetParam()));

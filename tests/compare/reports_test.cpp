@@ -8,6 +8,7 @@
 #include "decisionfixture.h"
 #include "mainwindow/reportspreview.h"
 #include "platform/widgets/msgbox.h"
+#include "report/reportoutput.h"
 #include "testenv.h"
 
 namespace {
@@ -68,8 +69,9 @@ class ReportsTest : public testing::TestWithParam<Backend> {
     // The row buffer, each row's cells joined by "|" without the empty cells at its end.
     QStringList buffer() const {
         QStringList out;
-        for (int r = 0; r < frm->fgList().rows(); ++r) {
-            QStringList cells = frm->fgList().row(r);
+        const RowBuffer rows = csvRows(*report);
+        for (int r = 0; r < rows.rows(); ++r) {
+            QStringList cells = rows.row(r);
             while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
             out << cells.join('|');
         }
@@ -78,7 +80,7 @@ class ReportsTest : public testing::TestWithParam<Backend> {
     // Every text the first page shows, in drawing order.
     QStringList pageTexts() const {
         QStringList out;
-        for (const PageItem& it : frm->vsp().page(1).items)
+        for (const PageItem& it : frm->document().page(1).items)
             if (it.kind == PageItem::Text) out << it.text;
         return out;
     }
@@ -120,10 +122,10 @@ TEST_P(ReportsTest, ReportAPrintsTheGridAsShownWithOrWithoutTheWinner) {
                                "I03|墊片|PCS|M5|5||7" + last};
         EXPECT_EQ(buffer(), heading + body);
         EXPECT_EQ(frm->fvHeader, "廠商比價表");
-        EXPECT_EQ(frm->fgList().columns(), 50);
+        EXPECT_EQ(report->csvColumns(), 50);
         // The winner's name stands right-aligned like the prices: flush with its cell's right edge.
         if (winner) {
-            const auto items = frm->vsp().page(1).items;
+            const auto items = frm->document().page(1).items;
             const auto name = std::find_if(items.rbegin(), items.rend(), [](const PageItem& i) {
                 return i.kind == PageItem::Text && i.text == "甲";
             });
@@ -146,18 +148,17 @@ TEST_P(ReportsTest, ReportAWithEveryRowHiddenPrintsHeadingsAndTitleOnly) {
     g.rows.clear();
     g.rowHidden.clear();
     EXPECT_FALSE(run("A", period(), g).built);
-    EXPECT_EQ(frm->fgList().rows(), 0);
+    EXPECT_EQ(csvRows(*report).rows(), 0);
 }
 
 TEST_P(ReportsTest, ReportATurnsLandscapeOnlyWhenWiderThanThePortraitPage) {
     frmPrintSign probe(t->ctx);
-    probe.ResetPage(50);
-    const double usable = probe.vsp().usableWidth();
+    const double usable = probe.document().usableWidth();
     // Printed without the winner: the item columns, two suppliers of 900 and the last one.
     const int exact = int(usable) - (800 + 1500 + 600 + 900 + 900 + 900);
     for (const auto& [width, landscape] : {std::pair{exact, false}, std::pair{exact + 1, true}}) {
         ASSERT_TRUE(run("A", period(), sampleGrid(width)).built);
-        EXPECT_EQ(frm->vsp().orientation(), landscape ? Orientation::Landscape : Orientation::Portrait)
+        EXPECT_EQ(frm->document().orientation(), landscape ? Orientation::Landscape : Orientation::Portrait)
             << width;
     }
 }
@@ -240,8 +241,8 @@ TEST_P(ReportsTest, ReportCTakesTheHighestPriceAndFiltersByClassBeforeCodes) {
     EXPECT_EQ(buffer(), (QStringList{"期間:2024/02/01-2024/02/29", "大類別:五金",
                                      "產品代號|品名|單位|甲公司|乙公司|Z99", "I01|螺絲|PCS|12",
                                      "I02|螺帽|PCS|3||8.25"}));
-    EXPECT_EQ(frm->fgList().columns(), 9);
-    EXPECT_EQ(frm->vsp().orientation(), Orientation::Portrait);
+    EXPECT_EQ(report->csvColumns(), 9);
+    EXPECT_EQ(frm->document().orientation(), Orientation::Portrait);
 
     c.lType.clear();
     ASSERT_TRUE(run("C", c).built);
@@ -256,8 +257,8 @@ TEST_P(ReportsTest, ReportCAsksForBothCodesWithoutAClass) {
     const ReportOutcome r = run("C", c);
     EXPECT_FALSE(r.built);
     EXPECT_EQ(r.message, "物料編號的起號及迄號都要輸入");
-    EXPECT_EQ(frm->vsp().pageCount(), 0);
-    EXPECT_EQ(frm->fgList().rows(), 0);
+    EXPECT_EQ(frm->document().pageCount(), 0);
+    EXPECT_EQ(csvRows(*report).rows(), 0);
 }
 
 TEST_P(ReportsTest, ReportCGoesLandscapeWithSevenSuppliers) {
@@ -265,10 +266,10 @@ TEST_P(ReportsTest, ReportCGoesLandscapeWithSevenSuppliers) {
     CriteriaFields c = period();
     c.lType = "五金";
     ASSERT_TRUE(run("C", c).built);
-    EXPECT_EQ(frm->vsp().orientation(), Orientation::Portrait);
+    EXPECT_EQ(frm->document().orientation(), Orientation::Portrait);
     quotes({{"G01", "I01", "1"}});
     ASSERT_TRUE(run("C", c).built);
-    EXPECT_EQ(frm->vsp().orientation(), Orientation::Landscape);
+    EXPECT_EQ(frm->document().orientation(), Orientation::Landscape);
     EXPECT_EQ(buffer().at(2), "產品代號|品名|單位|甲公司|乙公司|丙公司|丁公司|戊公司|己公司|G01");
 }
 
@@ -288,12 +289,12 @@ TEST_P(ReportsTest, ReportDGivesOneColumnPerOverlappingPeriod) {
     EXPECT_EQ(buffer(), (QStringList{"廠商:A01-甲公司", "期間:2024/02/01-2024/02/29",
                                      "產品代號|品名|規格|單位|24/01/15-24/02/15|24/02/10-24/03/10",
                                      "I01|螺絲|M3|PCS|10|12", "I02|螺帽|M4|PCS|20"}));
-    EXPECT_EQ(frm->fgList().columns(), 9);
-    EXPECT_EQ(frm->vsp().orientation(), Orientation::Portrait);
+    EXPECT_EQ(report->csvColumns(), 9);
+    EXPECT_EQ(frm->document().orientation(), Orientation::Portrait);
 
     quotes({{"A01", "I01", "13", "", "D01", "2024/01/20 00:00:00", "2024/02/20", "2024/02/29"}});
     ASSERT_TRUE(run("D", c).built);
-    EXPECT_EQ(frm->vsp().orientation(), Orientation::Landscape);
+    EXPECT_EQ(frm->document().orientation(), Orientation::Landscape);
 }
 
 TEST_P(ReportsTest, ReportsDAndENeedTheFirstSupplierField) {
@@ -303,7 +304,7 @@ TEST_P(ReportsTest, ReportsDAndENeedTheFirstSupplierField) {
         const ReportOutcome r = run(letter, c);
         EXPECT_FALSE(r.built) << letter;
         EXPECT_EQ(r.message, "請指定廠商..") << letter;
-        EXPECT_EQ(frm->fgList().rows(), 0) << letter;
+        EXPECT_EQ(csvRows(*report).rows(), 0) << letter;
     }
     // And every report wants both dates first.
     c.poDateE = " ";
@@ -329,7 +330,7 @@ TEST_P(ReportsTest, LastPriceIsTheLatestFiledWhateverTheDepartment) {
     EXPECT_EQ(buffer(), (QStringList{"廠商:A01-甲公司", "期間:2024/02/01-2024/02/29",
                                      "產品代號|品名|規格|單位|單價", "I01|螺絲|M3|PCS|29", "X99||||0"}));
     EXPECT_EQ(frm->fvHeader, "廠商決價表(最後報價)");
-    EXPECT_EQ(frm->fgList().columns(), 5);
+    EXPECT_EQ(report->csvColumns(), 5);
 }
 
 TEST_P(ReportsTest, ReportFGroupsBySupplierThenItem) {
@@ -345,7 +346,7 @@ TEST_P(ReportsTest, ReportFGroupsBySupplierThenItem) {
                                      "甲公司|I01|螺絲|M3|PCS|4", "甲公司|K01|鉚釘|R2|BOX|3",
                                      "乙公司|I02|螺帽|M4|PCS|7", "Z99|I01|螺絲|M3|PCS|1"}));
     EXPECT_EQ(frm->fvHeader, "決價表(最後報價)");
-    EXPECT_EQ(frm->fgList().columns(), 6);
+    EXPECT_EQ(report->csvColumns(), 6);
 }
 
 // Report F reads the first supplier's rows apart from the rest: together they keep one read's order,
@@ -445,14 +446,14 @@ TEST_P(ReportsTest, ReportHeadsBreakBetweenTheTwoDatesAndAreCutAtWholeCharacters
     c.lType = "五金";
     ASSERT_TRUE(run("C", c).built);
     const QString name = "永豐金屬工業股份有限公司台北分公司";
-    const Page first = frm->vsp().page(1);  // pages are laid out when asked for: keep this one
+    const Page first = frm->document().page(1);  // pages are laid out when asked for: keep this one
     const PageItem* head = nullptr;
     for (const PageItem& it : first.items)
         if (it.kind == PageItem::Text && it.clip) head = &it;
     ASSERT_NE(head, nullptr);
     // As many whole characters as the column holds; the next one would not fit.
-    const FontSpec& font = frm->vsp().fonts().at(head->font);
-    TextMeasurer& m = frm->vsp().measurer();
+    const FontSpec& font = frm->document().fonts().at(head->font);
+    TextMeasurer& m = frm->document().measurer();
     ASSERT_TRUE(name.startsWith(head->text) && !head->text.isEmpty()) << head->text.toStdString();
     ASSERT_LT(head->text.size(), name.size());
     EXPECT_LE(m.width(font, head->text), head->rect.width());

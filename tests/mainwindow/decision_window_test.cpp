@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QChart>
@@ -36,7 +37,7 @@
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
 #include "preview/frmprintsign.h"
-#include "report/rowbuffer.h"
+#include "report/reportoutput.h"
 #include "startup/globals.h"
 #include "testenv.h"
 
@@ -218,6 +219,19 @@ TEST_P(DecisionWindow, ExportExcelWritesTheGridWithItsCues) {
     QFile::remove(file + ".xlsx");
     w->cmdExportXlsx->click();
     EXPECT_FALSE(QFile::exists(file + ".xlsx"));
+
+    // Over a FIFO: refused, said with the path, the FIFO left as it is.
+    const QString fifo = dir.filePath("pipe.xlsx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    w->chooseXlsxFile = [&](const QString&) { return fifo; };
+    boxes.clear();
+    w->cmdExportXlsx->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("不是一般檔案: " + fifo)) << boxes[0].toStdString();
+    boxes.clear();
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_P(DecisionWindow, F9OpensThePriceHistoryOfTheCurrentRowWithTheGridsDecision) {
@@ -263,7 +277,9 @@ TEST_P(DecisionWindow, ReportGPrintsTheGridsCurrentDecisions) {
         auto* frm = qobject_cast<frmPrintSign*>(d);
         ASSERT_TRUE(frm);
         header = frm->fvHeader;
-        for (int r = 0; r < frm->fgList().rows(); ++r) rows << frm->fgList().row(r).value(0);
+        ASSERT_TRUE(frm->report());
+        const RowBuffer list = csvRows(*frm->report());
+        for (int r = 0; r < list.rows(); ++r) rows << list.row(r).value(0);
     });
     w->cmdPrintG->click();
     EXPECT_EQ(header, "決標效益分析表");
@@ -302,8 +318,10 @@ TEST_P(DecisionWindow, TheSummaryLineTellsReportGsSavingsAndOpensIt) {
             auto* frm = qobject_cast<frmPrintSign*>(d);
             ASSERT_TRUE(frm);
             header = frm->fvHeader;
-            for (int r = 0; r < frm->fgList().rows(); ++r) {
-                const QString s = frm->fgList().row(r).value(0);
+            ASSERT_TRUE(frm->report());
+            const RowBuffer list = csvRows(*frm->report());
+            for (int r = 0; r < list.rows(); ++r) {
+                const QString s = list.row(r).value(0);
                 if (s.startsWith("較均價節省合計 ")) f[0] = s.section(' ', 1);
                 if (s.startsWith("較上期決標價節省合計 ")) f[1] = s.section(' ', 1).section(")(", 0, 0) + ")";
                 if (s.startsWith("錯失節省合計 ")) f[2] = s.section(' ', 1);

@@ -15,10 +15,10 @@ TEST(CupsPrinting, ReportLandsOnTheDefaultQueueWithItsFrame) {
     const QStringList before = QDir(out).entryList({"*.pdf"}, QDir::Files);
     DataContext ctx;
     ctx.gvCustName = "大明工業";
+    Report report;
     TestPreview frm(ctx);
-    frm.fvHeader = "廠商決價表";
-    writeSampleReport(frm, 110);
-    ASSERT_EQ(frm.vsp().pageCount(), 3);
+    writeSampleReport(frm, report, ctx, 110, Orientation::Portrait, "廠商決價表");
+    ASSERT_EQ(frm.document().pageCount(), 3);
     frm.findChild<QPushButton*>("cmdPrint")->click();
 
     // The queue converts the job in the background: wait, bounded, for a complete new file.

@@ -11,16 +11,16 @@ TEST_P(PageFrameTest, EveryPageCarriesItsNumberOfTheCount) {
     SPC_REQUIRE_BACKEND(GetParam());
     TestContext t(GetParam());
     for (int rows : {3, 110}) {
+        Report report;
         frmPrintSign frm(t.ctx);
-        frm.fvHeader = "廠商決價表";
-        writeSampleReport(frm, rows);
-        const int n = frm.vsp().pageCount();
+        writeSampleReport(frm, report, t.ctx, rows, Orientation::Portrait, "廠商決價表");
+        const int n = frm.document().pageCount();
         ASSERT_EQ(n, rows == 3 ? 1 : 3);
         for (int p = 1; p <= n; ++p) {
-            const auto num = itemsStartingWith(frm.vsp().page(p), "頁次:");
+            const auto num = itemsStartingWith(frm.document().page(p), "頁次:");
             ASSERT_EQ(num.size(), 1u);
             EXPECT_EQ(num[0].text, QString("頁次:%1/%2").arg(p).arg(n));
-            EXPECT_EQ(itemsStartingWith(frm.vsp().page(p), "廠商決價表").size(), 1u);
+            EXPECT_EQ(itemsStartingWith(frm.document().page(p), "廠商決價表").size(), 1u);
         }
         EXPECT_EQ(frm.currentPage(), 1);
     }
@@ -41,9 +41,10 @@ TEST_P(PageFrameTest, HeaderLineIsTheParameterInUpperCaseElseTheCustomerName) {
         t.exec("DELETE FROM xxPARAM");
         if (!c.param.isEmpty())
             t.exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ReportHeader', '" + c.param + "')");
+        Report report;
         frmPrintSign frm(t.ctx);
-        writeSampleReport(frm, 3);
-        const Page& p = frm.vsp().page(1);
+        writeSampleReport(frm, report, t.ctx, 3);
+        const Page& p = frm.document().page(1);
         EXPECT_EQ(itemsStartingWith(p, c.header).size(), 1u) << c.header.toStdString();
         EXPECT_EQ(frm.gvReportHeader, c.member);
     }
@@ -56,10 +57,10 @@ TEST(PageFrame, ElementsSitAtTheirPlacesInBothOrientations) {
     DataContext ctx;
     ctx.gvCustName = "大明工業";
     for (Orientation o : {Orientation::Portrait, Orientation::Landscape}) {
+        Report report;
         frmPrintSign frm(ctx);
-        frm.fvHeader = "廠商比價表";
-        writeSampleReport(frm, 3, o);
-        const ReportDocument& d = frm.vsp();
+        writeSampleReport(frm, report, ctx, 3, o, "廠商比價表");
+        const ReportDocument& d = frm.document();
         const Page& p = d.page(1);
         const double right = d.pageWidth() - d.marginRight();
         const double foot = d.pageHeight() - d.marginBottom();
@@ -102,12 +103,13 @@ TEST(PageFrame, ElementsSitAtTheirPlacesInBothOrientations) {
 
 TEST(PageFrame, SignLineIsSeventyCharactersAndAnEmptyTitleStillPrints) {
     DataContext ctx;
+    Report report;
     frmPrintSign frm(ctx);
-    EXPECT_EQ(frm.fvSignLine.size(), 70);
-    EXPECT_TRUE(frm.fvSignLine.startsWith("部門主管:" + QString(29, ' ') + "單位主管:" + QString(27, ' ') +
-                                          "製表人:"));
-    writeSampleReport(frm, 1);
-    const auto& items = frm.vsp().page(1).items;
+    EXPECT_EQ(report.signLine().size(), 70);
+    EXPECT_TRUE(report.signLine().startsWith("部門主管:" + QString(29, ' ') + "單位主管:" + QString(27, ' ') +
+                                             "製表人:"));
+    writeSampleReport(frm, report, ctx, 1);
+    const auto& items = frm.document().page(1).items;
     EXPECT_TRUE(std::any_of(items.begin(), items.end(),
                             [](const PageItem& it) { return it.text.isEmpty() && it.rect.top() == 700; }));
 }
@@ -135,10 +137,11 @@ TEST(PageFrame, LogoIsTheFilesPictureOrTheBuiltInOne) {
     for (const Case& c : cases) {
         DataContext ctx;
         ctx.gvLogoFile = c.file;
+        Report report;
         frmPrintSign frm(ctx);
-        writeSampleReport(frm, 1);
+        writeSampleReport(frm, report, ctx, 1);
         int logos = 0;
-        for (const PageItem& it : frm.vsp().page(1).items) {
+        for (const PageItem& it : frm.document().page(1).items) {
             if (it.kind != PageItem::Picture) continue;
             ++logos;
             EXPECT_EQ(it.rect, QRectF(QPointF(800, 500), c.size)) << c.file.toStdString();

@@ -20,7 +20,6 @@
 #include "platform/qtchinese.h"
 #include "platform/settingsstore.h"
 #include "preview_support.h"
-#include "report/cellpool.h"
 #include "report/reportrender.h"
 #include "typedreport.h"
 
@@ -66,12 +65,26 @@ struct PreviewTest : testing::Test {
         return docs;
     }
 };
+// A report titled `title` of one table whose heads are `heads` and whose rows are `rows`, with `csv`
+// columns in its CSV; `frm` views it as it is written.
+void writeTable(frmPrintSign& frm, Report& r, const QString& title, const QStringList& heads,
+                const std::vector<QStringList>& rows = {}, int csv = 0) {
+    r.setTitle(title);
+    r.setCsvColumns(csv > 0 ? csv : int(heads.size()));
+    frm.view(r);
+    ReportTable t;
+    for (const QString& h : heads) t.columns.push_back({h, {TextAlign::Left, 900}, CellKind::Text, {}});
+    r.addTable(t);
+    for (const QStringList& row : rows) r.addRow(row);
+    r.end();
+}
 }  // namespace
 
 TEST_F(PreviewTest, PagingButtonsStayWithinTheDocument) {
+    Report report;
     TestPreview frm(ctx);
-    writeSampleReport(frm, 110);
-    ASSERT_EQ(frm.vsp().pageCount(), 3);
+    writeSampleReport(frm, report, ctx, 110);
+    ASSERT_EQ(frm.document().pageCount(), 3);
     struct Step {
         const char* button;
         int page;
@@ -83,7 +96,7 @@ TEST_F(PreviewTest, PagingButtonsStayWithinTheDocument) {
     }
 }
 
-TEST_F(PreviewTest, SaveProposesTheTitleAndWritesTheBufferWhereChosen) {
+TEST_F(PreviewTest, SaveProposesTheTitleAndWritesTheReportWhereChosen) {
     struct Case {
         QString header, proposed;
         bool cancel;
@@ -93,16 +106,12 @@ TEST_F(PreviewTest, SaveProposesTheTitleAndWritesTheBufferWhereChosen) {
         {"廠商決價表", "廠商決價表", true},
     };
     for (const Case& c : cases) {
+        Report report;
         TestPreview frm(ctx);
-        frm.fvHeader = c.header;
         // A name chosen without a suffix is saved with ".csv".
         const QString target = dir.filePath("chosen-" + c.proposed);
         frm.onSave = [&](const QString&) { return c.cancel ? QString() : target; };
-        frm.ResetPage(6);
-        frm.vsp().setSeparators("|", ";");
-        frm.AddFGLine("a|b|c;");
-        frm.AddFGLine("d,1|\"q\"|");
-        frm.AddFGLine("");
+        writeTable(frm, report, c.header, {"a", "b", "c"}, {{"d,1", "\"q\"", ""}, {"", "", ""}}, 6);
         button(frm, "cmdSaveDoc")->click();
         EXPECT_EQ(frm.proposedNames, QStringList{c.proposed});
         EXPECT_FALSE(QFile::exists(target));
@@ -117,67 +126,42 @@ TEST_F(PreviewTest, SaveProposesTheTitleAndWritesTheBufferWhereChosen) {
     EXPECT_EQ(errLog(), "");
 }
 
-TEST_F(PreviewTest, SaveCsvWritesFolderNameDotCsvOrNothing) {
-    struct Case {
-        QString folder;
-        std::optional<QString> name;
-        QString header;
-        QString written;  // empty: nothing written
-    } cases[] = {
-        {dir.path(), QString("報表A"), "", "報表A.CSV"},
-        {dir.path() + "/", std::nullopt, "廠商決價表", "廠商決價表.CSV"},
-        {dir.path(), std::nullopt, "", ""},
-        {dir.filePath("missing"), QString("x"), "", ""},
-    };
-    for (const Case& c : cases) {
-        const QStringList before = QDir(dir.path()).entryList(QDir::Files);
-        TestPreview frm(ctx);
-        frm.fvHeader = c.header;
-        frm.ResetPage(2);
-        frm.AddFGLine("一#二;");
-        frm.SaveCSV(c.folder, c.name);
-        const QStringList after = QDir(dir.path()).entryList(QDir::Files);
-        if (c.written.isEmpty()) {
-            EXPECT_EQ(after, before);
-        } else {
-            EXPECT_EQ(readAll(dir.filePath(c.written)),
-                      QByteArray("\xEF\xBB\xBF") + QString("一,二\r\n").toUtf8());
-        }
-    }
-}
-
 TEST_F(PreviewTest, FailedSaveIsLoggedAndShownOnce) {
     Boxes boxes;
+    Report report;
     TestPreview frm(ctx);
-    frm.fvHeader = "sub/廠商比價表";  // a folder that does not exist
-    frm.ResetPage(3);
-    frm.SaveCSV(dir.path());
+    writeTable(frm, report, "廠商比價表", {"a"});
+    frm.onSave = [&](const QString&) { return dir.filePath("missing/廠商比價表.csv"); };
+    button(frm, "cmdSaveDoc")->click();
     ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].startsWith("處理程序: (SaveCSV)"));
-    EXPECT_EQ(errLog().count("處理程序: (SaveCSV)"), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith("處理程序: (cmdSaveDoc_Click)"));
+    EXPECT_EQ(errLog().count("處理程序: (cmdSaveDoc_Click)"), 1);
 }
 
-TEST_F(PreviewTest, SaveButtonOnlyWithAColumnCount) {
-    TestPreview frm(ctx);
-    frm.ResetPage();
-    EXPECT_TRUE(button(frm, "cmdSaveDoc")->isHidden());
-    EXPECT_EQ(frm.fgList().columns(), 100);
-    frm.ResetPage(5);
-    EXPECT_FALSE(button(frm, "cmdSaveDoc")->isHidden());
-    EXPECT_EQ(frm.fgList().columns(), 5);
-    EXPECT_EQ(frm.fgList().rows(), 0);
+// 存檔 once the report has ended, and only for a report that has a CSV.
+TEST_F(PreviewTest, SaveButtonOnlyForAReportWithCsvColumns) {
+    for (int csv : {0, 5}) {
+        Report report;
+        TestPreview frm(ctx);
+        report.setCsvColumns(csv);
+        frm.view(report);
+        report.addLine("一");
+        EXPECT_TRUE(button(frm, "cmdSaveDoc")->isHidden());
+        report.end();
+        EXPECT_EQ(button(frm, "cmdSaveDoc")->isHidden(), csv == 0) << csv;
+    }
 }
 
 TEST_F(PreviewTest, SetupPrinterPrintsTheChosenRangeAndNothingOnAnEmptyDocument) {
     TestPreview empty(ctx);
-    empty.ResetPage(3);
     button(empty, "cmdSetupPrinter")->click();
     EXPECT_EQ(empty.printDialogs, 0);
 
     const QString pdf = dir.filePath("range.pdf");
     for (bool confirm : {false, true}) {
+        Report report;
         TestPreview frm(ctx);
-        writeSampleReport(frm, 110);
+        writeSampleReport(frm, report, ctx, 110);
         frm.onPrintDialog = [&](QPrinter& p, int& from, int& to) {
             EXPECT_EQ(from, 1);
             EXPECT_EQ(to, 3);
@@ -198,15 +182,15 @@ TEST_F(PreviewTest, SetupPrinterPrintsTheChosenRangeAndNothingOnAnEmptyDocument)
 }
 
 TEST_F(PreviewTest, PrintingToPdfCarriesBodyAndFrame) {
+    Report report;
     TestPreview frm(ctx);
-    frm.fvHeader = "廠商決價表";
-    writeSampleReport(frm, 110, Orientation::Landscape);
+    writeSampleReport(frm, report, ctx, 110, Orientation::Landscape, "廠商決價表");
     const QString pdf = dir.filePath("all.pdf");
     frm.printer().setOutputFormat(QPrinter::PdfFormat);
     frm.printer().setOutputFileName(pdf);
     button(frm, "cmdPrint")->click();
     EXPECT_TRUE(button(frm, "cmdPrint")->isEnabled());
-    const int pages = frm.vsp().pageCount();
+    const int pages = frm.document().pageCount();
     EXPECT_EQ(pdfPageCount(pdf), pages);
     const QString text = pdfText(pdf);
     for (const QString& s :
@@ -230,8 +214,9 @@ TEST_F(PreviewTest, FailedPrintAsksAndGivesTheButtonBack) {
     for (msgbox::Answer answer : {msgbox::Answer::Yes, msgbox::Answer::No}) {
         Boxes boxes;
         boxes.answer = answer;
+        Report report;
         TestPreview frm(ctx);
-        writeSampleReport(frm, 3);
+        writeSampleReport(frm, report, ctx, 3);
         frm.printer().setOutputFormat(QPrinter::PdfFormat);
         frm.printer().setOutputFileName(dir.filePath("missing/out.pdf"));
         button(frm, "cmdPrint")->click();
@@ -243,11 +228,12 @@ TEST_F(PreviewTest, FailedPrintAsksAndGivesTheButtonBack) {
 }
 
 TEST_F(PreviewTest, BarClickTogglesZoomAndFittedView) {
+    Report report;
     TestPreview frm(ctx);
     frm.resize(800, 600);
     frm.show();
-    writeSampleReport(frm, 3);
-    const ReportDocument& d = frm.vsp();
+    writeSampleReport(frm, report, ctx, 3);
+    const ReportDocument& d = frm.document();
     QWidget* bar = frm.findChild<QWidget*>("vsFrame");
     ASSERT_FALSE(frm.zoomView());
     EXPECT_LE(frm.shownImage().height() / frm.shownImage().devicePixelRatio(), 600);
@@ -261,12 +247,13 @@ TEST_F(PreviewTest, BarClickTogglesZoomAndFittedView) {
 // The page keys act wherever the focus is in the window, a button included, and stay within the
 // document; the bar tells the page shown of how many.
 TEST_F(PreviewTest, KeysTurnPagesAndTheBarTellsWhichPage) {
+    Report report;
     TestPreview frm(ctx);
     frm.resize(800, 600);
     frm.show();
     QApplication::setActiveWindow(&frm);
-    writeSampleReport(frm, 110);
-    ASSERT_EQ(frm.vsp().pageCount(), 3);
+    writeSampleReport(frm, report, ctx, 110);
+    ASSERT_EQ(frm.document().pageCount(), 3);
     auto* label = frm.findChild<QLabel*>("lblPage");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "第 1 頁 / 共 3 頁");
@@ -309,10 +296,11 @@ TEST_F(PreviewTest, KeysTurnPagesAndTheBarTellsWhichPage) {
 // The page count stays in sight: after the buttons in a wide window, on a row of its own in a
 // narrow one, over no button either way.
 TEST_F(PreviewTest, ThePageTextHasRoomAtEveryWidth) {
+    Report report;
     TestPreview frm(ctx);
     frm.show();
     frm.setWindowState(Qt::WindowNoState);
-    writeSampleReport(frm, 110);
+    writeSampleReport(frm, report, ctx, 110);
     auto* label = frm.findChild<QLabel*>("lblPage");
     QWidget* bar = frm.findChild<QWidget*>("vsFrame");
     for (int width : {500, 700, 1400}) {
@@ -330,11 +318,12 @@ TEST_F(PreviewTest, ThePageTextHasRoomAtEveryWidth) {
 }
 
 TEST_F(PreviewTest, CtrlPlusMinusAndTheWheelZoomCtrlZeroFitsThePage) {
+    Report report;
     TestPreview frm(ctx);
     frm.resize(800, 600);
     frm.show();
     QApplication::setActiveWindow(&frm);
-    writeSampleReport(frm, 3);
+    writeSampleReport(frm, report, ctx, 3);
     ASSERT_FALSE(frm.zoomView());
     const double fitted = frm.shownPercent();
     const auto width = [&] { return frm.shownImage().width() / frm.shownImage().devicePixelRatio(); };
@@ -374,8 +363,9 @@ TEST(PreviewZoom, StepsInAndOutWithinLimits) {
 
 TEST_F(PreviewTest, ExitAndEscapeEndTheModalShow) {
     for (bool escape : {false, true}) {
+        Report report;
         TestPreview frm(ctx);
-        writeSampleReport(frm, 3);
+        writeSampleReport(frm, report, ctx, 3);
         QTimer::singleShot(0, &frm, [&] {
             if (escape)
                 QTest::keyClick(&frm, Qt::Key_Escape);
@@ -390,24 +380,24 @@ TEST_F(PreviewTest, ExitAndEscapeEndTheModalShow) {
 }
 
 TEST_F(PreviewTest, PageImageShowsShadeLogoAndText) {
+    Report report;
     TestPreview frm(ctx);
-    frm.fvHeader = "廠商決價表";
-    writeSampleReport(frm, 110);
+    writeSampleReport(frm, report, ctx, 110, Orientation::Portrait, "廠商決價表");
     const double scale = 1.0 / 15;
-    const QImage img = renderReportPage(frm.vsp(), 2, scale);
+    const QImage img = renderReportPage(frm.document(), 2, scale);
     const QString out = qEnvironmentVariable("SPC_PREVIEW_PNG_DIR");
     if (!out.isEmpty()) {
-        for (int p = 1; p <= frm.vsp().pageCount(); ++p)
-            renderReportPage(frm.vsp(), p, 150.0 / 1440).save(QString("%1/page%2.png").arg(out).arg(p));
+        for (int p = 1; p <= frm.document().pageCount(); ++p)
+            renderReportPage(frm.document(), p, 150.0 / 1440).save(QString("%1/page%2.png").arg(out).arg(p));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(out + "/report.pdf");
-        printReport(frm.vsp(), printer, 1, frm.vsp().pageCount());
+        printReport(frm.document(), printer, 1, frm.document().pageCount());
         runTool("pdftoppm", {"-r", "100", "-png", out + "/report.pdf", out + "/pdf"});
     }
     // The repeated title row on page 2 is shaded yellow just below the top margin.
-    const QColor shade =
-        img.pixelColor(int(frm.vsp().pageWidth() / 2 * scale), int((frm.vsp().marginTop() + 60) * scale));
+    const QColor shade = img.pixelColor(int(frm.document().pageWidth() / 2 * scale),
+                                        int((frm.document().marginTop() + 60) * scale));
     EXPECT_EQ(shade, QColor(255, 255, 0));
     // The built-in logo is drawn at 800, 500.
     EXPECT_NE(img.pixelColor(int(850 * scale), int(550 * scale)), QColor(Qt::white));
@@ -418,33 +408,12 @@ TEST_F(PreviewTest, PageImageShowsShadeLogoAndText) {
     EXPECT_GT(dark, 100);
 }
 
-TEST_F(PreviewTest, PrintTxtShowsATextAsADocumentOfItsOwn) {
-    struct Case {
-        QString paper;
-        Orientation want;
-    } cases[] = {
-        {"Landscape", Orientation::Landscape}, {"", Orientation::Portrait}, {"A4", Orientation::Portrait}};
-    for (const Case& c : cases) {
-        TestPreview frm(ctx);
-        frm.fvHeader = "文字列印";
-        frm.PrintTXT("第一行\n第二行\n\n第四行", c.paper);
-        const ReportDocument& d = frm.vsp();
-        EXPECT_TRUE(frm.isVisible());
-        EXPECT_EQ(d.orientation(), c.want);
-        EXPECT_EQ(d.marginLeft(), 1200);
-        EXPECT_EQ(frm.zoomPercent(), 45);
-        ASSERT_EQ(d.pageCount(), 1);
-        for (const char* line : {"第一行", "第二行", "第四行", "頁次:1/1"})
-            EXPECT_EQ(itemsStartingWith(d.page(1), QString::fromUtf8(line)).size(), 1u) << line;
-        frm.hide();
-    }
-}
-
 TEST_F(PreviewTest, FittedPageFillsThePreviewAreaOnceShown) {
     // Reports end their document before the window is shown; the whole page must then still fill
     // the area it is shown in, not the size the area had before.
+    Report report;
     TestPreview frm(ctx);
-    writeSampleReport(frm, 3);
+    writeSampleReport(frm, report, ctx, 3);
     frm.resize(800, 600);
     frm.show();
     QCoreApplication::processEvents();
@@ -503,11 +472,9 @@ TEST_F(PreviewTest, SaveDialogStartsInDocumentsProposesCsvAndRemembersTheFolder)
         {"third.csv", other, other + "/third.csv"},
     };
     for (const auto& step : steps) {
+        Report report;
         frmPrintSign frm(ctx);
-        frm.fvHeader = "廠商比價表";
-        frm.ResetPage(3);
-        frm.vsp().setSeparators("|", ";");
-        frm.AddFGLine("a|=1+2|c;");
+        writeTable(frm, report, "廠商比價表", {"a", "=1+2", "c"});
         QString opened, proposed, title;
         QStringList texts;
         bool sawDialog = false, listView = false;
@@ -576,8 +543,8 @@ TEST_F(PreviewTest, OpensMaximisedUntilTheUserLeavesItSmaller) {
 }
 
 TEST_F(PreviewTest, LiveViewShowsTheFirstPageWhileTheReportIsStillWritten) {
+    Report report;
     TestPreview frm(ctx);
-    frm.fvHeader = "廠商決價表";
     frm.setLiveView(true);
     struct Seen {
         bool visible = false, printable = true;
@@ -586,11 +553,11 @@ TEST_F(PreviewTest, LiveViewShowsTheFirstPageWhileTheReportIsStillWritten) {
     };
     std::optional<Seen> early;
     QObject::connect(&frm, &frmPrintSign::pageShown, [&](int page) {
-        if (early || frm.vsp().ended()) return;
-        early = Seen{frm.isVisible(), button(frm, "cmdPrint")->isEnabled(), frm.vsp().pageCount(),
-                     itemsStartingWith(frm.vsp().page(page), "頁次:").at(0).text};
+        if (early || frm.document().ended()) return;
+        early = Seen{frm.isVisible(), button(frm, "cmdPrint")->isEnabled(), frm.document().pageCount(),
+                     itemsStartingWith(frm.document().page(page), "頁次:").at(0).text};
     });
-    writeSampleReport(frm, 110);
+    writeSampleReport(frm, report, ctx, 110, Orientation::Portrait, "廠商決價表");
     ASSERT_TRUE(early.has_value());
     EXPECT_TRUE(early->visible);
     EXPECT_FALSE(early->printable);  // printing and saving wait for the whole report
@@ -598,7 +565,7 @@ TEST_F(PreviewTest, LiveViewShowsTheFirstPageWhileTheReportIsStillWritten) {
     EXPECT_EQ(early->number, "頁次:1");  // the count is not known yet
     // At the end: the count on the page, the buttons back, the page still shown.
     EXPECT_TRUE(button(frm, "cmdPrint")->isEnabled());
-    EXPECT_EQ(itemsStartingWith(frm.vsp().page(1), "頁次:").at(0).text, "頁次:1/3");
+    EXPECT_EQ(itemsStartingWith(frm.document().page(1), "頁次:").at(0).text, "頁次:1/3");
     EXPECT_EQ(frm.currentPage(), 1);
     QTimer::singleShot(0, [&frm] { button(frm, "cmdExit")->click(); });
     frm.exec();
@@ -606,6 +573,7 @@ TEST_F(PreviewTest, LiveViewShowsTheFirstPageWhileTheReportIsStillWritten) {
 }
 
 TEST_F(PreviewTest, LiveViewClosedBeforeItsModalShowStaysClosed) {
+    Report report;
     TestPreview frm(ctx);
     frm.setLiveView(true);
     bool closed = false;
@@ -614,7 +582,7 @@ TEST_F(PreviewTest, LiveViewClosedBeforeItsModalShowStaysClosed) {
         closed = true;
         button(frm, "cmdExit")->click();
     });
-    writeSampleReport(frm, 110);
+    writeSampleReport(frm, report, ctx, 110);
     ASSERT_TRUE(closed);
     EXPECT_FALSE(frm.isVisible());
     bool shownAgain = false;
@@ -627,8 +595,9 @@ TEST_F(PreviewTest, LiveViewClosedBeforeItsModalShowStaysClosed) {
     EXPECT_EQ(frm.exec(), QDialog::Rejected);
     EXPECT_FALSE(shownAgain);
     // Without the live view nothing shows before exec().
+    Report plainReport;
     TestPreview plain(ctx);
-    writeSampleReport(plain, 110);
+    writeSampleReport(plain, plainReport, ctx, 110);
     EXPECT_FALSE(plain.isVisible());
 }
 
@@ -663,9 +632,9 @@ TEST_F(PreviewTest, PrintDialogFileStartsInDocumentsThenTheLastFolder) {
     const QString printed = dir.filePath("printed");
     QDir().mkpath(printed);
     for (const QString& opensIn : {docs, printed}) {
+        Report report;
         frmPrintSign frm(ctx);
-        frm.fvHeader = "廠商比價表";
-        writeSampleReport(frm, 10);
+        writeSampleReport(frm, report, ctx, 10, Orientation::Portrait, "廠商比價表");
         QString proposed;
         bool sawDialog = false;
         QTimer::singleShot(0, &frm, [&] {
@@ -688,27 +657,4 @@ TEST_F(PreviewTest, PrintDialogFileStartsInDocumentsThenTheLastFolder) {
     EXPECT_TRUE(QFile::exists(printed + "/out.pdf"));
     EXPECT_EQ(settings::get("LUMA", ctx.programName, kPrintFolder), printed);
     settings::set("LUMA", ctx.programName, kPrintFolder, "");
-}
-
-TEST(PreviewRowBuffer, ATableRowJustPrintedSharesTheDocumentsTexts) {
-    DataContext ctx;
-    frmPrintSign frm(ctx);
-    frm.ResetPage(4);
-    ReportDocument& d = frm.vsp();
-    d.setSeparators("|", ";");
-    d.startDoc();
-    d.addTable("<900|<900|<900;", "a|b|c;");
-    const QString row = "I01|螺絲|PCS|extra;";
-    d.addTableRow(row);
-    frm.AddFGLine(row);
-    frm.AddFGLine("I02|螺帽;");  // not the row just printed
-    d.endDoc();
-    EXPECT_EQ(frm.fgList().pool(), d.cells());
-    EXPECT_EQ(frm.fgList().row(0), (QStringList{"I01", "螺絲", "PCS", "extra"}));
-    EXPECT_EQ(frm.fgList().row(1), (QStringList{"I02", "螺帽", "", ""}));
-    const CellPool& pool = *d.cells();
-    const std::uint32_t before = pool.size();
-    frm.AddFGLine(row);  // after the end: split again, its texts already known
-    EXPECT_EQ(pool.size(), before);
-    EXPECT_EQ(frm.fgList().row(2), frm.fgList().row(0));
 }

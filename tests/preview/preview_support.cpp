@@ -2,29 +2,31 @@
 
 #include <QProcess>
 
-void writeSampleReport(frmPrintSign& frm, int rows, Orientation o) {
-    frm.ResetPage(7);
-    ReportDocument& d = frm.vsp();
-    d.setOrientation(o);
-    d.setSeparators("|", ";");
-    d.startDoc();
-    d.setFontSize(12);
-    const QString heading = "報價有效日期:2024/03/01～2024/03/31";
-    d.addLine(heading);
-    frm.AddFGLine(heading);
-    d.addGap(200);
-    d.setAlignment(TextAlign::Center);
-    d.setFontSize(10);
-    const QString title = "代號|物料名稱|單位|規格|單價;";
-    d.addTable("<900|<2500|<800|<3000|>900;", title, QColor(255, 255, 0));
-    frm.AddFGLine(title);
-    for (int i = 1; i <= rows; ++i) {
-        const QString row =
-            QString("A%1|不鏽鋼螺絲 %1|PCS|M3x10 六角|%2;").arg(i, 4, 10, QChar('0')).arg(i * 12.5);
-        d.addTableRow(row);
-        frm.AddFGLine(row);
-    }
-    d.endDoc();
+void writeSampleReport(frmPrintSign& frm, Report& report, const DataContext& ctx, int rows, Orientation o,
+                       const QString& title) {
+    report.setTitle(title);
+    report.setFrame(ctx);
+    report.setCsvColumns(5);
+    report.setOrientation(o);
+    frm.view(report);
+    report.setFontSize(12);
+    report.addLine("報價有效日期:2024/03/01～2024/03/31");
+    report.addGap(200);
+    report.setAlignment(TextAlign::Center);
+    report.setFontSize(10);
+    ReportTable t;
+    t.titleShade = QColor(255, 255, 0);
+    t.columns = {{"代號", {TextAlign::Left, 900}, CellKind::Text, {}},
+                 {"物料名稱", {TextAlign::Left, 2500}, CellKind::Text, {}},
+                 {"單位", {TextAlign::Left, 800}, CellKind::Text, {}},
+                 {"規格", {TextAlign::Left, 3000}, CellKind::Text, {}},
+                 {"單價", {TextAlign::Right, 900}, CellKind::Number, {}}};
+    report.addTable(t);
+    for (int i = 1; i <= rows; ++i)
+        report.addRow({QString("A%1").arg(i, 4, 10, QChar('0')),
+                       QString("不鏽鋼螺絲 %1").arg(i, 4, 10, QChar('0')), "PCS", "M3x10 六角",
+                       QString::number(i * 12.5)});
+    report.end();
 }
 
 std::vector<PageItem> itemsStartingWith(const Page& page, const QString& prefix) {

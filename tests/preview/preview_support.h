@@ -25,9 +25,10 @@ class TestPreview : public frmPrintSign {
     }
 };
 
-// A report of `rows` table rows as the reports write it: heading, shaded title row, body rows;
-// every printed line copied to the row buffer.
-void writeSampleReport(frmPrintSign& frm, int rows, Orientation o = Orientation::Portrait);
+// A report of `rows` table rows as the reports write it: heading, shaded title row, body rows, with
+// `title` and the frame of `ctx`; `frm` views it as it is written. `report` outlives `frm`'s use.
+void writeSampleReport(frmPrintSign& frm, Report& report, const DataContext& ctx, int rows,
+                       Orientation o = Orientation::Portrait, const QString& title = QString());
 
 // The text items of a page whose text starts with `prefix`.
 std::vector<PageItem> itemsStartingWith(const Page& page, const QString& prefix);

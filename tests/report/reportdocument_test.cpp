@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QMap>
+#include <QRegularExpression>
+#include <map>
 #include <numeric>
 
 #include "report/cellpool.h"
+#include "report/report.h"
 #include "report/reportdocument.h"
+#include "report/reportoutput.h"
 
 namespace {
 QStringList pageTexts(const Page& p) {
@@ -279,4 +284,184 @@ TEST(CellPool, EachTextOnceWithItsNumber) {
     EXPECT_EQ(pool.text(l).size(), 100000);
     EXPECT_EQ(pool.intern(u"個"), b);
     EXPECT_EQ(pool.size(), 30004u);
+}
+
+// ---- tables wider than the page ----
+
+namespace {
+// Report A's shape: code, name, unit and spec, `suppliers` price columns and the winner, `rows`
+// rows, on landscape A4; every price cell a text of its own ("row.supplier"), a heading line
+// above and a total line below.
+void writeWideReport(Report& r, int suppliers, int rows) {
+    r.setTitle("廠商比價表");
+    r.setSignLine("核准:　　　　審核:　　　　經辦:");
+    r.setCsvColumns(50);
+    r.setOrientation(Orientation::Landscape);
+    r.setFontSize(12);
+    r.addLine("報價有效日期:2024/02/01～2024/02/29");
+    r.addGap(200);
+    r.setAlignment(TextAlign::Center);
+    r.setFontSize(10);
+    ReportTable t;
+    t.titleShade = QColor(255, 255, 0);
+    t.repeatColumns = 2;
+    t.columns = {{"代號", {TextAlign::Left, 900}, CellKind::Text, {}},
+                 {"物料名稱", {TextAlign::Left, 2200}, CellKind::Text, {}},
+                 {"單位", {TextAlign::Left, 600}, CellKind::Text, {}},
+                 {"規格", {TextAlign::Left, 1500}, CellKind::Text, {}}};
+    for (int s = 1; s <= suppliers; ++s)
+        t.columns.push_back({QString("廠商%1").arg(s), {TextAlign::Right, 950}, CellKind::Number, {}});
+    t.columns.push_back({"決標廠商", {TextAlign::Left, 1100}, CellKind::Text, {}});
+    r.addTable(t);
+    for (int i = 1; i <= rows; ++i) {
+        QStringList cells{QString("H%1").arg(i, 5, 10, QChar('0')), QString("物料%1").arg(i), "PCS",
+                          QString("規格%1").arg(i)};
+        for (int s = 1; s <= suppliers; ++s) cells << QString("%1.%2").arg(i).arg(s, 2, 10, QChar('0'));
+        cells << QString("得標%1").arg(i);
+        r.addRow(cells);
+    }
+    r.addGap(200);
+    r.setAlignment(TextAlign::Left);
+    r.addLine("合計 " + QString::number(rows) + " 項");
+    r.end();
+}
+
+// On which pages each text stands.
+QMap<QString, QList<int>> pagesOfTexts(const ReportDocument& d) {
+    QMap<QString, QList<int>> at;
+    for (int p = 1; p <= d.pageCount(); ++p)
+        for (const QString& t : pageTexts(d.page(p))) at[t] << p;
+    return at;
+}
+}  // namespace
+
+// A table wider than the page continues on further sheets with the item's code and name repeated:
+// every cell is on paper once, inside the margins, and the sheets count every page.
+TEST(WideTable, EveryCellPrintsOnceWithTheItemColumnsOnEverySheet) {
+    for (const int suppliers : {1, 5, 8, 12, 30}) {
+        SCOPED_TRACE(suppliers);
+        const int rows = 70;
+        Report r;
+        writeWideReport(r, suppliers, rows);
+        ReportDocument d;
+        writeDocument(r, d);
+        const double total = 900 + 2200 + 600 + 1500 + suppliers * 950 + 1100;
+        const int slices = d.tableSlices(0);
+        EXPECT_EQ(slices > 1, total > d.usableWidth());
+        EXPECT_EQ(d.pageCount() % slices, 0);
+        const QMap<QString, QList<int>> at = pagesOfTexts(d);
+        for (int i = 1; i <= rows; ++i) {
+            const QString code = QString("H%1").arg(i, 5, 10, QChar('0'));
+            // The code and name on each sheet of its band: consecutive pages, one per slice.
+            const QList<int> codePages = at.value(code);
+            ASSERT_EQ(codePages.size(), slices) << code.toStdString();
+            EXPECT_EQ(codePages.last() - codePages.first(), slices - 1);
+            EXPECT_EQ(at.value(QString("物料%1").arg(i)), codePages);
+            // Every other cell once, on a sheet of the row's band.
+            QStringList others{"PCS", QString("規格%1").arg(i), QString("得標%1").arg(i)};
+            for (int s = 1; s <= suppliers; ++s) others << QString("%1.%2").arg(i).arg(s, 2, 10, QChar('0'));
+            for (const QString& cell : others.mid(1)) {
+                ASSERT_EQ(at.value(cell).size(), 1) << cell.toStdString();
+                EXPECT_TRUE(codePages.contains(at.value(cell).first())) << cell.toStdString();
+            }
+        }
+        // Every supplier's title, once per band.
+        for (int s = 1; s <= suppliers; ++s)
+            EXPECT_EQ(at.value(QString("廠商%1").arg(s)).size(), d.pageCount() / slices) << s;
+        // The heading and the total once; the sign-off line and "頁次:n/N" on every sheet.
+        EXPECT_EQ(at.value("報價有效日期:2024/02/01～2024/02/29"), QList<int>{1});
+        EXPECT_EQ(at.value("合計 70 項").size(), 1);
+        EXPECT_EQ(at.value("核准:　　　　審核:　　　　經辦:").size(), d.pageCount());
+        for (int p = 1; p <= d.pageCount(); ++p) {
+            EXPECT_EQ(at.value(QString("頁次:%1/%2").arg(p).arg(d.pageCount())), QList<int>{p});
+            const Page page = d.page(p);
+            const QStringList texts = pageTexts(page);
+            // Each sheet's part of the table begins with the item columns' titles.
+            const qsizetype title = texts.indexOf("代號");
+            ASSERT_GE(title, 0) << "page " << p;
+            EXPECT_EQ(texts.value(title + 1), "物料名稱") << "page " << p;
+            // Nothing of the table beyond the margins.
+            for (const PageItem& it : page.items) {
+                if (it.kind != PageItem::Frame) continue;
+                EXPECT_GE(it.rect.left(), d.marginLeft() - 0.5) << "page " << p;
+                EXPECT_LE(it.rect.right(), d.pageWidth() - d.marginRight() + 0.5) << "page " << p;
+            }
+        }
+    }
+}
+
+// The preview shows pages as they are written: each page is told complete once, in order, and
+// looks the same afterwards; the sheets of one band hold the same rows at the same heights.
+TEST(WideTable, SheetsOfABandAreCompleteTogetherAndLineUp) {
+    Report r;
+    ReportDocument d;
+    std::vector<int> done;
+    std::map<int, QStringList> seen;
+    // The page's own texts; the frame's page number gains its count when the document ends.
+    const auto body = [&d](int page) {
+        return pageTexts(d.page(page)).filter(QRegularExpression("^(?!頁次:)"));
+    };
+    d.setPageDoneHandler([&](int page) {
+        done.push_back(page);
+        seen[page] = body(page);
+    });
+    ReportDocumentWriter w(r, d);
+    r.setFollower([&w] { w.catchUp(); });
+    writeWideReport(r, 12, 100);
+    ASSERT_TRUE(d.ended());
+    const int slices = d.tableSlices(0);
+    ASSERT_EQ(slices, 2);
+    ASSERT_GE(d.pageCount(), 3 * slices);
+    std::vector<int> want(size_t(d.pageCount()));
+    std::iota(want.begin(), want.end(), 1);
+    EXPECT_EQ(done, want);
+    for (int p = 1; p <= d.pageCount(); ++p) EXPECT_TRUE(body(p) == seen[p]) << p;
+    // Pages 1 and 2 are the two slices of the first rows: the same codes at the same heights.
+    const auto codeTops = [&d](int page) {
+        std::vector<std::pair<QString, double>> tops;
+        for (const PageItem& it : d.page(page).items)
+            if (it.kind == PageItem::Text && it.text.startsWith('H') && it.text.size() == 6)
+                tops.emplace_back(it.text, it.rect.top());
+        return tops;
+    };
+    EXPECT_FALSE(codeTops(1).empty());
+    EXPECT_EQ(codeTops(1), codeTops(2));
+    EXPECT_EQ(codeTops(3), codeTops(4));
+    EXPECT_NE(codeTops(1), codeTops(3));
+}
+
+// The repeated columns give way when they would leave no room for the widest other column; a
+// column wider than the page is a sheet of its own; a table that fits is one slice as before.
+TEST(WideTable, RepeatedColumnsLeaveRoomAndFittingTablesStayWhole) {
+    struct Case {
+        std::vector<double> widths;
+        int repeat;
+        int slices;
+    } cases[] = {
+        {{900, 2500, 800, 3000, 900}, 2, 1},
+        {{3000, 3000, 3000, 3000, 3000, 3000}, 2, 2},
+        {{6000, 6000, 5000, 5000}, 2, 3},  // the two together leave no room: one repeats
+        {{1000, 30000, 1000}, 1, 3},       // none repeats; the wide one on a sheet of its own
+    };
+    for (const Case& c : cases) {
+        ReportDocument d;
+        d.setOrientation(Orientation::Landscape);
+        d.setSeparators("|", ";");
+        d.startDoc();
+        std::vector<ColumnSpec> cols;
+        QStringList titles, row;
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            cols.push_back({TextAlign::Left, c.widths[i], true});
+            titles << QString("T%1").arg(i);
+            row << QString("C%1").arg(i);
+        }
+        d.addTable(cols, titles, std::nullopt, c.repeat);
+        d.addTableRow(row.join('|') + ';');
+        d.endDoc();
+        SCOPED_TRACE(titles.size());
+        EXPECT_EQ(d.tableSlices(0), c.slices);
+        EXPECT_EQ(d.pageCount(), c.slices);
+        const QMap<QString, QList<int>> at = pagesOfTexts(d);
+        for (const QString& t : row) EXPECT_FALSE(at.value(t).isEmpty()) << t.toStdString();
+    }
 }

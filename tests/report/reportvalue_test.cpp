@@ -1,14 +1,34 @@
 // The report value and what is made of it: document, CSV, spreadsheet, PDF.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/apperror.h"
 #include "report/report.h"
 #include "report/reportoutput.h"
+#include "smalldisk.h"
 #include "typedreport.h"
+
+namespace {
+// Every entry of the folder, hidden ones too (a temporary file left behind shows here), in order.
+QStringList entries(const QString& dir) {
+    QStringList e =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    e.sort();
+    return e;
+}
+
+QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+}  // namespace
 
 TEST(ReportValueTest, CsvTakesTheLinesMeantForItTheTitlesAndTheRowsAtTheReportsWidth) {
     Report r;
@@ -78,7 +98,7 @@ TEST(ReportValueTest, SpreadsheetThatCannotBeWrittenThrowsAndLeavesNoPart) {
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/folder/r.xlsx");
     EXPECT_THROW(writeXlsx(r, path), AppError);
-    EXPECT_FALSE(QFile::exists(path + ".part"));
+    EXPECT_EQ(entries(dir.path()), QStringList{});
 }
 
 namespace {
@@ -133,7 +153,7 @@ TEST(ReportValueTest, SpreadsheetWriterThatCannotWriteNeitherHangsTheReportNorLe
     r.setFollower([&w] { w.catchUp(); });
     writeLongReport(r, 30000);  // more than the chunks that may wait
     EXPECT_THROW(w.finish(), AppError);
-    EXPECT_FALSE(QFile::exists(path + ".part"));
+    EXPECT_EQ(entries(dir.path()), QStringList{});
 }
 
 TEST(ReportValueTest, SpreadsheetWriterLeftWithoutFinishLeavesNothing) {
@@ -145,8 +165,7 @@ TEST(ReportValueTest, SpreadsheetWriterLeftWithoutFinishLeavesNothing) {
         r.setFollower([&w] { w.catchUp(); });
         writeLongReport(r, 20000);
     }
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(QFile::exists(path + ".part"));
+    EXPECT_EQ(entries(dir.path()), QStringList{});
 }
 
 TEST(ReportValueTest, SaveTypeFollowsTheSuffix) {
@@ -154,4 +173,82 @@ TEST(ReportValueTest, SaveTypeFollowsTheSuffix) {
     EXPECT_EQ(saveTypeOf("/a/b.pdf"), SaveType::Pdf);
     EXPECT_EQ(saveTypeOf("/a/b.csv"), SaveType::Csv);
     EXPECT_EQ(saveTypeOf("/a/b.txt"), SaveType::Csv);
+}
+
+namespace {
+// The report's outputs by file type, and the spreadsheet written while the report grows.
+struct Output {
+    const char* name;
+    std::function<void(const QString&)> write;
+};
+
+std::vector<Output> outputs(const Report& r) {
+    return {{"r.csv", [&r](const QString& p) { writeCsv(r, p); }},
+            {"r.xlsx", [&r](const QString& p) { writeXlsx(r, p); }},
+            {"r.pdf", [&r](const QString& p) { writePdf(r, p); }},
+            {"saved.pdf", [&r](const QString& p) { saveReport(r, p); }},
+            {"followed.xlsx", [](const QString& p) {
+                 Report grown;
+                 XlsxReportWriter w(grown, p);
+                 grown.setFollower([&w] { w.catchUp(); });
+                 writeLongReport(grown, 3000);
+                 w.finish();
+             }}};
+}
+
+void writeFileOf(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+QString failureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.description();
+    }
+    return QString();
+}
+}  // namespace
+
+TEST(ReportValueTest, OnAFullDiskEveryOutputKeepsTheOldFileAndSaysWhy) {
+    SmallDisk disk;
+    SPC_REQUIRE_SMALL_DISK(disk);
+    Report r;
+    writeLongReport(r, 3000);
+    const std::vector<Output> all = outputs(r);
+    for (const Output& o : all) writeFileOf(disk.filePath(o.name), "old");
+    const QStringList before = entries(disk.path());
+    disk.fill();
+    for (const Output& o : all) {
+        SCOPED_TRACE(o.name);
+        const QString path = disk.filePath(o.name);
+        EXPECT_EQ(failureOf([&] { o.write(path); }), "無法寫入檔案(磁碟空間不足): " + path);
+        EXPECT_EQ(readAll(path), "old");
+    }
+    EXPECT_EQ(entries(disk.path()), sorted(QStringList(before) << "filler"));
+}
+
+TEST(ReportValueTest, NoOutputReplacesAFifoOrADevice) {
+    QTemporaryDir dir;
+    Report r;
+    writeTypedReport(r);
+    int made = 0;
+    for (const Output& o : outputs(r)) {
+        for (const mode_t type : {S_IFIFO, S_IFCHR}) {
+            SCOPED_TRACE(std::string(o.name) + (type == S_IFIFO ? " fifo" : " device"));
+            const QString path = dir.filePath(QString(type == S_IFIFO ? "fifo-" : "dev-") + o.name);
+            // The numbers of /dev/full; only root makes a device.
+            if (::mknod(QFile::encodeName(path).constData(), type | 0666,
+                        type == S_IFCHR ? makedev(1, 7) : 0) != 0)
+                continue;
+            ++made;
+            EXPECT_EQ(failureOf([&] { o.write(path); }), "不是一般檔案: " + path);
+            struct stat st;
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, type);
+        }
+    }
+    EXPECT_GE(made, int(outputs(r).size()));
+    EXPECT_EQ(entries(dir.path()).size(), made);
 }

@@ -169,7 +169,8 @@ TEST(XlsxSheetTest, CellsInAnyOrderAndSettingsAfterTheRows) {
     sheet.repeatOnPrintedPages(0);
     sheet.setUpPage(Orientation::Landscape, QSizeF(12240, 15840), "A&B <價>");
     sheet.finish();
-    EXPECT_FALSE(QFile::exists(path + ".part"));
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(path).fileName()});
 
     const QJsonObject o = readBack(path, {"cells"});
     const auto cells = cellsOf(o);
@@ -218,14 +219,13 @@ TEST(XlsxSheetTest, AFileBeingReplacedStaysAsItWasUntilFinish) {
         EXPECT_EQ(readAll(path), "old");
     }
     EXPECT_EQ(readAll(path), "old");
-    EXPECT_FALSE(QFile::exists(path + ".part"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"r.xlsx"});
     XlsxSheet sheet(path, "r");
     sheet.text(0, 0, "new");
     sheet.finish();
-    EXPECT_FALSE(QFile::exists(path + ".part"));
     const auto cells = cellsOf(readBack(path, {"cells"}));
     EXPECT_EQ(cells.at({0, 0}).at(0).toString(), "new");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"r.xlsx"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"r.xlsx"});
 }
 
 TEST(XlsxSheetTest, SheetFarBiggerThanTheDeflateBuffersReadsBack) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -6,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -19,7 +22,10 @@
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
 #include "preview/frmprintsign.h"
+#include "report/reportoutput.h"
+#include "smalldisk.h"
 #include "startup/globals.h"
+#include "support/demodata.h"
 #include "testenv.h"
 
 namespace {
@@ -47,21 +53,68 @@ QString toolPath() {
 struct ReportRun {
     int exitCode = -1;
     QString err;
+    QByteArray out;
 };
 
-ReportRun runTool(const QStringList& args) {
+// The tool's standard output goes to `outFile` when one is given.
+ReportRun runTool(const QStringList& args, const QString& outFile = QString()) {
     QProcess p;
     p.setProgram(toolPath());
     p.setArguments(args);
+    if (!outFile.isEmpty()) p.setStandardOutputFile(outFile);
     p.start();
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardError()), p.readAllStandardOutput()};
+}
+
+// Every entry of the folder, hidden ones too (a temporary file left behind shows here), in order.
+QStringList entries(const QString& dir) {
+    QStringList e =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    e.sort();
+    return e;
+}
+
+QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+
+mode_t typeOf(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
 }
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Standard output of a command, empty when it cannot run.
+QString commandOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The cells of a CSV line as the report writes it (quoted when holding a comma or a quote).
+QStringList csvCells(const QString& line) {
+    QStringList cells{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+            cells.last() += c, ++i;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            cells << QString();
+        else
+            cells.last() += c;
+    }
+    return cells;
 }
 }  // namespace
 
@@ -99,8 +152,8 @@ class ReportTool : public testing::TestWithParam<Backend> {
             shown = true;
             // The main window stays disabled while C to F are shown.
             disabledWhileShown = !w->isEnabled();
-            frm->SaveCSV(dir.path(), "window");
-            csv = readFile(dir.filePath("window.CSV"));
+            if (frm->report()) saveReport(*frm->report(), dir.filePath("window.csv"));
+            csv = readFile(dir.filePath("window.csv"));
             frm->cmdExit_Click();
         });
         poll.start();
@@ -254,6 +307,85 @@ TEST_P(ReportTool, MissingCriteriaGiveTheWindowsMessagesAndFail) {
     EXPECT_TRUE(w->isEnabled());
 }
 
+// "-" writes the file to standard output, and nothing else goes there.
+TEST_P(ReportTool, ADashWritesTheFileToStandardOutputAlone) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the files, not the database";
+    const QString file = dir.filePath("f.csv");
+    const ReportRun toFile = runTool(toolArgs("F", file));
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
+    EXPECT_TRUE(toFile.out.contains("page(s)"));
+    const ReportRun csv = runTool(toolArgs("F", "-"));
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    EXPECT_EQ(csv.out, readFile(file));
+    EXPECT_TRUE(csv.err.contains("page(s)")) << csv.err.toStdString();
+    QStringList args = toolArgs("F", dir.filePath("g.csv"));
+    const ReportRun xlsx = runTool(QStringList(args) << "--xlsx"
+                                                     << "-");
+    ASSERT_EQ(xlsx.exitCode, 0) << xlsx.err.toStdString();
+    EXPECT_TRUE(xlsx.out.startsWith("PK\x03\x04"));
+    const ReportRun pdf = runTool(QStringList(args) << "--pdf"
+                                                    << "-");
+    ASSERT_EQ(pdf.exitCode, 0) << pdf.err.toStdString();
+    EXPECT_TRUE(pdf.out.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.out.trimmed().endsWith("%%EOF"));
+    // Two files cannot share it.
+    const ReportRun two = runTool(toolArgs("F", "-") << "--pdf"
+                                                     << "-");
+    EXPECT_EQ(two.exitCode, 2);
+    EXPECT_TRUE(two.out.isEmpty());
+    // Standard output that cannot take the file fails the run.
+    const ReportRun full = runTool(toolArgs("F", "-"), "/dev/full");
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_TRUE(full.err.contains("無法寫入檔案(磁碟空間不足): 標準輸出")) << full.err.toStdString();
+}
+
+TEST_P(ReportTool, AFifoOrADeviceIsNeverReplaced) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the files, not the database";
+    for (const char* option : {"--csv", "--xlsx", "--pdf"}) {
+        for (const mode_t type : {S_IFIFO, S_IFCHR}) {
+            const QString path = dir.filePath(QString("node%1%2").arg(option).arg(type));
+            // The numbers of /dev/full; only root makes a device.
+            if (::mknod(QFile::encodeName(path).constData(), type | 0666,
+                        type == S_IFCHR ? makedev(1, 7) : 0) != 0)
+                continue;
+            SCOPED_TRACE(path.toStdString());
+            QStringList args = toolArgs("F", dir.filePath("beside.csv"));
+            args << option << path;
+            if (QString(option) == "--csv") args = toolArgs("F", path);
+            const ReportRun r = runTool(args);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(r.err.contains("不是一般檔案: " + path)) << r.err.toStdString();
+            EXPECT_EQ(typeOf(path), type);
+        }
+    }
+}
+
+TEST_P(ReportTool, AFullDiskFailsTheRunAndKeepsTheOldFiles) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the files, not the database";
+    SmallDisk disk;
+    SPC_REQUIRE_SMALL_DISK(disk);
+    // The tool runs in the test's mount namespace: it sees the small disk.
+    QStringList names{"f.csv", "f.pdf", "f.xlsx"};
+    for (const QString& n : names) {
+        QFile f(disk.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    disk.fill();
+    for (const QString& n : names) {
+        SCOPED_TRACE(n.toStdString());
+        const QString path = disk.filePath(n);
+        QStringList args = toolArgs("F", n.endsWith(".csv") ? path : dir.filePath("beside.csv"));
+        if (!n.endsWith(".csv")) args << (n.endsWith(".pdf") ? "--pdf" : "--xlsx") << path;
+        const ReportRun r = runTool(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("無法寫入檔案(磁碟空間不足): " + path)) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains("page(s)"));
+        EXPECT_EQ(readFile(path), "old");
+    }
+    EXPECT_EQ(entries(disk.path()), sorted(QStringList(names) << "filler"));
+}
+
 SPC_INSTANTIATE_BACKENDS(ReportTool);
 
 // The password need not stand on the command line, where other local users could read it.
@@ -368,3 +500,64 @@ TEST_P(ReportToolRoot, TheStoredConnectionServesOnlyAUserTheProgramLetsIn) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, ReportToolRoot,
                          testing::Values(MenuRoute::Sqlite, MenuRoute::Pg, MenuRoute::PgOdbc), routeName);
+
+// Report A of the demo data with every supplier and the winner is wider than the landscape page:
+// the PDF continues it on further sheets, so every supplier, every price and every winner is on
+// the page of its item.
+TEST(ReportToolWide, ReportAPdfHoldsEverySupplierAndTheWinner) {
+    SPC_REQUIRE_BACKEND(Backend::Sqlite);
+    ASSERT_TRUE(QFile::exists(toolPath())) << "build the target spcq31-report";
+    TestDatabase db(Backend::Sqlite);
+    generateBusinessData(db.file(), DataSize::demo(), QDate(2024, 1, 15));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("a.pdf"), csv = dir.filePath("a.csv");
+    const ReportRun r =
+        runTool({"A", "--cnt", db.connectionString(), "--from", "2024/02/01", "--to", "2024/02/29", "--dept",
+                 "S1", "--include-winner", "--pdf", pdf, "--csv", csv});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(readFile(csv)).remove(QChar(0xfeff)).split("\r\n");
+    qsizetype head = -1;
+    for (qsizetype i = 0; i < lines.size() && head < 0; ++i)
+        if (lines[i].startsWith("代號,")) head = i;
+    ASSERT_GE(head, 0);
+    QStringList titles = csvCells(lines[head]);
+    while (!titles.isEmpty() && titles.last().isEmpty()) titles.removeLast();
+    ASSERT_EQ(titles.size(), 17) << lines[head].toStdString();  // 4 item columns, 12 suppliers, 決標廠商
+    ASSERT_EQ(titles.last(), "決標廠商");
+
+    const int pages =
+        commandOutput("pdfinfo", {pdf}).section("Pages:", 1).section('\n', 0, 0).trimmed().toInt();
+    ASSERT_GT(pages, 1);
+    QStringList pageText;
+    for (int p = 1; p <= pages; ++p)
+        pageText << commandOutput("pdftotext",
+                                  {"-layout", "-f", QString::number(p), "-l", QString::number(p), pdf, "-"});
+    for (int p = 1; p <= pages; ++p)
+        EXPECT_TRUE(pageText[p - 1].contains(QString("頁次:%1/%2").arg(p).arg(pages))) << p;
+    for (const QString& supplier : titles.mid(4)) {
+        bool found = false;
+        for (const QString& t : pageText) found = found || t.contains(supplier);
+        EXPECT_TRUE(found) << supplier.toStdString();
+    }
+    // Every price and the winner of every item in the lines of the item's row (its code repeats
+    // on every sheet): a whole word there, not merely somewhere on the page.
+    QList<QStringList> rowWords;
+    for (const QString& t : pageText)
+        for (const QString& line : t.split('\n')) rowWords << line.split(' ', Qt::SkipEmptyParts);
+    bool sawH00006 = false;
+    for (qsizetype i = head + 1; i < lines.size(); ++i) {
+        const QStringList cells = csvCells(lines[i]);
+        if (cells.value(0).isEmpty()) continue;
+        sawH00006 = sawH00006 || cells[0] == "H00006";
+        QSet<QString> words;
+        for (const QStringList& w : rowWords)
+            if (w.contains(cells[0])) words.unite(QSet<QString>(w.begin(), w.end()));
+        ASSERT_FALSE(words.isEmpty()) << cells[0].toStdString();
+        for (int c = 4; c < titles.size(); ++c)
+            if (!cells.value(c).isEmpty())
+                EXPECT_TRUE(words.contains(cells[c]))
+                    << cells[0].toStdString() << " " << titles[c].toStdString() << " "
+                    << cells[c].toStdString();
+    }
+    EXPECT_TRUE(sawH00006);
+}

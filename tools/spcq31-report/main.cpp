@@ -13,6 +13,8 @@
 #include "compare/criteria.h"
 #include "compare/reports.h"
 #include "data/connection.h"
+#include "platform/apperror.h"
+#include "platform/atomicfile.h"
 #include "platform/sysinfo.h"
 #include "platform/textwidth.h"
 #include "platform/twips.h"
@@ -73,6 +75,9 @@ int main(int argc, char** argv) {
         "  F  last price of every supplier and item\n"
         "  G  決標效益分析表: each decided item's price against the lowest, the mean, the highest and the\n"
         "     previous period's decided price, from the decisions saved in the database\n"
+        "Each file is written whole or not at all: a file is replaced only when its new content is "
+        "complete,\n"
+        "and a target that is not a regular file (a device, a FIFO, a folder) is refused.\n"
         "Dates are typed as in the program (its Calendar form, e.g. 2024/02/01). Missing criteria give the\n"
         "program's own message and exit status 1; a user the program's rights check refuses (--root) exits\n"
         "with 4; other failures exit with 2.");
@@ -80,12 +85,14 @@ int main(int argc, char** argv) {
     p.addPositionalArgument("report", "A, B, C, D, E, F or G");
     const commandline::CriteriaOptions criteria;
     const QCommandLineOption winner("include-winner", "Report A: print the column 決標廠商 (含決標廠商).");
-    const QCommandLineOption pdf("pdf", "Write the report as a PDF file.", "file");
-    const QCommandLineOption csv("csv", "Write the report's lines as CSV, as the preview's 存檔 does.",
-                                 "file");
+    const QCommandLineOption pdf("pdf", "Write the report as a PDF file (- for standard output).", "file");
+    const QCommandLineOption csv(
+        "csv", "Write the report's lines as CSV, as the preview's 存檔 does (- for standard output).",
+        "file");
     const QCommandLineOption xlsx("xlsx",
                                   "Write the report as a spreadsheet (.xlsx): the CSV's rows with numbers as "
-                                  "numbers, the heads frozen and filterable, set up for printing.",
+                                  "numbers, the heads frozen and filterable, set up for printing (- for "
+                                  "standard output).",
                                   "file");
     const QCommandLineOption print("print", "Print the report on the default printer.");
     criteria.addTo(p);
@@ -102,11 +109,27 @@ int main(int argc, char** argv) {
         say("give --pdf, --csv, --xlsx or --print");
         return 2;
     }
-    // Output paths before the program folder becomes the working folder.
+    // Output paths before the program folder becomes the working folder; "-" is standard output.
     const auto pathOf = [&p](const QCommandLineOption& o) {
-        return p.isSet(o) ? QFileInfo(p.value(o)).absoluteFilePath() : QString();
+        if (!p.isSet(o)) return QString();
+        const QString v = p.value(o);
+        return v == QLatin1String("-") ? v : QFileInfo(v).absoluteFilePath();
     };
     const QString pdfFile = pathOf(pdf), csvFile = pathOf(csv), xlsxFile = pathOf(xlsx);
+    const int toStdout = int(pdfFile == "-") + int(csvFile == "-") + int(xlsxFile == "-");
+    if (toStdout > 1) {
+        say("只有一項輸出可以寫到標準輸出(-)");
+        return 2;
+    }
+    // A target refused before the report is read, not after.
+    for (const QString& file : {pdfFile, csvFile, xlsxFile}) {
+        try {
+            if (!file.isEmpty()) AtomicFile::checkTarget(file);
+        } catch (const AppError& e) {
+            say(e.description());
+            return 2;
+        }
+    }
 
     Globals& g = gv();
     const commandline::ConnectionGuard closeConnection{g};
@@ -149,20 +172,15 @@ int main(int argc, char** argv) {
         if (xlsx) xlsx->finish();
         ReportDocument doc;
         writeDocument(report, doc);
-        if (!pdfFile.isEmpty()) {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdfFile);
-            printer.setDocName(report.title());
-            printReport(doc, printer, 1, doc.pageCount());
-        }
+        if (!pdfFile.isEmpty()) writeReportPdf(doc, pdfFile, report.title(), 1, doc.pageCount());
         if (p.isSet(print)) {
             QPrinter printer(QPrinter::HighResolution);
             printer.setDocName(report.title());
             printReport(doc, printer, 1, doc.pageCount());
         }
-        std::printf("%s: %d page(s), %d line(s)\n", qPrintable(report.title()), doc.pageCount(),
-                    csvRows(report).rows());
+        // Standard output holds the file alone when one goes there.
+        std::fprintf(toStdout ? stderr : stdout, "%s: %d page(s), %d line(s)\n", qPrintable(report.title()),
+                     doc.pageCount(), csvRows(report).rows());
     } catch (...) {
         WriteErrLog("spcq31-report " + letter);
         say(errorlog::fromException(std::current_exception()).description());
