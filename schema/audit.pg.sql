@@ -72,6 +72,9 @@ CREATE OR REPLACE FUNCTION spcq31_log_link(prev text, fields text) RETURNS text 
     SELECT encode(sha256(convert_to(coalesce(prev, '') || chr(31) || fields, 'UTF8')), 'hex')
 $$;
 
+-- The quotations of an item are sought through the item index (upper code, period's end), never the
+-- period index, which would read a whole period's department for each item: "+ interval '0 s'" and
+-- "+ 0" keep the planner off it and off the row number's index.
 -- After each statement that changes SUPP_PO: the items and departments it touched, with the winner each
 -- had before the transaction touched it (the latest decided row), and the request for records at
 -- commit.
@@ -94,7 +97,7 @@ BEGIN
         was AS (
             SELECT DISTINCT ON (f.PODateB, f.PODateE, f.dk, f.ik) f.PODateB, f.PODateE, f.dk, f.ik, s.SuppNo, s.POPrice
               FROM fresh f JOIN SUPP_PO s ON upper(s.STKNo) = f.ik AND s.PODateE = f.PODateE
-                   AND s.PODateB = f.PODateB AND upper(coalesce(s.DeptNo, '')) = f.dk AND upper(s.BestBuy) = 'Y'
+                   AND s.PODateB + interval '0 s' = f.PODateB AND upper(coalesce(s.DeptNo, '')) = f.dk AND upper(s.BestBuy) = 'Y'
               LEFT JOIN new_rows n ON n.RNo = s.RNo
              WHERE n.RNo IS NULL
              ORDER BY f.PODateB, f.PODateE, f.dk, f.ik, s.RNo DESC)
@@ -122,7 +125,7 @@ BEGIN
         cand AS (
             SELECT f.PODateB, f.PODateE, f.dk, f.ik, s.RNo, s.SuppNo, s.POPrice
               FROM fresh f JOIN SUPP_PO s ON upper(s.STKNo) = f.ik AND s.PODateE = f.PODateE
-                   AND s.PODateB = f.PODateB AND upper(coalesce(s.DeptNo, '')) = f.dk AND upper(s.BestBuy) = 'Y'
+                   AND s.PODateB + interval '0 s' = f.PODateB AND upper(coalesce(s.DeptNo, '')) = f.dk AND upper(s.BestBuy) = 'Y'
               LEFT JOIN new_rows n ON n.RNo = s.RNo
              WHERE n.RNo IS NULL
             UNION ALL
@@ -149,7 +152,7 @@ BEGIN
         cand AS (
             SELECT f.PODateB, f.PODateE, f.dk, f.ik, s.RNo, s.SuppNo, s.POPrice
               FROM fresh f JOIN SUPP_PO s ON upper(s.STKNo) = f.ik AND s.PODateE = f.PODateE
-                   AND s.PODateB = f.PODateB AND upper(coalesce(s.DeptNo, '')) = f.dk AND upper(s.BestBuy) = 'Y'
+                   AND s.PODateB + interval '0 s' = f.PODateB AND upper(coalesce(s.DeptNo, '')) = f.dk AND upper(s.BestBuy) = 'Y'
             UNION ALL
             SELECT f.PODateB, f.PODateE, f.dk, f.ik, o.RNo, o.SuppNo, o.POPrice
               FROM old_rows o JOIN fresh f ON o.PODateB = f.PODateB AND o.PODateE = f.PODateE
@@ -208,9 +211,9 @@ BEGIN
           FROM SUPP_PO_LOG_PENDING p
           LEFT JOIN LATERAL (
               SELECT s.SuppNo, s.POPrice FROM SUPP_PO s
-               WHERE upper(s.STKNo) = p.ItemKey AND s.PODateE = p.PODateE AND s.PODateB = p.PODateB
+               WHERE upper(s.STKNo) = p.ItemKey AND s.PODateE = p.PODateE AND s.PODateB + interval '0 s' = p.PODateB
                  AND upper(coalesce(s.DeptNo, '')) = p.DeptKey AND upper(s.BestBuy) = 'Y'
-               ORDER BY s.RNo DESC LIMIT 1) w ON true
+               ORDER BY s.RNo + 0 DESC LIMIT 1) w ON true
           LEFT JOIN LATERAL (
               SELECT * FROM SUPP_PO_LOG_CONTEXT c
                WHERE c.Xid = x AND c.DeptKey = p.DeptKey AND c.ItemKey = p.ItemKey AND c.PODateB = p.PODateB
