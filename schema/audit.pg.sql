@@ -74,7 +74,8 @@ $$;
 
 -- The quotations of an item are sought through the item index (upper code, period's end), never the
 -- period index, which would read a whole period's department for each item: "+ interval '0 s'" and
--- "+ 0" keep the planner off it and off the row number's index.
+-- "+ 0" keep the planner off it and off the row number's index. The statement's own rows are set
+-- apart by hashed lists, never joined row by row (the planner cannot size them).
 -- After each statement that changes SUPP_PO: the items and departments it touched, with the winner each
 -- had before the transaction touched it (the latest decided row), and the request for records at
 -- commit.
@@ -98,8 +99,7 @@ BEGIN
             SELECT DISTINCT ON (f.PODateB, f.PODateE, f.dk, f.ik) f.PODateB, f.PODateE, f.dk, f.ik, s.SuppNo, s.POPrice
               FROM fresh f JOIN SUPP_PO s ON upper(s.STKNo) = f.ik AND s.PODateE = f.PODateE
                    AND s.PODateB + interval '0 s' = f.PODateB AND upper(coalesce(s.DeptNo, '')) = f.dk AND upper(s.BestBuy) = 'Y'
-              LEFT JOIN new_rows n ON n.RNo = s.RNo
-             WHERE n.RNo IS NULL
+             WHERE s.RNo NOT IN (SELECT RNo FROM new_rows)
              ORDER BY f.PODateB, f.PODateE, f.dk, f.ik, s.RNo DESC)
         INSERT INTO SUPP_PO_LOG_PENDING
         SELECT x, f.PODateB, f.PODateE, f.dk, f.ik, f.DeptNo, f.STKNo, w.SuppNo, w.POPrice
@@ -126,12 +126,10 @@ BEGIN
             SELECT f.PODateB, f.PODateE, f.dk, f.ik, s.RNo, s.SuppNo, s.POPrice
               FROM fresh f JOIN SUPP_PO s ON upper(s.STKNo) = f.ik AND s.PODateE = f.PODateE
                    AND s.PODateB + interval '0 s' = f.PODateB AND upper(coalesce(s.DeptNo, '')) = f.dk AND upper(s.BestBuy) = 'Y'
-              LEFT JOIN new_rows n ON n.RNo = s.RNo
-             WHERE n.RNo IS NULL
+             WHERE s.RNo NOT IN (SELECT RNo FROM new_rows)
             UNION ALL
-            SELECT f.PODateB, f.PODateE, f.dk, f.ik, o.RNo, o.SuppNo, o.POPrice
-              FROM old_rows o JOIN fresh f ON o.PODateB = f.PODateB AND o.PODateE = f.PODateE
-                   AND upper(coalesce(o.DeptNo, '')) = f.dk AND upper(o.STKNo) = f.ik
+            SELECT o.PODateB, o.PODateE, upper(coalesce(o.DeptNo, '')), upper(o.STKNo), o.RNo, o.SuppNo, o.POPrice
+              FROM old_rows o
              WHERE upper(o.BestBuy) = 'Y'),
         was AS (
             SELECT DISTINCT ON (PODateB, PODateE, dk, ik) * FROM cand ORDER BY PODateB, PODateE, dk, ik, RNo DESC)
@@ -154,9 +152,8 @@ BEGIN
               FROM fresh f JOIN SUPP_PO s ON upper(s.STKNo) = f.ik AND s.PODateE = f.PODateE
                    AND s.PODateB + interval '0 s' = f.PODateB AND upper(coalesce(s.DeptNo, '')) = f.dk AND upper(s.BestBuy) = 'Y'
             UNION ALL
-            SELECT f.PODateB, f.PODateE, f.dk, f.ik, o.RNo, o.SuppNo, o.POPrice
-              FROM old_rows o JOIN fresh f ON o.PODateB = f.PODateB AND o.PODateE = f.PODateE
-                   AND upper(coalesce(o.DeptNo, '')) = f.dk AND upper(o.STKNo) = f.ik
+            SELECT o.PODateB, o.PODateE, upper(coalesce(o.DeptNo, '')), upper(o.STKNo), o.RNo, o.SuppNo, o.POPrice
+              FROM old_rows o
              WHERE upper(o.BestBuy) = 'Y'),
         was AS (
             SELECT DISTINCT ON (PODateB, PODateE, dk, ik) * FROM cand ORDER BY PODateB, PODateE, dk, ik, RNo DESC)
