@@ -88,3 +88,24 @@ CREATE TABLE SUPP_PO_LOG (
 CREATE INDEX SUPP_PO_LOG_Item ON SUPP_PO_LOG (PODateB, UPPER(STKNo), LogNo);
 CREATE INDEX SUPP_PO_LOG_Time ON SUPP_PO_LOG (LogTime);
 CREATE INDEX SUPP_PO_LOG_Period ON SUPP_PO_LOG (PODateB, PODateE, UPPER(DeptNo));
+-- The import record: one record per quotation row an import of a supplier's answer wrote, with the
+-- price and remark before and after; appended in the import's transaction and never changed.
+CREATE TABLE SUPP_PO_IMP (
+    ImpNo      bigserial PRIMARY KEY,
+    ImpTime    timestamp NOT NULL,
+    UserID     varchar(20),
+    FileName   varchar(255),
+    FileSha256 char(64),
+    PODateB    timestamp,
+    PODateE    timestamp,
+    DeptNo     varchar(10),
+    SuppNo     varchar(20),
+    STKNo      varchar(30),
+    PONo       varchar(20),
+    RNo        integer,
+    OldPrice   numeric(18, 4),
+    NewPrice   numeric(18, 4),
+    OldRemark  varchar(255),
+    NewRemark  varchar(255)
+);
+CREATE INDEX SUPP_PO_IMP_Period ON SUPP_PO_IMP (PODateB, PODateE, UPPER(DeptNo));

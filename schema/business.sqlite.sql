@@ -76,3 +76,24 @@ CREATE TABLE SUPP_PO_LOG (
 CREATE INDEX SUPP_PO_LOG_Item ON SUPP_PO_LOG (PODateB, STKNo, LogNo);
 CREATE INDEX SUPP_PO_LOG_Time ON SUPP_PO_LOG (LogTime);
 CREATE INDEX SUPP_PO_LOG_Period ON SUPP_PO_LOG (PODateB, PODateE, DeptNo);
+-- The import record: one record per quotation row an import of a supplier's answer wrote, with the
+-- price and remark before and after; appended in the import's transaction and never changed.
+CREATE TABLE SUPP_PO_IMP (
+    ImpNo      INTEGER PRIMARY KEY AUTOINCREMENT,
+    ImpTime    TEXT NOT NULL,
+    UserID     TEXT COLLATE NOCASE,
+    FileName   TEXT,
+    FileSha256 TEXT,
+    PODateB    TEXT,
+    PODateE    TEXT,
+    DeptNo     TEXT COLLATE NOCASE,
+    SuppNo     TEXT COLLATE NOCASE,
+    STKNo      TEXT COLLATE NOCASE,
+    PONo       TEXT,
+    RNo        INTEGER,
+    OldPrice   NUMERIC,
+    NewPrice   NUMERIC,
+    OldRemark  TEXT,
+    NewRemark  TEXT
+);
+CREATE INDEX SUPP_PO_IMP_Period ON SUPP_PO_IMP (PODateB, PODateE, DeptNo);

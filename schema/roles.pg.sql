@@ -6,10 +6,11 @@
 --   psql -v ON_ERROR_STOP=1 -d vxmenu -f roles.pg.sql
 -- spcq31_reader  reads every table: the reports, spcq31-report, the sign-in's look-up of users
 -- spcq31_buyer   what a reader may, and decides and exports: inserts, updates and deletes quotation
---                rows (SUPP_PO) and appends to the award log (SUPP_PO_LOG, never updated or deleted);
+--                rows (SUPP_PO) and appends to the award log (SUPP_PO_LOG) and the import record
+--                (SUPP_PO_IMP), never updating or deleting either;
 --                changes no item, supplier, department, parameter, user or right. Where the database
---                keeps the award log (audit.pg.sql) he writes no record at all: the database does, and
---                he may only hand over the program's words for them (spcq31_log_context)
+--                keeps the award log (audit.pg.sql) he writes no record of it at all: the database
+--                does, and he may only hand over the program's words for them (spcq31_log_context)
 -- Each buyer signs in with a login of his own, a member of one of them:
 --   CREATE ROLE wang LOGIN PASSWORD '...' IN ROLE spcq31_buyer;
 DO $$
@@ -54,5 +55,11 @@ BEGIN
         GRANT SELECT, INSERT ON supp_po_log TO spcq31_buyer;
         GRANT SELECT ON supp_po_log TO spcq31_reader;
         EXECUTE format('GRANT USAGE ON SEQUENCE %s TO spcq31_buyer', pg_get_serial_sequence('supp_po_log', 'logno'));
+    END IF;
+    -- The import record likewise: a buyer's import appends to it, nobody's changes it.
+    IF to_regclass('supp_po_imp') IS NOT NULL THEN
+        GRANT SELECT, INSERT ON supp_po_imp TO spcq31_buyer;
+        GRANT SELECT ON supp_po_imp TO spcq31_reader;
+        EXECUTE format('GRANT USAGE ON SEQUENCE %s TO spcq31_buyer', pg_get_serial_sequence('supp_po_imp', 'impno'));
     END IF;
 END $$;

@@ -14,6 +14,7 @@
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/decisionwrites.h"
+#include "data/quotationintake.h"
 #include "data/quotationqueries.h"
 #include "data/reportqueries.h"
 #include "platform/errorlog.h"
@@ -146,9 +147,15 @@ void Comparison::noteFailure(const QString& proc, std::exception_ptr e) {
 
 // ---- the build ----
 
+const AppError* Comparison::readFault() const {
+    return readFailed_ >= 0 && readFailed_ < int(failures_.size()) ? &failures_[size_t(readFailed_)].error
+                                                                   : nullptr;
+}
+
 bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     criteria_ = c;
     failures_.clear();
+    readFailed_ = -1;
     forgetHistory();
     built_ = false;
     // Before the flags are read: what the log holds after this, the grid may not have seen.
@@ -158,14 +165,30 @@ bool Comparison::build(const CriteriaValue& c, bool showAllSuppliers) {
     } catch (...) {
         // Without it other users' changes are found by the save alone.
     }
+    importSeen_ = -1;
+    try {
+        importSeen_ = intakesql::lastImportNo(ctx_.conn());
+    } catch (...) {
+        // A database without the import record: no imports to hear of.
+    }
     addSupplierColumns(c);
+    // A read that failed is told as the fault it was: nothing of it is laid out as a result.
+    const auto readFailed = [this] {
+        if (!readFault()) return false;
+        clearGrid();
+        say(readFault()->told());
+        return true;
+    };
     if (enteredSuppliers_ > 0 && c.stkNoB.isEmpty() && c.stkNoE.isEmpty() && c.lType.isEmpty()) {
         if (!readSupplierLed(c)) {
+            if (readFailed()) return true;
             say(QStringLiteral("無報價資料"));
             return true;
         }
     } else {
-        switch (readItemLed(c)) {
+        const ItemLed read = readItemLed(c);
+        if (readFailed()) return true;
+        switch (read) {
             case ItemLed::NoItems:
                 say(QStringLiteral("在設定的條件下沒有任何物料可供比價"));
                 return true;
@@ -268,6 +291,7 @@ bool Comparison::readSupplierLed(const CriteriaValue& c) {
         if (!any) return false;
         fillItemFields(newRows);
     } catch (...) {
+        readFailed_ = int(failures_.size());
         noteFailure("GetData");
         return false;
     }
@@ -392,6 +416,7 @@ Comparison::ItemLed Comparison::readItemLed(const CriteriaValue& c) {
                 itemRow_ = std::move(l.rowOf);
                 suppNamesRead_ = std::move(l.suppNames);
             } catch (...) {
+                readFailed_ = int(failures_.size());
                 noteFailure("SetSTKList");
             }
             haveItems = !items_.empty();
@@ -418,7 +443,8 @@ Comparison::ItemLed Comparison::readItemLed(const CriteriaValue& c) {
         return ItemLed::NoItems;
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
-        if (!takeItems()) return ItemLed::NoItems;
+        if (!takeItems() && readFailed_ >= 0) return ItemLed::NoItems;
+        readFailed_ = int(failures_.size());
         noteFailure("GetPOData", e);
         return ItemLed::NoQuotations;
     }
@@ -1062,6 +1088,24 @@ QString Comparison::markChangedElsewhere(DbConnection& db) {
     if (rows.isEmpty()) return {};
     announce({rows.begin(), rows.end()});
     return QStringLiteral("%1 已變更 %2 項決標資料").arg(users.join(QStringLiteral("、"))).arg(rows.size());
+}
+
+QString Comparison::importedElsewhere(DbConnection& db) {
+    if (importSeen_ < 0 || !built_) return {};
+    QStringList users;
+    QSet<QString> items;
+    for (const intakesql::ImportSeen& e : intakesql::importsSince(
+             ctx_, db, criteria_.storedB(), criteria_.storedE(), criteria_.deptNo, importSeen_)) {
+        importSeen_ = std::max(importSeen_, e.no);
+        if (e.userId.compare(user_, Qt::CaseInsensitive) == 0) continue;
+        items.insert(codecase::key(ctx_, e.stkNo));
+        const QString who = e.userId.isEmpty() ? QStringLiteral("其他使用者") : e.userId;
+        if (!users.contains(who)) users << who;
+    }
+    if (items.isEmpty()) return {};
+    return QStringLiteral("%1 已匯入 %2 項報價,重新查詢後顯示")
+        .arg(users.join(QStringLiteral("、")))
+        .arg(items.size());
 }
 
 QString Comparison::pendingChange(int row) const {

@@ -138,8 +138,12 @@ class Comparison {
 
     // ---- the build ----
     // The whole build after the dates were checked. Returns true when the criteria found nothing to
-    // lay out (no quotation, no item); the status line got the reason.
+    // lay out (no quotation, no item), or when reading the items or the quotations failed: then the
+    // grid is empty, failures() holds the fault and the status line got its text, never one that
+    // would describe an empty result.
     bool build(const CriteriaValue& c, bool showAllSuppliers);
+    // The fault that ended the last build's reading, if one did.
+    const AppError* readFault() const;
 
     // Empties supplierColumns and quotations down to their heads.
     void clearWorkingTables();
@@ -258,6 +262,10 @@ class Comparison {
     // award log, without reloading them; their next save is refused until they are. Answers the
     // status line's words ("U02 已變更 3 項決標資料"), "" when nothing new.
     QString markChangedElsewhere(DbConnection& db);
+    // Other users' imports of suppliers' answers into the grid's period (and department) since the
+    // build or the last look: the status line's words ("U02 已匯入 3 項報價,重新查詢後顯示"), "" when
+    // none. The grid shows the new prices after a new build.
+    QString importedElsewhere(DbConnection& db);
     // "U02 2026/12/13 17:40:01" for a row another user changed and this grid has not reloaded.
     QString pendingChange(int row) const;
 
@@ -390,6 +398,8 @@ class Comparison {
     std::vector<int> rowStart_, rowQuotes_;  // the quotations of each row, by row (built by fill)
     std::vector<OutsideWinner> outside_;     // by row
     bool built_ = false;
+    // The failures_ entry of the read that failed, or -1.
+    int readFailed_ = -1;
     QHash<int, QString> unplacedSupp_;  // quotes_ index -> supplier code, for those in no column
     // Every remark text once: the quotations hold an index (a period repeats a few terms many times).
     std::vector<QString> remarks_;
@@ -398,7 +408,8 @@ class Comparison {
     QString user_;
     std::optional<awardlog::How> loggedAs_;
     bool logAwards_ = true;
-    qint64 logSeen_ = -1;  // the award log's last record the grid knows of; -1 unknown
+    qint64 logSeen_ = -1;     // the award log's last record the grid knows of; -1 unknown
+    qint64 importSeen_ = -1;  // the import record's last record the grid knows of; -1 unknown
     std::vector<DecisionStep> undo_, redo_;
     int enteredSuppliers_ = 0;
     int lastSupplierCol_ = 0;

@@ -94,8 +94,7 @@ CheckOutcome CriteriaChecks::checkStk(CriteriaField field, QString& stkNo, QStri
     try {
         if (stkNo.trimmed().isEmpty()) return {};
         QString code, name;
-        if (!lookupreads::item(ctx_, stkNo, code, name))
-            return {false, from ? "無此無此物料代號" : "無此物料代號"};
+        if (!lookupreads::item(ctx_, stkNo, code, name)) return {false, "無此物料代號"};
         stkNo = code;
         stkName = name;
         return {};

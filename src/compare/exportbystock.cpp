@@ -90,7 +90,10 @@ QString itemKey(const DataContext& ctx, const awardlog::Standing& s) {
 
 void failed(DataContext& ctx, ExportByStockResult& r, const AppError& e) {
     r.outcome = Outcome::Failed;
-    r.reason = e.description();
+    r.reason = e.told();
+    r.fault = e.fault() != DbFault::None || e.number() != QString::number(locking::kLockTimeout)
+                  ? e.fault()
+                  : DbFault::LockWait;
     r.inserted = r.skipped = r.cleared = r.departmentsWritten = r.logged = 0;
     r.connectionLost = locking::isConnectionLost(ctx);
 }
@@ -334,7 +337,7 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
         awardlog::append(ctx_, db, {user_, c.storedB(), c.storedE()}, changes);
         if (!changes.empty()) awardlog::notifyChange(ctx_, db, c.storedB(), c.storedE());
         result.logged = int(changes.size());
-        if (!refusals.causes.empty()) result.reason = refusals.causes.front().first.description();
+        if (!refusals.causes.empty()) result.reason = refusals.causes.front().first.told();
         locking::commit(ctx_, tx, waiting);
         result.outcome = Outcome::Done;
     } catch (const RunBroken& b) {

@@ -30,6 +30,7 @@ struct ExportByStockResult {
     int logged = 0;              // award log records: the departments' winners that changed
     QString reason;              // why the first copy was skipped, or why the run failed
     bool connectionLost = false;
+    DbFault fault = DbFault::None;  // the kind of database fault that failed the run
 
     // The question before a run (Ready): which departments it will write.
     QString question() const;

@@ -182,6 +182,10 @@ ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, Report& r, const 
         out.status = QStringLiteral("日期格式錯誤");
         return out;
     }
+    if (const RangeOutcome ranges = checks.checkRanges(c); !ranges.pass) {
+        out.status = ranges.message;
+        return out;
+    }
     if (hooks.busy) hooks.busy();
     Comparison cmp(ctx);
     QString status;

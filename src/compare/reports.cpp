@@ -60,7 +60,7 @@ void pulse(const ReportHooks& h, qint64 done, qint64 total) {
 using reportqueries::Period;
 
 // DataCheck and the dates in storage form; false with the status text when a date is missing or
-// is no date.
+// is no date, or the period or the item range is reversed.
 bool checkDates(DataContext& ctx, const CriteriaValue& c, Period& p, ReportOutcome& out) {
     CriteriaChecks checks(ctx);
     const CheckOutcome dc = checks.DataCheck(c.dateBText, c.dateEText);
@@ -70,6 +70,11 @@ bool checkDates(DataContext& ctx, const CriteriaValue& c, Period& p, ReportOutco
     }
     if (!c.dateB.isValid() || !c.dateE.isValid()) {
         out.status = QStringLiteral("日期格式錯誤");
+        return false;
+    }
+    // A reversed period or item range can match nothing: refused with the grid's texts.
+    if (const RangeOutcome ranges = checks.checkRanges(c); !ranges.pass) {
+        out.status = ranges.message;
         return false;
     }
     p.dateB = c.storedB();

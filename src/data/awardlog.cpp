@@ -8,6 +8,7 @@
 #include "data/awardaudit.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
+#include "data/quotationqueries.h"
 
 namespace {
 // Records per insert statement: rows of values on SQLite, arrays on PostgreSQL (whose parse and plan
@@ -183,7 +184,7 @@ QString winnersSql(const DataContext& ctx, const QString& dateB, const QString& 
     if (!rows.markedBy.isEmpty())
         sql += " , case when " + codecase::equals(ctx, "USERID", rows.markedBy) + " then 1 else 0 end";
     sql += " from SUPP_PO where " + plus + "PODateB = " + QuotDate(ctx, dateB) +
-           " and PODateE = " + QuotDate(ctx, dateE) + " and upper(BestBuy) = 'Y'";
+           " and PODateE = " + QuotDate(ctx, dateE) + " and " + quotationsql::decided();
     if (!deptNos.isEmpty()) sql += " and " + plus + codecase::in(ctx, "DeptNo", deptNos);
     if (rows.after >= 0)
         sql += rows.alsoRows.isEmpty()

@@ -40,4 +40,12 @@ const Reason* find(const std::vector<Reason>& list, const QString& codeOrText) {
     return nullptr;
 }
 
+QString tooLong(const QString& reason, const QString& note) {
+    if (reason.size() > kReasonLength)
+        return QStringLiteral("決標原因不可超過 %1 個字(目前 %2 個字)").arg(kReasonLength).arg(reason.size());
+    if (note.size() > kNoteLength)
+        return QStringLiteral("說明不可超過 %1 個字(目前 %2 個字)").arg(kNoteLength).arg(note.size());
+    return {};
+}
+
 }  // namespace awardreasons

@@ -26,6 +26,12 @@ inline QString requiredParam() {
 }
 bool required(const DataContext& ctx);
 
+// The award log's columns: a reason of at most kReasonLength characters, a note of at most kNoteLength.
+constexpr int kReasonLength = 60;
+constexpr int kNoteLength = 255;
+// Why a reason or a note is refused rather than cut, naming the limit; "" when both fit.
+QString tooLong(const QString& reason, const QString& note);
+
 // The reason of `list` that a text names, by code or by text (without regard to case); null when none.
 const Reason* find(const std::vector<Reason>& list, const QString& codeOrText);
 

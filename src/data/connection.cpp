@@ -46,8 +46,10 @@ bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::un
             const QString pw = keys.value(QString::fromLatin1(k));
             if (!pw.isEmpty()) text.replace(pw, "****");
         }
-        errorlog::write(ctx.gvErrFile, "ConnectADO", AppError(err.number(), text));
-        if (failure) *failure = AppError(err.number(), text);
+        AppError masked(err.number(), text);
+        if (err.fault() != DbFault::None) masked.tell(err.fault(), err.told());
+        errorlog::write(ctx.gvErrFile, "ConnectADO", masked);
+        if (failure) *failure = masked;
         return false;
     }
 }
@@ -62,7 +64,7 @@ bool reopenIfLost(DataContext& ctx) {
 }
 
 QString connectionLostText() {
-    return QStringLiteral("與資料庫的連線中斷,請確認網路及資料庫伺服器後再試一次");
+    return dbFaultText(DbFault::ConnectionLost);
 }
 
 void SetDBType(DataContext& ctx, const DbConnection* conn, const QString& overrideCode) {
@@ -105,12 +107,10 @@ ConnectOutcome openProgramConnection(DataContext& ctx, const QString& keyArg) {
         else
             ctx.gvCntStr += ";Password=" + pwd + ";";
     }
-    // The password never shows in the box. A server refused for its settings is told why.
+    // The password never shows in the box; the fault is told in its own words, the driver's in the log.
     AppError failure(0, QString());
     if (!ConnectADO(ctx, ctx.gvCntStr, ctx.gvConn, &failure))
-        return refused("連線失敗!\r\n" + maskPassword(ctx.gvCntStr) + "\r\n" +
-                       (failure.number() == QString::number(errnum::UnsafeSettings) ? failure.description()
-                                                                                    : QString()));
+        return refused("連線失敗!\r\n" + maskPassword(ctx.gvCntStr) + "\r\n" + failure.told());
     return {true, QString()};
 }
 

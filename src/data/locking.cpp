@@ -38,7 +38,8 @@ void waitFor(const std::function<bool()>& attempt, const Waiting& waiting, int l
     int told = -1;
     while (!attempt()) {
         const int seconds = int(t.elapsed() / 1000);
-        if (seconds >= limitSeconds) throw AppError(kLockTimeout, lockTimeoutText());
+        if (seconds >= limitSeconds)
+            throw AppError(kLockTimeout, lockTimeoutText()).tell(DbFault::LockWait, lockTimeoutText());
         if (waiting && seconds != told) {
             told = seconds;
             waiting(seconds);
@@ -66,7 +67,7 @@ void waitBusy(DbConnection& db, const std::function<bool()>& attempt, const Wait
 }  // namespace
 
 QString lockTimeoutText() {
-    return QStringLiteral("其他使用者正在使用相同的資料,等候逾時,請稍後再試");
+    return dbFaultText(DbFault::LockWait);
 }
 
 void takeWriteLock(DataContext& ctx, DbConnection& db, const Waiting& waiting, int limitSeconds) {

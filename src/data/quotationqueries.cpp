@@ -71,8 +71,12 @@ QString supplierShortName(const DataContext& ctx, const QString& suppNo) {
     return QString("Select SuppSName from Supp ") + " Where " + codecase::equals(ctx, "suppno", suppNo);
 }
 
+QString decided(const QString& table) {
+    return "upper(" + table + "BestBuy) = 'Y'";
+}
+
 QString decidedFlag(const QString& table) {
-    return "case when upper(" + table + "BestBuy) = 'Y' then 1 else 0 end";
+    return "case when " + decided(table) + " then 1 else 0 end";
 }
 
 QString quotationOrder(const QString& table) {
@@ -152,8 +156,8 @@ std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& row
 }
 
 QString outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers) {
-    return "select RNo , STKNo , SuppNo from supp_po " + periodWhere(ctx, c) +
-           "   And upper(BestBuy) = 'Y' And not " + codecase::in(ctx, "SuppNo", suppliers) + " order by RNo ";
+    return "select RNo , STKNo , SuppNo from supp_po " + periodWhere(ctx, c) + "   And " + decided() +
+           " And not " + codecase::in(ctx, "SuppNo", suppliers) + " order by RNo ";
 }
 
 QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes) {
@@ -173,7 +177,7 @@ namespace {
 // The row number of each source row: the latest decided quotation of each item.
 QString sourceRNos(const DataContext& ctx, const ExportScope& s) {
     return "select max(RNo) as spc_rno from supp_po where " + codecase::equals(ctx, "deptno", s.stockDept) +
-           " and" + periodOf(s) + " and BestBuy = 'Y' group by " + codecase::column(ctx, "STKNo");
+           " and" + periodOf(s) + " and " + decided() + " group by " + codecase::column(ctx, "STKNo");
 }
 }  // namespace
 

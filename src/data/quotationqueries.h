@@ -32,7 +32,10 @@ QString itemFields(const DataContext& ctx, const QStringList& codes);
 // A supplier's short name.
 QString supplierShortName(const DataContext& ctx, const QString& suppNo);
 
-// 1 for a decided quotation, else 0; `table` is "" or a prefix such as "SUPP_PO.".
+// The one rule for reading the decision flag: a quotation is decided when BestBuy is "Y" in either
+// case (a row written by another program may hold "y"). `table` is "" or a prefix such as "SUPP_PO.".
+QString decided(const QString& table = QString());
+// 1 for a decided quotation, else 0.
 QString decidedFlag(const QString& table = QString());
 // Orders the quotations of one supplier, item and period so that the one that counts comes last:
 // a decided one over an undecided one, then the greater row number.

@@ -18,7 +18,8 @@ const QString kLastFirst = QStringLiteral(
     " case when supp_po.filedate is null then 1 else 0 end , supp_po.filedate desc , supp_po.rno desc ");
 
 QString wonWhere(const DataContext& ctx, const WonFilter& f) {
-    QString won = " Where BestBuy = 'Y' " + ("   and PODateB = " + QuotDate(ctx, f.period.dateB)) +
+    QString won = " Where " + quotationsql::decided() + " " +
+                  ("   and PODateB = " + QuotDate(ctx, f.period.dateB)) +
                   ("   and PODateE = " + QuotDate(ctx, f.period.dateE));
     if (!f.deptNo.isEmpty()) won += "   and " + codecase::equals(ctx, "DeptNo", f.deptNo);
     return won;

@@ -31,7 +31,8 @@ QHash<QString, QString> everySupplierName(DbConnection& db, const DataContext& c
 
 // ---- B: the won items per supplier ----
 
-// The won quotations of the period ("BestBuy = 'Y'", the period exactly), of one department when given.
+// The won quotations of the period (decided as the flag is read everywhere, the period exactly), of one
+// department when given.
 struct WonFilter {
     Period period;
     QString deptNo;

@@ -177,6 +177,16 @@ void fmSPCQ31::layOut() {
     }
     reports->addStretch(1);
     query->addLayout(reports);
+    // Quotations in from suppliers, under the reports.
+    auto* intake = new QHBoxLayout;
+    intake->setSpacing(tw(180));
+    intake->addStretch(1);
+    for (WrapButton* b : {cmdRequestSheets, cmdImportQuotes}) {
+        b->keepDesignedSize();
+        intake->addWidget(b);
+    }
+    intake->addStretch(1);
+    query->addLayout(intake);
     query->addStretch(1);
 
     // Page 1: the grid takes the room; the buttons and the summary line stay under it.
@@ -380,6 +390,10 @@ void fmSPCQ31::buildCriteriaPage(QWidget* page) {
         button(page, "cmdPrintF", "依期間列印最後報價 ", twRect(11400, 6540, 2640, 570), kButtonBack, 9.75);
     cmdExportByStock = button(page, "cmdExportByStock", "展開倉庫別報價單", twRect(14220, 6540, 2250, 570),
                               kButtonBack, 9.75);
+    cmdRequestSheets =
+        button(page, "cmdRequestSheets", "寄送詢價單", twRect(690, 7260, 1920, 570), kButtonBack, 9.75);
+    cmdImportQuotes =
+        button(page, "cmdImportQuotes", "匯入報價", twRect(2790, 7260, 1920, 570), kButtonBack, 9.75);
 }
 
 void fmSPCQ31::buildGridPage(QWidget* page) {
@@ -411,6 +425,8 @@ void fmSPCQ31::connectHandlers() {
     connect(cmdClear, &QPushButton::clicked, this, &fmSPCQ31::cmdClear_Click);
     connect(cmdSave, &QPushButton::clicked, this, &fmSPCQ31::cmdSave_Click);
     connect(cmdExportByStock, &QPushButton::clicked, this, &fmSPCQ31::cmdExportByStock_Click);
+    connect(cmdRequestSheets, &QPushButton::clicked, this, &fmSPCQ31::cmdRequestSheets_Click);
+    connect(cmdImportQuotes, &QPushButton::clicked, this, &fmSPCQ31::cmdImportQuotes_Click);
     connect(cmdPrintA, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintA_Click);
     connect(cmdPrintB, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintB_Click);
     connect(cmdPrintC, &QPushButton::clicked, this, &fmSPCQ31::cmdPrintC_Click);
@@ -454,9 +470,11 @@ void fmSPCQ31::acknowledge(const QString& msg) {
 void fmSPCQ31::showDbFailure(const QString& proc) {
     AppError e = errorlog::fromException(std::current_exception());
     const bool lost = locking::isConnectionLost(g_);
-    if (lost || e.number() == QString::number(locking::kLockTimeout)) {
+    // A database fault of a known kind is told in its Chinese text on the status line and in a box;
+    // the driver's words go to the log only.
+    if (lost || (e.fault() != DbFault::None && e.fault() != DbFault::Other)) {
         WriteErrLog(proc, e);
-        const QString text = lost ? connectionLostText() : e.description();
+        const QString text = lost ? connectionLostText() : e.told();
         showStatus(text);
         msgbox::show(g_.programTitle, text, msgbox::Icon::Warning);
         return;

@@ -18,6 +18,10 @@ class ElasticPanel;
 class SwitchTabWidget;
 class WrapButton;
 struct Globals;
+namespace quotes {
+struct Columns;
+class QuoteIntake;
+}  // namespace quotes
 
 // The whole next month after `today`: its first and its last day.
 std::pair<QDate, QDate> defaultPeriod(const QDate& today);
@@ -50,6 +54,13 @@ class fmSPCQ31 : public QWidget {
     // Before a save, the reasons for the awards that are not the lowest price (false: the save does
     // not go on); the 決標原因 window when not set.
     std::function<bool(class ReasonSheet& sheet)> askReasons;
+    // Quotations in (fmspcq31_quotes.cpp): the folder of the request sheets, the answers to read, the
+    // columns of an answer that is not a request sheet (false: cancelled) and the rows shown before
+    // they are written (true: 確定匯入); dialogs when not set.
+    std::function<QString()> chooseRequestFolder;
+    std::function<QStringList()> chooseAnswerFiles;
+    std::function<bool(const QString& suppNo, quotes::Columns& columns)> askColumns;
+    std::function<bool(const quotes::QuoteIntake& intake)> confirmImport;
 
     // Header strip.
     ElasticPanel* elaHead = nullptr;
@@ -88,6 +99,8 @@ class fmSPCQ31 : public QWidget {
     WrapButton* cmdPrintB = nullptr;
     WrapButton* cmdPrintF = nullptr;
     WrapButton* cmdExportByStock = nullptr;
+    WrapButton* cmdRequestSheets = nullptr;  // 詢價單
+    WrapButton* cmdImportQuotes = nullptr;   // 匯入報價
 
     // Page 1: comparison grid and decision.
     QTableView* fgList = nullptr;
@@ -190,6 +203,8 @@ class fmSPCQ31 : public QWidget {
 
     // ---- export (fmspcq31_export.cpp) ----
     void cmdExportByStock_Click();
+    void cmdRequestSheets_Click();
+    void cmdImportQuotes_Click();
 
     // The message dialog "訊息視窗" with its one button.
     void acknowledge(const QString& msg);

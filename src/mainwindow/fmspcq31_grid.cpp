@@ -361,8 +361,9 @@ void fmSPCQ31::checkOtherBuyers() {
     try {
         grid_->cmp.setUser(g_.gvUserID);
         const QString text = grid_->cmp.markChangedElsewhere(g_.conn());
-        if (text.isEmpty()) return;
-        showStatus(text);
+        const QString imported = grid_->cmp.importedElsewhere(g_.conn());
+        if (text.isEmpty() && imported.isEmpty()) return;
+        showStatus(text.isEmpty() ? imported : imported.isEmpty() ? text : text + "; " + imported);
     } catch (...) {
         // The log could not be read: the save still finds the changes.
     }

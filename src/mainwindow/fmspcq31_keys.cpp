@@ -154,9 +154,10 @@ void fmSPCQ31::setupKeys() {
 
     // Access keys beside the captions: the captions keep their text.
     const std::pair<WrapButton*, char> keys[] = {
-        {cmdPrintE, 'E'}, {cmdPrintD, 'D'},        {cmdPrintC, 'C'},     {cmdPrintB, 'B'},
-        {cmdPrintF, 'F'}, {cmdExportByStock, 'W'}, {cmdAutoSelect, 'L'}, {cmdPrintA, 'A'},
-        {cmdClear, 'R'},  {cmdSave, 'S'},          {cmdPrintG, 'G'},     {cmdPriceHistory, 'H'}};
+        {cmdPrintE, 'E'},        {cmdPrintD, 'D'},        {cmdPrintC, 'C'},     {cmdPrintB, 'B'},
+        {cmdPrintF, 'F'},        {cmdExportByStock, 'W'}, {cmdAutoSelect, 'L'}, {cmdPrintA, 'A'},
+        {cmdClear, 'R'},         {cmdSave, 'S'},          {cmdPrintG, 'G'},     {cmdPriceHistory, 'H'},
+        {cmdRequestSheets, 'Q'}, {cmdImportQuotes, 'M'}};
     for (const auto& [b, key] : keys) b->setAccessKey(QChar(key));
     accessKey(chkDispSupp, 'V');
     accessKey(chkIncludeSupp, 'I');

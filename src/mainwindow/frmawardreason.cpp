@@ -9,6 +9,9 @@
 #include <QTableWidget>
 #include <set>
 
+#include "data/awardreasons.h"
+#include "platform/widgets/msgbox.h"
+
 namespace {
 enum Col { Code, Name, Supp, Price, Lowest, Reason, Note, Cols };
 }
@@ -42,7 +45,7 @@ frmAwardReason::frmAwardReason(ReasonSheet& sheet, const QString& title, QWidget
     pick->addWidget(new QLabel(QStringLiteral("說明"), this));
     txtNote = new QLineEdit(this);
     txtNote->setObjectName("txtNote");
-    txtNote->setMaxLength(255);
+    // Not cut at the column's length: a longer note is refused, with the limit said.
     pick->addWidget(txtNote, 1);
     cmdApply = new QPushButton(QStringLiteral("套用至選取項目"), this);
     cmdApply->setObjectName("cmdApply");
@@ -79,6 +82,12 @@ void frmAwardReason::cmdApply_Click() {
     std::set<int> rows;
     for (const QModelIndex& i : fgReasons->selectionModel()->selectedIndexes()) rows.insert(i.row());
     if (rows.empty() && fgReasons->currentRow() >= 0) rows.insert(fgReasons->currentRow());
+    if (const QString refused = awardreasons::tooLong(cboReason->currentText(), txtNote->text());
+        !refused.isEmpty()) {
+        msgbox::show(windowTitle(), refused, msgbox::Icon::Warning, msgbox::Buttons::Ok, this);
+        txtNote->setFocus();
+        return;
+    }
     sheet_.apply(std::vector<int>(rows.begin(), rows.end()), cboReason->currentText(), txtNote->text());
     showLines();
 }

@@ -36,6 +36,113 @@ QString noReplyText(int seconds) {
         .arg(seconds);
 }
 
+QString dbFaultText(DbFault fault) {
+    switch (fault) {
+        case DbFault::None:
+            return {};
+        case DbFault::LockWait:
+            return QStringLiteral("其他使用者正在使用相同的資料,等候逾時,請稍後再試");
+        case DbFault::DiskFull:
+            return diskFullText();
+        case DbFault::ReadOnly:
+            return readOnlyText();
+        case DbFault::Damaged:
+            return QStringLiteral(
+                "資料庫檔案已損壞或不是資料庫檔案,請系統管理人員檢查資料庫檔案或由備份還原");
+        case DbFault::NoAccess:
+            return QStringLiteral("無法開啟或讀取資料庫檔案,請系統管理人員檢查資料庫檔案及其資料夾的權限");
+        case DbFault::ConnectionLost:
+            return QStringLiteral("與資料庫的連線中斷,請確認網路及資料庫伺服器後再試一次");
+        case DbFault::NoReply:
+            return noReplyText(DbConnection::kReplyLimitSeconds);
+        case DbFault::Permission:
+            return QStringLiteral("資料庫登入帳號沒有這項作業的權限,請系統管理人員檢查帳號的權限");
+        case DbFault::Login:
+            return QStringLiteral("資料庫登入失敗:使用者代號或密碼錯誤");
+        case DbFault::Refused:
+            return QStringLiteral(
+                "資料庫伺服器拒絕連線:伺服器未啟動或連接埠錯誤,請確認連線設定及資料庫伺服器");
+        case DbFault::UnknownHost:
+            return QStringLiteral("找不到資料庫伺服器:請確認連線設定中的伺服器名稱及網路");
+        case DbFault::NoDatabase:
+            return QStringLiteral("資料庫伺服器上沒有指定的資料庫:請確認連線設定中的資料庫名稱");
+        case DbFault::Other:
+            break;
+    }
+    return QStringLiteral("資料庫作業失敗,詳細訊息已記入錯誤記錄檔,請通知系統管理人員");
+}
+
+DbFault dbFaultOf(const QString& number, const QString& text, bool sqlite) {
+    const auto says = [&text](const char* words) {
+        return text.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    if (sqlite) {
+        // Primary or extended result codes; Qt's driver gives some failures (the commit's) by text only.
+        bool ok = false;
+        const int code = number.toInt(&ok);
+        switch (ok && code >= 0 && code < 0x10000 ? code & 0xFF : -1) {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return DbFault::LockWait;
+            case SQLITE_FULL:
+                return DbFault::DiskFull;
+            case SQLITE_READONLY:
+                return DbFault::ReadOnly;
+            case SQLITE_CORRUPT:
+            case SQLITE_NOTADB:
+                return DbFault::Damaged;
+            case SQLITE_CANTOPEN:
+            case SQLITE_PERM:
+            case SQLITE_AUTH:
+            case SQLITE_IOERR:
+                return DbFault::NoAccess;
+            default:
+                break;
+        }
+        if (says("database is locked")) return DbFault::LockWait;
+        if (says("database or disk is full")) return DbFault::DiskFull;
+        if (says("readonly database")) return DbFault::ReadOnly;
+        if (says("malformed") || says("file is not a database")) return DbFault::Damaged;
+        if (says("unable to open database")) return DbFault::NoAccess;
+        return DbFault::Other;
+    }
+    // PostgreSQL's SQLSTATE where the driver gives it, else its words (libpq's own, and the
+    // server's as psqlODBC passes them on).
+    const QString n = number.trimmed();
+    if (n == QLatin1String("55P03") || n == QLatin1String("57014") || says("lock timeout") ||
+        says("could not obtain lock"))
+        return DbFault::LockWait;
+    if (n == QLatin1String("53100") || says("could not extend file")) return DbFault::DiskFull;
+    if (n == QLatin1String("25006") || says("read-only transaction")) return DbFault::ReadOnly;
+    if (n == QLatin1String("42501") || says("permission denied")) return DbFault::Permission;
+    if (n == QLatin1String("28P01") || n == QLatin1String("28000") ||
+        says("password authentication failed") || says("no password supplied") ||
+        (says("role \"") && says("does not exist")))
+        return DbFault::Login;
+    if (n == QLatin1String("3D000") || (says("database \"") && says("does not exist")))
+        return DbFault::NoDatabase;
+    if (says("could not translate host name") || says("name or service not known") ||
+        says("temporary failure in name resolution"))
+        return DbFault::UnknownHost;
+    if (says("connection refused")) return DbFault::Refused;
+    if (n.startsWith(QLatin1String("57P")) || n.startsWith(QLatin1String("08")) ||
+        n == QLatin1String("3709") || says("terminating connection") ||
+        says("server closed the connection") || says("connection to server") ||
+        says("no connection to the server") || says("could not receive data") ||
+        says("could not send data") || says("the database system is") || says("connection cannot be used") ||
+        says("could not connect to server") || says("timeout expired") || says("connection not open") ||
+        says("communication link failure") || says("broken pipe") || says("connection reset"))
+        return DbFault::ConnectionLost;
+    return DbFault::Other;
+}
+
+AppError classified(AppError e, bool sqlite) {
+    if (e.fault() != DbFault::None) return e;
+    const DbFault f = dbFaultOf(e.number(), e.description(), sqlite);
+    e.tell(f, dbFaultText(f));
+    return e;
+}
+
 namespace dbnative {
 AppError explained(const AppError& e, Engine engine) {
     const QString& n = e.number();
@@ -57,8 +164,8 @@ AppError explained(const AppError& e, Engine engine) {
         else if (n == QLatin1String("25006"))
             said = readOnlyText();
     }
-    if (said.isEmpty()) return e;
-    return AppError(n, said + "(" + text + ")");
+    if (said.isEmpty()) return classified(e, engine == Engine::Sqlite);
+    return classified(AppError(n, said + "(" + text + ")"), engine == Engine::Sqlite);
 }
 
 AppError noCurrentRecord() {
@@ -199,10 +306,11 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
         if (target_.driver == "QSQLITE" && !QFileInfo(target_.databaseName).isFile()) {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name_);
-            throw AppError(3044, "'" + target_.databaseName + "' is not a valid path.");
+            throw AppError(3044, "'" + target_.databaseName + "' is not a valid path.")
+                .tell(DbFault::NoDatabase, QStringLiteral("找不到資料庫檔案: ") + target_.databaseName);
         }
         if (!db.open()) {
-            AppError err = dbError(db.lastError());
+            AppError err = classified(dbError(db.lastError()), target_.driver == QLatin1String("QSQLITE"));
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name_);
             throw err;
@@ -232,17 +340,22 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
 
 void DbConnection::setUpPgSession() {
     const auto refused = [](const QString& why) {
-        return AppError(errnum::UnsafeSettings,
-                        QStringLiteral("資料庫連線無法設定 standard_conforming_strings = on(%1),"
-                                       "查詢條件中的反斜線可能被當成 SQL 指令的一部分,程式不使用此連線;"
-                                       "請系統管理人員檢查資料庫伺服器的設定")
-                            .arg(why));
+        const QString text = QStringLiteral(
+            "資料庫連線無法設定 standard_conforming_strings = on,查詢條件中的反斜線可能被當成 SQL "
+            "指令的一部分,程式不使用此連線;請系統管理人員檢查資料庫伺服器的設定");
+        return AppError(errnum::UnsafeSettings, text + "(" + why + ")").tell(DbFault::Other, text);
     };
     QString shown;
     try {
         execute(QStringLiteral("SET standard_conforming_strings = on"));
         shown = query(QStringLiteral("SHOW standard_conforming_strings")).text(0);
     } catch (const AppError& e) {
+        // Only a server that answered and refused the setting is blamed on it; a connection that
+        // broke meanwhile is told as such.
+        const DbFault f = e.fault();
+        if (f == DbFault::ConnectionLost || f == DbFault::NoReply || f == DbFault::LockWait ||
+            f == DbFault::Login || f == DbFault::Refused || f == DbFault::NoDatabase)
+            throw;
         throw refused(e.description());
     }
     if (shown.compare(QLatin1String("on"), Qt::CaseInsensitive) != 0) throw refused(shown);
@@ -261,10 +374,13 @@ void DbConnection::setUpPgSession() {
 
 AppError DbConnection::notOpen() const {
     // A connection shut for a silent server keeps telling that.
-    if (native_ && native_->silent) return AppError(errnum::NoReply, noReplyText(native_->replyLimitSeconds));
-    return AppError(3709,
-                    "The connection cannot be used to perform this operation. It is either closed or "
-                    "invalid in this context.");
+    if (native_ && native_->silent)
+        return AppError(errnum::NoReply, noReplyText(native_->replyLimitSeconds))
+            .tell(DbFault::NoReply, noReplyText(native_->replyLimitSeconds));
+    return classified(
+        AppError(3709,
+                 "The connection cannot be used to perform this operation. It is either closed or "
+                 "invalid in this context."));
 }
 
 void DbConnection::setReplyLimit(int seconds) {
@@ -378,15 +494,15 @@ PreparedCommand::PreparedCommand(DbConnection& db, const QString& sql, int lengt
     : db_(db), sql_(sql), length_(length) {
     QSqlQuery probe(db_.database());
     if (!probe.prepare(db_.driverName() == "QSQLITE" ? sqliteDialect(sql_) : sql_))
-        throw dbError(probe.lastError());
+        throw classified(dbError(probe.lastError()), db_.driverName() == "QSQLITE");
 }
 
 Recordset PreparedCommand::execute(const QString& parameter) {
     auto q = std::make_unique<QSqlQuery>(db_.database());
     q->setForwardOnly(db_.streamResults());
-    if (!q->prepare(db_.driverName() == "QSQLITE" ? sqliteDialect(sql_) : sql_))
-        throw dbError(q->lastError());
+    const bool sqlite = db_.driverName() == "QSQLITE";
+    if (!q->prepare(sqlite ? sqliteDialect(sql_) : sql_)) throw classified(dbError(q->lastError()), sqlite);
     q->addBindValue(parameter.left(length_));
-    if (!q->exec()) throw dbError(q->lastError());
+    if (!q->exec()) throw classified(dbError(q->lastError()), sqlite);
     return Recordset(std::move(q));
 }

@@ -161,3 +161,11 @@ AppError dbError(const QSqlError& e);
 QString diskFullText();
 QString readOnlyText();
 QString noReplyText(int seconds);
+
+// The one Chinese text of each kind of database fault (NoReply's names the program's limit).
+QString dbFaultText(DbFault fault);
+// The kind of a database failure, from the engine's code (SQLite's result code, PostgreSQL's
+// SQLSTATE) or, where a driver gives neither (a failed connect, ODBC), its words.
+DbFault dbFaultOf(const QString& number, const QString& text, bool sqlite);
+// `e` with its kind and text set; one whose kind is known already stays as it is.
+AppError classified(AppError e, bool sqlite = false);

@@ -91,7 +91,8 @@ QSqlError pgError(PGconn* c, PGresult* r, const char* what) {
 AppError pgFailure(const DbConnection::Native& n, PGresult* r, const char* what) {
     const QSqlError e = pgError(n.pg, r, what);
     if (n.silent)
-        return AppError(errnum::NoReply, noReplyText(n.replyLimitSeconds) + "(" + e.text().trimmed() + ")");
+        return AppError(errnum::NoReply, noReplyText(n.replyLimitSeconds) + "(" + e.text().trimmed() + ")")
+            .tell(DbFault::NoReply, noReplyText(n.replyLimitSeconds));
     return explained(dbError(e), Engine::Pg);
 }
 

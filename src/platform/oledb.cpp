@@ -177,6 +177,10 @@ OleDbTarget translateOleDb(const QString& cs, const OdbcDriverNames& names) {
         const auto odbcKeys = parseOleDb(t.databaseName);
         if (!odbcKeys.contains("keepalivetime")) t.databaseName += "KeepaliveTime=30;";
         if (!odbcKeys.contains("keepaliveinterval")) t.databaseName += "KeepaliveInterval=10;";
+        // Nor does psqlODBC write its communication and debug logs to /tmp on every connection (a
+        // driver installed with CommLog=1), unless the site's string asks for them.
+        if (!odbcKeys.contains("commlog")) t.databaseName += "CommLog=0;";
+        if (!odbcKeys.contains("debug")) t.databaseName += "Debug=0;";
         if (t.dataSource.isEmpty())
             t.dataSource = get(parseOleDb(t.databaseName), {"dsn", "server", "servername"});
         t.options = "SQL_ATTR_LOGIN_TIMEOUT=10";

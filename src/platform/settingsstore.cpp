@@ -336,6 +336,15 @@ void setConnection(const QString& apid, const QString& cntStr, const QString& ci
     set(kConnections, "DBPWD", apid, cipheredPassword);
 }
 
+QString connectionRoot(const QString& apid) {
+    // Beside the sign-in's memory: the suite's own store of connections keeps only its keys.
+    return get(kSignIn, "ConnectionRoot", apid);
+}
+
+void setConnectionRoot(const QString& apid, const QString& root) {
+    set(kSignIn, "ConnectionRoot", apid, root);
+}
+
 QString csvFolder(const QString& program) {
     return get(kPrograms, program, "CsvFolder");
 }

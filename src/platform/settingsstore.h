@@ -25,6 +25,10 @@ void setHandOver(const HandOver& h);
 QString connectionString(const QString& apid);
 QString cipheredPassword(const QString& apid);
 void setConnection(const QString& apid, const QString& cntStr, const QString& cipheredPassword);
+// The installation folder whose sign-in stored that connection ("" when none was recorded): a stored
+// connection serves only its own installation.
+QString connectionRoot(const QString& apid);
+void setConnectionRoot(const QString& apid, const QString& root);
 
 // A program's own preferences (LUMA, the program's name): the folder of the last file saved, and
 // whether report A also prints the chosen supplier's column.

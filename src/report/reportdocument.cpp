@@ -583,17 +583,25 @@ void ReportDocument::addTable(std::vector<ColumnSpec> columns, const QStringList
     append({Op::Table, 0, tables_.size() - 1});
 }
 
-// Cuts a table wider than the margins allow into slices of whole columns, each as wide as fits
-// beside the repeated columns; a column wider than the page on its own is a slice of its own.
+// A table that stays on the printable part of the paper is one slice where it always stood (a
+// centred one a little wider than the margins reaches into both), or else centred on the paper.
+// A table wider than the printable part is cut into slices of whole columns, each as wide as fits
+// between the margins beside the repeated columns; a column wider on its own is a slice of its own.
 void ReportDocument::sliceTable(TableDef& t) const {
     const int n = int(t.columns.size());
     const double usable = usableWidth();
+    const double lowest = paperEdge, highest = pageWidth() - paperEdge;
     double total = 0;
     for (const ColumnSpec& c : t.columns) total += c.width;
     t.slices.clear();
-    if (total <= usable + 0.5 || n <= 1) {
+    if (total <= usable + 0.5 || n <= 1 || (t.left >= lowest - 0.5 && t.left + total <= highest + 0.5)) {
         t.repeat = 0;
         t.slices.push_back({0, n, t.left});
+        return;
+    }
+    if (total <= highest - lowest + 0.5) {
+        t.repeat = 0;
+        t.slices.push_back({0, n, (pageWidth() - total) / 2});
         return;
     }
     // The repeated columns leave room for the widest of the others, or fewer of them repeat.

@@ -35,13 +35,13 @@
 // Page breaks happen only when the next line or table row does not fit above the bottom margin.
 // A table's title row is repeated at the top of every further page the table runs onto.
 //
-// A table wider than the space between the margins is cut into column slices, each as wide as
-// fits, its leading identifying columns (the item's code and name) repeated at the left of every
-// slice. The rows that fit on a sheet make a band; a band is printed once per slice, slice after
-// slice, before the next band: the sheets of one band lie side by side with their rows at the same
-// heights, and a page can be printed as soon as its rows are written. Lines and gaps print on a
-// band's first slice only (headings and totals once); the slices' sheets keep their places blank.
-// Page numbers count every sheet. A table that fits is one slice and prints as it always has.
+// A table wider than the printable part of the paper is cut into column slices, each as wide as
+// fits between the margins, its leading identifying columns (the item's code and name) repeated
+// at the left of every slice. The rows that fit on a sheet make a band; a band is printed once per slice,
+// slice after slice, before the next band: the sheets of one band lie side by side with their rows at the
+// same heights, and a page can be printed as soon as its rows are written. Lines and gaps print on a band's
+// first slice only (headings and totals once); the slices' sheets keep their places blank. Page numbers count
+// every sheet. A table that fits is one slice and prints as it always has.
 
 enum class Orientation { Portrait, Landscape };
 enum class TextAlign { Left, Center, Right, Justify };
@@ -215,6 +215,8 @@ class ReportDocument {
     // The cells of the last table row when `row` is that row as it was given; else null.
     const std::uint32_t* lastRowCells(const QString& row, int& count) const;
 
+    // The edge of the paper that printers leave blank: a table reaches no closer.
+    static constexpr double paperEdge = 360;
     // Cell padding inside table borders.
     static constexpr double cellPadX = 60;
     static constexpr double cellPadY = 30;

@@ -300,6 +300,14 @@ struct XlsxSheet::Book {
 
     // What comes before and after the rows.
     std::map<int, std::pair<double, bool>> columns;  // width in characters, hidden
+    bool protectedSheet = false;
+    struct Validation {
+        int firstRow, firstCol, lastRow, lastCol;
+        double atLeast;
+        QString error;
+    };
+    std::vector<Validation> validations;
+    std::vector<std::pair<QString, std::pair<int, int>>> names;  // name, row and column
     int frozenBelow = -1, printTitles = -1;
     struct Filter {
         int headRow, firstCol, lastRow, lastCol;
@@ -464,12 +472,35 @@ std::string XlsxSheet::Book::sheetHead() const {
 
 std::string XlsxSheet::Book::sheetTail() const {
     std::string o = "</sheetData>";
+    if (protectedSheet)
+        o += "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\" formatColumns=\"0\" "
+             "formatRows=\"0\"/>";
     if (filter) {
         o += "<autoFilter ref=\"";
         appendCell(o, filter->headRow, filter->firstCol);
         o += ':';
         appendCell(o, filter->lastRow, filter->lastCol);
         o += "\"/>";
+    }
+    if (!validations.empty()) {
+        o += "<dataValidations count=\"";
+        appendNumber(o, validations.size());
+        o += "\">";
+        for (const Validation& v : validations) {
+            o += "<dataValidation type=\"decimal\" operator=\"greaterThanOrEqual\" allowBlank=\"1\" "
+                 "showErrorMessage=\"1\" errorTitle=\"";
+            appendEscaped(o, v.error.left(32), true);
+            o += "\" error=\"";
+            appendEscaped(o, v.error.left(225), true);
+            o += "\" sqref=\"";
+            appendCell(o, v.firstRow, v.firstCol);
+            o += ':';
+            appendCell(o, v.lastRow, v.lastCol);
+            o += "\"><formula1>";
+            appendNumber(o, v.atLeast);
+            o += "</formula1></dataValidation>";
+        }
+        o += "</dataValidations>";
     }
     o += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
          "footer=\"0.3\"/>";
@@ -532,7 +563,14 @@ std::string XlsxSheet::Book::stylesXml() const {
         if (fontId) xfs += " applyFont=\"1\"";
         if (fillId) xfs += " applyFill=\"1\"";
         if (borderId) xfs += " applyBorder=\"1\"";
-        xfs += s.wrap ? " applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf>" : "/>";
+        if (s.unlocked) xfs += " applyProtection=\"1\"";
+        if (!s.wrap && !s.unlocked) {
+            xfs += "/>";
+            continue;
+        }
+        xfs += s.wrap ? " applyAlignment=\"1\"><alignment wrapText=\"1\"/>" : ">";
+        if (s.unlocked) xfs += "<protection locked=\"0\"/>";
+        xfs += "</xf>";
     }
     std::string o = kXmlDecl;
     o += "<styleSheet xmlns=\"";
@@ -583,8 +621,17 @@ std::string XlsxSheet::Book::workbookXml() const {
          "windowHeight=\"9660\"/></bookViews><sheets><sheet name=\"";
     o += name;
     o += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>";
-    if (filter || printTitles >= 0) {
+    if (filter || printTitles >= 0 || !names.empty()) {
         o += "<definedNames>";
+        for (const auto& [n, at] : names) {
+            o += "<definedName name=\"";
+            appendEscaped(o, n, true);
+            o += "\">" + ref + "$";
+            appendColumn(o, at.second);
+            o += "$";
+            appendNumber(o, at.first + 1);
+            o += "</definedName>";
+        }
         if (filter) {
             o += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" hidden=\"1\">" + ref + "$";
             appendColumn(o, filter->firstCol);
@@ -864,6 +911,29 @@ void XlsxSheet::freezeBelow(int row) {
 void XlsxSheet::repeatOnPrintedPages(int row) {
     checkRow(row, book_->path);
     book_->printTitles = row;
+}
+
+void XlsxSheet::protect() {
+    book_->protectedSheet = true;
+}
+
+void XlsxSheet::validateDecimal(int firstRow, int firstCol, int lastRow, int lastCol, double atLeast,
+                                const QString& error) {
+    checkRow(firstRow, book_->path);
+    checkRow(lastRow, book_->path);
+    if (firstCol < 0 || lastCol >= kMaxColumns || firstCol > lastCol || firstRow > lastRow)
+        throw AppError(errnum::FileAccess,
+                       QStringLiteral("Worksheet row or column index out of range: %1").arg(book_->path));
+    book_->validations.push_back({firstRow, firstCol, lastRow, lastCol, atLeast, error});
+}
+
+void XlsxSheet::defineName(const QString& name, int row, int col) {
+    checkRow(row, book_->path);
+    bool ok = !name.isEmpty() && name.size() <= 255 && name.at(0).isLetter();
+    for (const QChar c : name) ok = ok && c.unicode() < 128 && (c.isLetterOrNumber() || c == '_');
+    if (!ok || col < 0 || col >= kMaxColumns)
+        throw AppError(errnum::FileAccess, QStringLiteral("Invalid defined name: %1").arg(name));
+    book_->names.emplace_back(name, std::make_pair(row, col));
 }
 
 void XlsxSheet::setUpPage(Orientation o, QSizeF paperTwips, const QString& title) {

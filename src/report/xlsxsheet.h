@@ -20,8 +20,9 @@ struct XlsxStyle {
     QRgb fill = 0;       // 0: none
     bool border = false;
     bool wrap = false;
-    QString numberFormat;  // empty: General
-    auto key() const { return std::make_tuple(bold, fontColor, fill, border, wrap, numberFormat); }
+    QString numberFormat;   // empty: General
+    bool unlocked = false;  // open for typing on a protected sheet
+    auto key() const { return std::make_tuple(bold, fontColor, fill, border, wrap, numberFormat, unlocked); }
 };
 
 class XlsxSheet {
@@ -49,6 +50,14 @@ class XlsxSheet {
     void filter(int headRow, int firstCol, int lastRow, int lastCol);
     void freezeBelow(int row);
     void repeatOnPrintedPages(int row);
+    // The sheet protected without a password: only cells of an unlocked style take typing.
+    void protect();
+    // The cells of a range take only decimal numbers of at least `atLeast` (blank allowed); `error`
+    // is what the spreadsheet says to a refused entry.
+    void validateDecimal(int firstRow, int firstCol, int lastRow, int lastCol, double atLeast,
+                         const QString& error);
+    // A workbook name for one cell of the sheet (letters, digits and "_", starting with a letter).
+    void defineName(const QString& name, int row, int col);
     // Orientation and paper (letter or A4) as the report's, fitted to the page width, the title in the head.
     void setUpPage(Orientation o, QSizeF paperTwips, const QString& title);
     void finish();

@@ -91,10 +91,16 @@ void InitGlobal(Globals& g, const QString& fileNameArg, const QString& folder, c
 }
 
 namespace {
+// What the box shows of a record: a database fault in its Chinese text; the driver's own words go
+// to the log only.
+QString shownBody(const QString& proc, const AppError& err) {
+    return errorlog::recordBody(proc, AppError(err.number(), err.told()));
+}
+
 // The record appended to the log, then shown in a box (with the bell); the cursor is the arrow again.
 void showLogged(const QString& file, const QString& title, const QString& proc, const AppError& err) {
     beep();
-    const QString body = errorlog::recordBody(proc, err);
+    const QString body = shownBody(proc, err);
     errorlog::append(file, proc, err);
     msgbox::show(title, body, msgbox::Icon::Warning, msgbox::Buttons::Ok);
     restoreNormalCursor();
@@ -103,7 +109,7 @@ void showLogged(const QString& file, const QString& title, const QString& proc, 
 msgbox::Answer askLogged(const QString& file, const QString& title, const QString& proc,
                          const AppError& err) {
     beep();
-    const QString body = errorlog::recordBody(proc, err);
+    const QString body = shownBody(proc, err);
     errorlog::append(file, proc, err);
     const msgbox::Answer a =
         msgbox::show(title, body + "  是否要繼續執行作業?", msgbox::Icon::Warning, msgbox::Buttons::YesNo);

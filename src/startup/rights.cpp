@@ -61,6 +61,11 @@ RunRight checkRunRight(Globals& g, const QString& menuCntStr, const QString& use
     return checkRunRight(g, *menu, userId, progId);
 }
 
+QString noHandOverText() {
+    return QStringLiteral(
+        "主選單沒有交付使用者給本程式!\r\n請由主選單(供應商比價作業的登入視窗)登入後再啟動程式");
+}
+
 bool SetRight(Globals& g, const QString& progId, QVariant& reason, QWidget* form) {
     reason = QString();
     RunRight right;
@@ -76,6 +81,13 @@ bool SetRight(Globals& g, const QString& progId, QVariant& reason, QWidget* form
         h.userId.clear();
         settings::setHandOver(h);
 
+        // A start that nobody handed a user to (a second start, or the program started by hand): said
+        // so, rather than as a menu database that cannot be reached with no connection string.
+        if (g.gvMenuCntStr.trimmed().isEmpty() || g.gvUserID.trimmed().isEmpty()) {
+            g.gvMsg = noHandOverText();
+            reason = g.gvMsg;
+            return false;
+        }
         right = checkRunRight(g, g.gvMenuCntStr, g.gvUserID, progId);
         if (!right.menuReached) {
             g.gvMsg = right.reason;

@@ -33,3 +33,5 @@ RunRight checkRunRight(Globals& g, const QString& menuCntStr, const QString& use
 // not used. False with the reason in `reason` when the user may not run `progId`. The other flags
 // hide the standard buttons of `form`.
 bool SetRight(Globals& g, const QString& progId, QVariant& reason, QWidget* form = nullptr);
+// The reason SetRight gives when the menu handed over no user (or no menu connection).
+QString noHandOverText();

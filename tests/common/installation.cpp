@@ -57,6 +57,7 @@ void Installation::storeConnection() {
     settings::set("SYS", "VX", "APID", kApid);
     settings::set("VEXOR", "ADOCntStr", kApid, stripped);
     settings::set("VEXOR", "DBPWD", kApid, Encrypt(password, pwdKey()));
+    settings::setConnectionRoot(kApid, root());
 }
 
 void Installation::handOver(const QString& user, const QString& group) {

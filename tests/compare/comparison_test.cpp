@@ -512,13 +512,17 @@ TEST_P(ComparisonTest, FailedStepsAreNotedForTheCallerAndTheBuildGoesOn) {
     EXPECT_FALSE(cmp.failures()[0].error.description().isEmpty());
     EXPECT_EQ(column(cmp, Comparison::ColCode), (QStringList{"I01", "I02"}));
     EXPECT_EQ(column(cmp, Comparison::ColName), (QStringList{"", ""}));
-    // Item-led: no item list, the previous page stays in front.
+    // Item-led: no item list, the previous page stays in front; the status line tells the fault, not
+    // an empty result.
     CriteriaFields byClass = period();
     byClass.lType = "五金";
     EXPECT_TRUE(build(cmp, byClass));
     ASSERT_EQ(cmp.failures().size(), 1u);
     EXPECT_EQ(cmp.failures()[0].proc, "SetSTKList");
-    EXPECT_EQ(messages.last(), "在設定的條件下沒有任何物料可供比價");
+    ASSERT_NE(cmp.readFault(), nullptr);
+    EXPECT_EQ(messages.last(), dbFaultText(DbFault::Other));
+    EXPECT_FALSE(messages.contains("在設定的條件下沒有任何物料可供比價"));
+    EXPECT_EQ(cmp.rows(), 1);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(t->errLog(), "");
 }
@@ -528,9 +532,37 @@ TEST_P(ComparisonTest, AFailedQuotationReadIsNotedAsSuch) {
     quotes({{"A01", "I01", "10", ""}});
     t->exec("DROP TABLE SUPP_PO");
     Comparison cmp(t->ctx);
-    EXPECT_FALSE(build(cmp, period()));
+    // A failed read is an error, not an empty grid.
+    EXPECT_TRUE(build(cmp, period()));
     ASSERT_EQ(cmp.failures().size(), 1u);
     EXPECT_EQ(cmp.failures()[0].proc, "GetPOData");
+    ASSERT_NE(cmp.readFault(), nullptr);
+    EXPECT_EQ(messages.last(), cmp.readFault()->told());
+    EXPECT_FALSE(messages.last().contains("no such table"));
+    EXPECT_FALSE(cmp.built());
+}
+
+// SQLite locked by another process beyond the wait: the build tells the lock, in Chinese, and lays
+// out nothing; the status line never says that nothing matched.
+TEST_P(ComparisonTest, ALockedDatabaseIsToldAsTheLockNotAsAnEmptyResult) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "SQLite's file lock";
+    quotes({{"A01", "I01", "10", ""}});
+    DbConnection other;
+    other.open(t->db->connectionString());
+    other.execute("BEGIN EXCLUSIVE");
+    other.execute("INSERT INTO Supp (SuppNo, SuppName) VALUES ('Z01', 'z')");
+    t->conn().execute("PRAGMA busy_timeout = 100");
+    for (const CriteriaFields& c : {period(), suppliers({{0, "A01"}})}) {
+        Comparison cmp(t->ctx);
+        messages.clear();
+        EXPECT_TRUE(build(cmp, c));
+        ASSERT_NE(cmp.readFault(), nullptr);
+        EXPECT_EQ(int(cmp.readFault()->fault()), int(DbFault::LockWait));
+        EXPECT_TRUE(cmp.readFault()->description().contains("database is locked"));
+        EXPECT_EQ(messages, QStringList{dbFaultText(DbFault::LockWait)});
+        EXPECT_EQ(cmp.rows(), 1);
+    }
+    other.execute("ROLLBACK");
 }
 
 // Undo and redo walk back and forth through the actions since the build, each action one step:

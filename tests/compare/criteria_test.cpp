@@ -114,7 +114,7 @@ TEST_P(Criteria, FieldChecksAcceptFillOrRefuseWithTheirMessages) {
         {F::STKNoB, 0, "M001", true, "", "M001", "螺絲"},
         {F::STKNoB, 0, " m002", true, "", "M002", "螺帽"},
         {F::STKNoE, 0, "M003", true, "", "m003", "墊圈"},
-        {F::STKNoB, 0, "X9", false, "無此無此物料代號", "X9", ""},
+        {F::STKNoB, 0, "X9", false, "無此物料代號", "X9", ""},
         {F::STKNoE, 0, "X9", false, "無此物料代號", "X9", ""},
         {F::STKNoE, 0, "", true, "", "", ""},
         {F::SuppNo, 2, "B01", true, "", "B01", "丙商"},
@@ -345,7 +345,7 @@ TEST_P(Criteria, HostileTextReachesSqlOnlyAsQuotedLiterals) {
                                  QString(4000, '\'')};
     const QString before = snapshot(*t);
     CriteriaChecks checks(t->ctx);
-    const QSet<QString> allowed = {"日期格式錯誤", "部門別代碼一定要三碼", "無此部門代號", "無此無此物料代號",
+    const QSet<QString> allowed = {"日期格式錯誤", "部門別代碼一定要三碼", "無此部門代號",
                                    "無此物料代號", "廠商代號錯誤",         "無此倉庫別"};
     using F = CriteriaField;
     for (const QString& text : hostile) {

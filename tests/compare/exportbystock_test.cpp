@@ -191,7 +191,8 @@ TEST_P(ExportByStockTest, RefusedCopyIsSkippedAndReported) {
     EXPECT_EQ(r.cleared, 1);
     EXPECT_EQ(t->scalar("select BestBuy from SUPP_PO where PONo = 'D1'"), "Y");
     EXPECT_EQ(t->scalar("select BestBuy from SUPP_PO where PONo = 'D2'"), "");
-    EXPECT_TRUE(r.reason.contains("refused")) << r.reason.toStdString();
+    // The user reads the fault in Chinese; the database's words are the log's.
+    EXPECT_EQ(r.reason, dbFaultText(DbFault::Other)) << r.reason.toStdString();
     EXPECT_TRUE(
         r.message().startsWith("展開完成,共 5 筆複製到 3 個部門,取代原有決標 1 筆,但有 1 筆複製失敗已略過"))
         << r.message().toStdString();
@@ -200,7 +201,7 @@ TEST_P(ExportByStockTest, RefusedCopyIsSkippedAndReported) {
               "P202,A02,V2,K2,12.5,Y,STK-1\nP203,B03,V2,K2,12.5,Y,STK-1");
     const QString log = t->errLog();
     EXPECT_EQ(log.count("ADD_SUPP_PO"), 1) << log.toStdString();
-    EXPECT_TRUE(log.contains("P201 A01")) << log.toStdString();
+    EXPECT_TRUE(log.contains("P201 A01") && log.contains("refused")) << log.toStdString();
 }
 
 // When the database refuses every copy for one cause (a read-only folder, a rule on the table),
@@ -217,7 +218,8 @@ TEST_P(ExportByStockTest, EveryCopyRefusedForOneCauseFailsWholeAndLogsOnce) {
     EXPECT_EQ(r.inserted, 0);
     EXPECT_EQ(r.skipped, 0);
     EXPECT_TRUE(r.message().startsWith("展開未完成,資料已還原為展開前的狀態")) << r.message().toStdString();
-    EXPECT_TRUE(r.message().contains("read-only")) << r.message().toStdString();
+    EXPECT_TRUE(r.message().contains(dbFaultText(DbFault::Other))) << r.message().toStdString();
+    EXPECT_FALSE(r.message().contains("read-only")) << r.message().toStdString();
     EXPECT_EQ(copies(), before);  // the earlier copies were not deleted either
     const QString log = t->errLog();
     EXPECT_EQ(log.count("read-only"), 1) << log.toStdString();

@@ -223,6 +223,36 @@ TEST_P(ReportsTest, ReportBWithoutSupplierFieldsListsEveryWinner) {
                                      "代號|物料名稱|單位|規格|單價", "I02|螺帽|PCS|M4|4"}));
 }
 
+// A reversed period or item range matches nothing: every report refuses it with the grid's texts
+// instead of printing an empty report. A winner stored as "y" counts as decided, as on the grid.
+TEST_P(ReportsTest, ReversedRangesAreRefusedAndTheFlagIsReadWithoutCase) {
+    quotes({{"A01", "I01", "12.5", "y"}, {"A01", "I02", "8", "Y"}});
+    CriteriaFields reversed = period();
+    std::swap(reversed.poDateB, reversed.poDateE);
+    CriteriaFields items = period();
+    items.stkNoB = "I02";
+    items.stkNoE = "I01";
+    items.suppNo[0] = "A01";
+    for (const char* letter : {"B", "C", "D", "E", "F", "G"}) {
+        SCOPED_TRACE(letter);
+        CriteriaFields c = reversed;
+        c.suppNo[0] = "A01";
+        ReportOutcome r = run(letter, c);
+        EXPECT_FALSE(r.built);
+        EXPECT_EQ(r.status, "報價有效日期迄日不可以早於起日");
+        r = run(letter, items);
+        EXPECT_FALSE(r.built);
+        EXPECT_EQ(r.status, "物料代號迄號不可以小於起號");
+    }
+    CriteriaFields c = period();
+    c.suppNo[0] = "A01";
+    c.suppName[0] = "甲";
+    ASSERT_TRUE(run("B", c).built);
+    EXPECT_EQ(buffer(),
+              (QStringList{"報價有效日期:2024/02/01～2024/02/29", "供應廠商:A01 - 甲",
+                           "代號|物料名稱|單位|規格|單價", "I01|螺絲|PCS|M3|12.5", "I02|螺帽|PCS|M4|8"}));
+}
+
 // ---- C ----
 
 TEST_P(ReportsTest, ReportCTakesTheHighestPriceAndFiltersByClassBeforeCodes) {

@@ -102,7 +102,7 @@ TEST_P(CriteriaWindow, LeavingAFieldRunsItsCheckAndAFailureKeepsTheFocus) {
         {&fmSPCQ31::txtDeptNo, "S123", Qt::Key_Down, "部門別代碼一定要三碼", "S123", nullptr, ""},
         {&fmSPCQ31::txtDeptNo, "b02", Qt::Key_Up, "", "B02", &fmSPCQ31::txtDeptName, "製造部"},
         {&fmSPCQ31::txtDeptNo, "C99", Qt::Key_Tab, "無此部門代號", "C99", nullptr, ""},
-        {&fmSPCQ31::txtSTKNoB, "X9", Qt::Key_Return, "無此無此物料代號", "X9", nullptr, ""},
+        {&fmSPCQ31::txtSTKNoB, "X9", Qt::Key_Return, "無此物料代號", "X9", nullptr, ""},
         {&fmSPCQ31::txtSTKNoE, "X9", Qt::Key_Tab, "無此物料代號", "X9", nullptr, ""},
         {&fmSPCQ31::txtSTKNoE, "M002", Qt::Key_Return, "", "M002", &fmSPCQ31::txtStkNameE, "螺帽"},
         {&fmSPCQ31::txtLType, "anything", Qt::Key_Return, "", "anything", nullptr, ""},
@@ -136,7 +136,7 @@ TEST_P(CriteriaWindow, AFailedCheckSwallowsTheClickExceptOnTheExitButton) {
     EXPECT_EQ(focus(), w->txtSTKNoB);
     w->elaMsg->setCaption("");
     QTest::mouseClick(w->txtSuppNo[2], Qt::LeftButton);
-    EXPECT_EQ(status(), "無此無此物料代號");
+    EXPECT_EQ(status(), "無此物料代號");
     EXPECT_EQ(focus(), w->txtSTKNoB);
     // Neither the tab nor its access key brings the next page.
     QTabBar* tabs = w->tabPage->tabBar();
@@ -250,7 +250,13 @@ TEST_P(CriteriaWindow, AListThatCannotBeReadSaysSo) {
         EXPECT_EQ(boxes.shown[0].title, "供應商比價作業");
         EXPECT_TRUE(boxes.shown[0].text.startsWith(QString("處理程序: (") + c.proc))
             << boxes.shown[0].text.toStdString();
-        EXPECT_TRUE(errLog().contains(boxes.shown[0].text));
+        // The box tells the fault in Chinese; the driver's words (naming the table) are the log's.
+        EXPECT_TRUE(boxes.shown[0].text.contains(dbFaultText(DbFault::Other)))
+            << boxes.shown[0].text.toStdString();
+        EXPECT_FALSE(boxes.shown[0].text.contains("no such table") ||
+                     boxes.shown[0].text.contains("does not exist"));
+        EXPECT_TRUE(errLog().contains(c.table, Qt::CaseInsensitive));
+        EXPECT_TRUE(errLog().contains(QString("處理程序: (") + c.proc + ")"));
         EXPECT_EQ(field->text(), "keep");
         field->clear();
     }
@@ -417,7 +423,7 @@ TEST_P(CriteriaWindow, AStatusMessageGoesWhenItsStateEnds) {
 
     // Replaced meanwhile: the newer message stays.
     typeAndPress(w->txtSTKNoB, "NOPE");
-    EXPECT_EQ(status(), "無此無此物料代號");
+    EXPECT_EQ(status(), "無此物料代號");
     w->showStatus("另一則訊息");
     typeAndPress(w->txtSTKNoB, "M001");
     EXPECT_EQ(status(), "另一則訊息");

@@ -414,6 +414,13 @@ TEST_P(DecisionWindow, ASaveAsksForTheReasonsOfAwardsAboveTheLowestPrice) {
         EXPECT_FALSE(f->cmdOK->isEnabled());
         EXPECT_EQ(f->lblMissing->text(), "尚有 1 項未填原因");
         f->cboReason->setCurrentIndex(1);
+        // A note longer than its column is refused with the limit, never cut.
+        f->txtNote->setText(QString(256, QChar(0x8aaa)));
+        f->cmdApply->click();
+        EXPECT_EQ(boxes, QStringList{"說明不可超過 255 個字(目前 256 個字)"});
+        boxes.clear();
+        EXPECT_EQ(f->fgReasons->item(0, 5)->text(), "");
+        EXPECT_FALSE(f->cmdOK->isEnabled());
         f->txtNote->setText("樣品驗收合格");
         f->cmdApply->click();
         EXPECT_EQ(f->fgReasons->item(0, 5)->text(), "品質");

@@ -182,7 +182,11 @@ TEST(GridWindow, AFailedBuildStepIsLoggedAndShownByTheWindow) {
     EXPECT_TRUE(t.boxes[0].startsWith("處理程序: (GetSTKDscp)\r\n")) << t.boxes[0].toStdString();
     QFile log(t.g.gvErrFile);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(t.boxes[0]));
+    // The box tells the fault in Chinese; the driver's words are the log's.
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(t.boxes[0].contains(dbFaultText(DbFault::Other))) << t.boxes[0].toStdString();
+    EXPECT_FALSE(t.boxes[0].contains("no such table")) << t.boxes[0].toStdString();
+    EXPECT_TRUE(logged.contains("處理程序: (GetSTKDscp)\r\n") && logged.contains("no such table"));
     EXPECT_EQ(t.cell(0, 0), "I01");
     EXPECT_TRUE(t.w->isEnabled());
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <signal.h>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QTemporaryDir>
+#include <QThread>
 #include <ctime>
 #include <functional>
 
@@ -495,4 +499,188 @@ TEST_F(OdbcPg, DsnStringOpensAsPgDialect) {
         qunsetenv("ODBCINI");
     else
         qputenv("ODBCINI", old);
+}
+
+// ---- Faults: each kind told in one Chinese text, the driver's words kept for the error log ----
+
+namespace {
+// What a database call came to: its kind of fault, the text the user reads, the log's words.
+struct Outcome {
+    DbFault fault = DbFault::None;
+    QString told, logged;
+};
+Outcome outcomeOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const AppError& e) {
+        return {e.fault(), e.told(), e.description()};
+    }
+    return {};
+}
+void expectTold(const Outcome& o, DbFault fault, const QString& driverWords) {
+    EXPECT_EQ(int(o.fault), int(fault)) << o.logged.toStdString();
+    EXPECT_EQ(o.told, dbFaultText(fault)) << o.logged.toStdString();
+    EXPECT_TRUE(o.logged.contains(driverWords, Qt::CaseInsensitive)) << o.logged.toStdString();
+}
+}  // namespace
+
+TEST(DbFaults, SqliteLockedMalformedAndForeignFilesAreToldInChinese) {
+    TestDatabase db(Backend::Sqlite);
+    DbConnection holder, reader;
+    holder.open(db.connectionString());
+    reader.open(db.connectionString());
+    reader.execute("PRAGMA busy_timeout = 100");
+    holder.execute("BEGIN EXCLUSIVE");
+    holder.execute("INSERT INTO Supp (SuppNo, SuppName) VALUES ('S01', 'x')");
+    expectTold(outcomeOf([&] { reader.query("SELECT count(*) FROM Supp"); }), DbFault::LockWait,
+               "database is locked");
+    holder.execute("ROLLBACK");
+    holder.close();
+    reader.close();
+
+    QTemporaryDir dir;
+    const QString foreign = dir.filePath("foreign.db");
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    DbConnection c;
+    const Outcome notDb = outcomeOf([&] {
+        c.open("Provider=SQLite;Data Source=" + foreign + ";");
+        c.query("SELECT count(*) FROM Supp");
+    });
+    expectTold(notDb, DbFault::Damaged, "file is not a database");
+    c.close();
+
+    // The schema page of a real database overwritten.
+    const QString damaged = dir.filePath("damaged.db");
+    ASSERT_TRUE(QFile::copy(db.file(), damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write(QByteArray(3000, '\xff'));
+    }
+    const Outcome malformed = outcomeOf([&] {
+        c.open("Provider=SQLite;Data Source=" + damaged + ";");
+        c.query("SELECT count(*) FROM Supp");
+    });
+    expectTold(malformed, DbFault::Damaged, "malformed");
+}
+
+// Both PostgreSQL routes: each way a connection fails, a connection the server ends, and a login
+// without the right.
+TEST(DbFaults, PgConnectionFaultsAreToldByKindOnEveryRoute) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    TestDatabase db(Backend::Pg);
+    DbConnection admin;
+    admin.open(pgAdminConnectionString());
+    const QString role = "spct_noright_" + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    admin.execute("CREATE ROLE " + role + " LOGIN PASSWORD 'pw1'");
+    const auto direct = parseOleDb(db.connectionString());
+    const QString port = direct.value("port", "5432"), pw = direct.value("password");
+    const QString odbc = odbcConnectionString(db);
+    struct Route {
+        const char* name;
+        QString cs, portKey, pwKey, dbKey, hostKey, userKey;
+    };
+    const Route routes[] = {
+        {"direct", db.connectionString(), "Port", "Password", "Location", "Data Source", "User ID"},
+        {"ODBC", odbc, "Port", "Pwd", "Database", "Server", "Uid"},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.name);
+        const auto with = [&r](const QString& key, const QString& value) {
+            QString cs = r.cs;
+            const QRegularExpression re(QRegularExpression::escape(key) + "=(\\{[^}]*\\}|[^;]*);",
+                                        QRegularExpression::CaseInsensitiveOption);
+            EXPECT_TRUE(cs.contains(re)) << key.toStdString();
+            return cs.replace(re, key + "=" + value + ";");
+        };
+        struct Case {
+            const char* what;
+            QString cs;
+            DbFault fault;
+            const char* words;
+        };
+        const Case cases[] = {
+            {"wrong password", with(r.pwKey, "wrong-pw"), DbFault::Login, "password authentication failed"},
+            {"nothing listens", with(r.portKey, "1"), DbFault::Refused, "refused"},
+            {"unknown host", with(r.hostKey, "nosuchhost.invalid"), DbFault::UnknownHost, "nosuchhost"},
+            {"missing database", with(r.dbKey, "nosuchdb_spct"), DbFault::NoDatabase, "does not exist"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            DbConnection conn;
+            expectTold(outcomeOf([&] { conn.open(c.cs); }), c.fault, c.words);
+            EXPECT_FALSE(conn.isOpen());
+        }
+        {
+            SCOPED_TRACE("terminated by the server");
+            DbConnection conn;
+            conn.open(r.cs);
+            const QString pid = conn.query("SELECT pg_backend_pid()").text(0);
+            admin.query("SELECT pg_terminate_backend(" + pid + ")");
+            const Outcome o = outcomeOf([&] { conn.query("SELECT count(*) FROM Supp"); });
+            EXPECT_EQ(int(o.fault), int(DbFault::ConnectionLost)) << o.logged.toStdString();
+            EXPECT_EQ(o.told, dbFaultText(DbFault::ConnectionLost));
+        }
+        {
+            SCOPED_TRACE("a login without the right");
+            DbConnection conn;
+            conn.open(with(r.pwKey, "pw1")
+                          .replace(QRegularExpression(r.userKey + "=[^;]*;"), r.userKey + "=" + role + ";"));
+            expectTold(outcomeOf([&] { conn.execute("UPDATE Supp SET SuppName = 'x'"); }),
+                       DbFault::Permission, "permission denied");
+        }
+    }
+    admin.execute("DROP ROLE " + role);
+}
+
+// A connection the server ends while it is being set up is told as a lost connection, never as a
+// server that refused standard_conforming_strings.
+TEST(DbFaults, AConnectionEndedWhileSettingUpIsNotBlamedOnItsSettings) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    TestDatabase db(Backend::Pg);
+    DbConnection admin;
+    admin.open(pgAdminConnectionString());
+    const QString name = parseOleDb(db.connectionString()).value("location");
+    // The server ends every new session of the database that stays idle for a millisecond.
+    admin.execute("ALTER DATABASE " + name + " SET idle_session_timeout = 1");
+    for (const QString& cs : {db.connectionString(), odbcConnectionString(db)}) {
+        SCOPED_TRACE(cs.left(30).toStdString());
+        DbConnection conn;
+        const Outcome o = outcomeOf([&] {
+            conn.open(cs);
+            // Should the set-up have been quicker than the server, the session ends now.
+            QThread::msleep(50);
+            conn.query("SELECT 1");
+        });
+        EXPECT_EQ(int(o.fault), int(DbFault::ConnectionLost)) << o.logged.toStdString();
+        EXPECT_EQ(o.told, dbFaultText(DbFault::ConnectionLost)) << o.logged.toStdString();
+    }
+    admin.execute("ALTER DATABASE " + name + " RESET idle_session_timeout");
+}
+
+// psqlODBC installed with CommLog=1 (Debian's default) writes /tmp/psqlodbc_<program>_<user><pid>.log
+// for every process that connects: the program's ODBC connections turn its logs off.
+TEST(OdbcLogs, AnOdbcConnectionLeavesNoDriverLogBehind) {
+    SPC_REQUIRE_BACKEND(Backend::Pg);
+    TestDatabase db(Backend::Pg);
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const auto logs = [&pid] {
+        QStringList found;
+        for (const QString& f :
+             QDir("/tmp").entryList({"psqlodbc_*" + pid + ".log", "mylog_*" + pid + ".log"}))
+            found << f;
+        return found;
+    };
+    for (const QString& f : logs()) QFile::remove("/tmp/" + f);
+    {
+        DbConnection c;
+        c.open(odbcConnectionString(db));
+        EXPECT_EQ(c.query("SELECT count(*) FROM Supp").text(0), "0");
+    }
+    EXPECT_EQ(logs(), QStringList{});
 }

@@ -55,18 +55,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "ID=sa;;Password=pw;",
                     "QPSQL", "PostgreSQL.1", "erp", "10.0.0.5", 5433, "sa", "pw", "10.0.0.5"},
         Translation{"Provider=MSDASQL;Data Source=ERPDSN;User ID=sa;Password=pw;", "QODBC", "MSDASQL",
-                    "DSN=ERPDSN;PWD=pw;UID=sa;KeepaliveTime=30;KeepaliveInterval=10;", "", -1, "", "",
-                    "ERPDSN"},
+                    "DSN=ERPDSN;PWD=pw;UID=sa;KeepaliveTime=30;KeepaliveInterval=10;CommLog=0;Debug=0;", "",
+                    -1, "", "", "ERPDSN"},
         Translation{"Provider=MSDASQL.1;Extended Properties=\"DSN=ERPDSN;UID=sa\";", "QODBC", "MSDASQL",
-                    "DSN=ERPDSN;UID=sa;KeepaliveTime=30;KeepaliveInterval=10;", "", -1, "", "", "ERPDSN"},
+                    "DSN=ERPDSN;UID=sa;KeepaliveTime=30;KeepaliveInterval=10;CommLog=0;Debug=0;", "", -1, "",
+                    "", "ERPDSN"},
         // A string's own keepalive setting stands.
         Translation{"Provider=MSDASQL;DSN=ERPDSN;KeepaliveTime=5;", "QODBC", "MSDASQL",
-                    "DSN=ERPDSN;KEEPALIVETIME=5;KeepaliveInterval=10;", "", -1, "", "", "ERPDSN"},
+                    "DSN=ERPDSN;KEEPALIVETIME=5;KeepaliveInterval=10;CommLog=0;Debug=0;", "", -1, "", "",
+                    "ERPDSN"},
+        // The driver's logs stay off unless the site's string asks for them.
+        Translation{"Provider=MSDASQL;DSN=ERPDSN;CommLog=1;", "QODBC", "MSDASQL",
+                    "DSN=ERPDSN;COMMLOG=1;KeepaliveTime=30;KeepaliveInterval=10;Debug=0;", "", -1, "", "",
+                    "ERPDSN"},
         Translation{"Provider=MSDASQL;Driver={PostgreSQL "
                     "Unicode};Server=127.0.0.1;Port=5432;Database=erp;Uid=sa;Pwd={a;b};",
                     "QODBC", "MSDASQL",
                     "DRIVER={PostgreSQL Unicode};DATABASE=erp;PORT=5432;PWD={a;b};SERVER=127.0.0.1;UID=sa;"
-                    "KeepaliveTime=30;KeepaliveInterval=10;",
+                    "KeepaliveTime=30;KeepaliveInterval=10;CommLog=0;Debug=0;",
                     "", -1, "", "", "127.0.0.1"},
         Translation{"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=ERP;Data "
                     "Source=SQL1;Password=pw;",

@@ -347,7 +347,7 @@ TEST(WideTable, EveryCellPrintsOnceWithTheItemColumnsOnEverySheet) {
         writeDocument(r, d);
         const double total = 900 + 2200 + 600 + 1500 + suppliers * 950 + 1100;
         const int slices = d.tableSlices(0);
-        EXPECT_EQ(slices > 1, total > d.usableWidth());
+        EXPECT_EQ(slices > 1, total > d.pageWidth() - 2 * ReportDocument::paperEdge);
         EXPECT_EQ(d.pageCount() % slices, 0);
         const QMap<QString, QList<int>> at = pagesOfTexts(d);
         for (int i = 1; i <= rows; ++i) {
@@ -380,11 +380,14 @@ TEST(WideTable, EveryCellPrintsOnceWithTheItemColumnsOnEverySheet) {
             const qsizetype title = texts.indexOf("代號");
             ASSERT_GE(title, 0) << "page " << p;
             EXPECT_EQ(texts.value(title + 1), "物料名稱") << "page " << p;
-            // Nothing of the table beyond the margins.
+            // Nothing of the table off the printable part of the paper; a cut table between the margins.
+            const bool cut = slices > 1;
+            const double left = cut ? d.marginLeft() : ReportDocument::paperEdge;
+            const double right = d.pageWidth() - (cut ? d.marginRight() : ReportDocument::paperEdge);
             for (const PageItem& it : page.items) {
                 if (it.kind != PageItem::Frame) continue;
-                EXPECT_GE(it.rect.left(), d.marginLeft() - 0.5) << "page " << p;
-                EXPECT_LE(it.rect.right(), d.pageWidth() - d.marginRight() + 0.5) << "page " << p;
+                EXPECT_GE(it.rect.left(), left - 0.5) << "page " << p;
+                EXPECT_LE(it.rect.right(), right + 0.5) << "page " << p;
             }
         }
     }
@@ -442,6 +445,10 @@ TEST(WideTable, RepeatedColumnsLeaveRoomAndFittingTablesStayWhole) {
         {{3000, 3000, 3000, 3000, 3000, 3000}, 2, 2},
         {{6000, 6000, 5000, 5000}, 2, 3},  // the two together leave no room: one repeats
         {{1000, 30000, 1000}, 1, 3},       // none repeats; the wide one on a sheet of its own
+        // A little wider than the margins but on the printable paper: whole, where it stood or
+        // moved to the middle of the paper.
+        {{2000, 2000, 2000, 2000, 2000, 2000, 2000}, 2, 1},
+        {{15000, 1000}, 1, 1},
     };
     for (const Case& c : cases) {
         ReportDocument d;
@@ -463,5 +470,11 @@ TEST(WideTable, RepeatedColumnsLeaveRoomAndFittingTablesStayWhole) {
         EXPECT_EQ(d.pageCount(), c.slices);
         const QMap<QString, QList<int>> at = pagesOfTexts(d);
         for (const QString& t : row) EXPECT_FALSE(at.value(t).isEmpty()) << t.toStdString();
+        if (c.slices == 1) {
+            for (const PageItem& it : d.page(1).items) {
+                EXPECT_GE(it.rect.left(), ReportDocument::paperEdge - 0.5);
+                EXPECT_LE(it.rect.right(), d.pageWidth() - ReportDocument::paperEdge + 0.5);
+            }
+        }
     }
 }

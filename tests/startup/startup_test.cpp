@@ -113,7 +113,6 @@ struct StopCase {
 
 TEST_P(StartupTest, EveryStopShowsItsBoxAndNeverTheWindow) {
     SPC_REQUIRE_BACKEND(GetParam());
-    const QString menuFail = Installation::msgText("Connect_VXMENU_Fail") + "\r\n";
     const QString noUser = Installation::msgText("ErrorNoUserRec") + kStop;
     const StopCase cases[] = {
         {"no connection string",
@@ -125,13 +124,13 @@ TEST_P(StartupTest, EveryStopShowsItsBoxAndNeverTheWindow) {
          {msgbox::Icon::Error},
          2,
          false},
-        {"no menu database (started without the menu)",
+        {"no user handed over (started without the menu, or a second time)",
          [](Installation& i) {
              i.makeReady();
              for (const char* k : {"VXMENUCNTSTR", "GrpID", "UserID"}) settings::set("SYS", "VX", k, "");
          },
-         {menuFail, menuFail + kStop},
-         {msgbox::Icon::Error, msgbox::Icon::Error},
+         {noHandOverText() + kStop},
+         {msgbox::Icon::Error},
          exitcode::Refused,
          true},
         {"unknown user",
@@ -211,6 +210,11 @@ TEST_P(StartupTest, FailedConnectionShowsTheStringWithoutItsPassword) {
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.startsWith("連線失敗!\r\n")) << boxes.shown[0].text.toStdString();
     EXPECT_EQ(boxes.shown[0].icon, msgbox::Icon::Error);
+    // The fault in Chinese, never the driver's words.
+    EXPECT_TRUE(boxes.shown[0].text.endsWith(GetParam() == Backend::Pg
+                                                 ? dbFaultText(DbFault::NoDatabase)
+                                                 : "找不到資料庫檔案: " + inst.root() + "/nosuch.db"))
+        << boxes.shown[0].text.toStdString();
     if (GetParam() == Backend::Pg) {
         EXPECT_TRUE(boxes.shown[0].text.contains("nosuchdb_"));
         EXPECT_FALSE(boxes.shown[0].text.contains(qEnvironmentVariable("SPC_PG_PASSWORD")));

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "data/connection.h"
 #include "platform/settingsstore.h"
@@ -285,4 +288,39 @@ TEST(DemoToolPg, AnOdbcStringToAMissingDatabaseSaysHowToCreateIt) {
     EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
     EXPECT_TRUE(out.contains("Provider=PostgreSQL OLE DB Provider")) << out.toStdString();
     EXPECT_FALSE(out.contains("installation ready")) << out.toStdString();
+}
+
+// The program vxdemo starts keeps none of vxdemo's standard streams: `vxdemo ... | tee log` ends
+// with vxdemo, while the program runs on.
+TEST(DemoTool, TheStartedProgramDoesNotHoldTheStartersOutputOpen) {
+    const QString tool = QCoreApplication::applicationDirPath() + "/../tools/vxdemo";
+    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "build the target vxdemo";
+    QTemporaryDir dir;
+    // Stands for the program: it says it started, notes its process and runs on.
+    const QString program = dir.filePath("program.sh"), pidFile = dir.filePath("program.pid");
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            ("#!/bin/sh\necho $$ > '" + pidFile + "'\necho the-program-speaks\nexec sleep 60\n").toUtf8());
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    // The shell's pipe ends only when every holder of vxdemo's output has closed it.
+    p.start("/bin/sh",
+            {"-c", "\"$0\" --root \"$1\" --program \"$2\" | cat", tool, dir.filePath("root"), program});
+    ASSERT_TRUE(p.waitForFinished(50000)) << "the pipe stayed open with the program";
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_LT(t.elapsed(), 50000);
+    EXPECT_TRUE(out.contains("started")) << out.toStdString();
+    EXPECT_FALSE(out.contains("the-program-speaks")) << out.toStdString();
+    for (int i = 0; i < 50 && !QFile::exists(pidFile); ++i) QThread::msleep(100);
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const qint64 pid = f.readAll().trimmed().toLongLong();
+    ASSERT_GT(pid, 1);
+    ::kill(pid_t(pid), SIGTERM);
 }

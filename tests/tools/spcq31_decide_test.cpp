@@ -121,6 +121,27 @@ TEST_P(DecideTool, DecidesSavesAndCopiesWithOneWinnerPerItem) {
          1,
          "廠商代號錯誤",
          {"D01/I01:A01", "D02/I01:A01", "D02/I02:A01", "S1/I01:A01", "S1/I02:A01"}},
+        // Refused as the window refuses them, before anything is written.
+        {"a warehouse that does not exist",
+         {"--dept", "S1", "--auto", "--export-stock", "9"},
+         1,
+         "無此倉庫別",
+         {"D01/I01:A01", "D02/I01:A01", "D02/I02:A01", "S1/I01:A01", "S1/I02:A01"}},
+        {"a reversed period",
+         {"--dept", "S1", "--auto", "--from", "2024/02/29", "--to", "2024/02/01"},
+         1,
+         "報價有效日期迄日不可以早於起日",
+         {"D01/I01:A01", "D02/I01:A01", "D02/I02:A01", "S1/I01:A01", "S1/I02:A01"}},
+        {"a reversed item range",
+         {"--dept", "S1", "--auto", "--item-from", "I02", "--item-to", "I01"},
+         1,
+         "物料代號迄號不可以小於起號",
+         {"D01/I01:A01", "D02/I01:A01", "D02/I02:A01", "S1/I01:A01", "S1/I02:A01"}},
+        {"a note longer than its column",
+         {"--dept", "S1", "--choose", "I02=C01", "--reason", "02", "--note", QString(256, QChar(0x8aaa))},
+         1,
+         "說明不可超過 255 個字(目前 256 個字)",
+         {"D01/I01:A01", "D02/I01:A01", "D02/I02:A01", "S1/I01:A01", "S1/I02:A01"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -155,6 +176,32 @@ TEST_P(DecideTool, AChoiceAboveTheLowestPriceTakesItsReason) {
     EXPECT_EQ(logged(), "1 I02 A01 tool 品質/樣品合格");
     EXPECT_EQ(winners(), (QStringList{"S1/I01:A01", "S1/I02:A01"}));
 }
+
+// SQLite locked by another process beyond the wait: the lock is told in Chinese with status 3, never
+// as a grid without items; nothing is written. A winner stored as "y" counts as decided and is copied.
+TEST_P(DecideTool, ALockThatOutlastsTheWaitEndsWithStatusThree) {
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "SQLite's file lock";
+    DbConnection other;
+    other.open(db->connectionString());
+    other.execute("BEGIN EXCLUSIVE");
+    other.execute("UPDATE SUPP_PO SET Remark = 'held' WHERE 1 = 0");
+    const ToolRun r = run({"--dept", "S1", "--auto"});
+    other.execute("ROLLBACK");
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(dbFaultText(DbFault::LockWait))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("database is locked")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("沒有")) << r.err.toStdString();
+    EXPECT_EQ(winners(), (QStringList{"S1/I01:A01", "S1/I02:B01"}));
+}
+
+TEST_P(DecideTool, AWinnerStoredInLowerCaseIsExportedAsTheGridShowsIt) {
+    g.conn().execute("UPDATE SUPP_PO SET BestBuy = 'y' WHERE PONo = 'P3'");
+    const ToolRun r = run({"--export-stock", "1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(winners(), (QStringList{"D01/I01:A01", "D01/I02:B01", "D02/I01:A01", "D02/I02:B01",
+                                      "S1/I01:A01", "S1/I02:B01"}));
+}
+
 // With a connection string the log names the login (the database's, or the system's on SQLite),
 // never the environment's USER; --verify-log says whether the log agrees: not guarded before the
 // site installs the log kept by the database, whole after, and a record edited past the guard breaks

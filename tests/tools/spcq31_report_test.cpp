@@ -16,6 +16,7 @@
 #include "dialogs/frmsure.h"
 #include "installation.h"
 #include "mainwindow/fmspcq31.h"
+#include "platform/oledb.h"
 #include "platform/settingsstore.h"
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/msgbox.h"
@@ -281,6 +282,18 @@ TEST_P(ReportTool, MissingCriteriaGiveTheWindowsMessagesAndFail) {
         {{"B", "--cnt", cnt, "--from", "2024/02/30", "--to", "2024/02/29", "--csv", csv}, "日期格式錯誤"},
         {{"E", "--cnt", cnt, "--from", "2024/02/01", "--to", "2024/02/29", "--supp", "X99", "--csv", csv},
          "廠商代號錯誤"},
+        // A reversed period or item range is refused with the grid's texts, whatever the report.
+        {{"A", "--cnt", cnt, "--from", "2024/02/29", "--to", "2024/02/01", "--csv", csv},
+         "報價有效日期迄日不可以早於起日"},
+        {{"B", "--cnt", cnt, "--from", "2024/02/29", "--to", "2024/02/01", "--csv", csv},
+         "報價有效日期迄日不可以早於起日"},
+        {{"F", "--cnt", cnt, "--from", "2024/02/29", "--to", "2024/02/01", "--csv", csv},
+         "報價有效日期迄日不可以早於起日"},
+        {{"G", "--cnt", cnt, "--from", "2024/02/29", "--to", "2024/02/01", "--csv", csv},
+         "報價有效日期迄日不可以早於起日"},
+        {{"C", "--cnt", cnt, "--from", "2024/02/01", "--to", "2024/02/29", "--item-from", "I02", "--item-to",
+          "I01", "--csv", csv},
+         "物料代號迄號不可以小於起號"},
     };
     for (const auto& c : cases) {
         const ReportRun r = runTool(c.args);
@@ -473,7 +486,36 @@ TEST_P(ReportToolRoot, TheStoredConnectionServesOnlyAUserTheProgramLetsIn) {
         EXPECT_EQ(QFile::exists(csv), c.exitCode == 0) << r.err.toStdString();
         if (c.exitCode == 0) {
             EXPECT_TRUE(QString::fromUtf8(readFile(csv)).contains("乙")) << r.err.toStdString();
+            // It says which database it opened, without the password.
+            const QString where = parseOleDb(inst.business->connectionString())
+                                      .value(backend == Backend::Sqlite ? "data source" : "location");
+            EXPECT_TRUE(r.err.contains("資料庫: ") && r.err.contains(where)) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains(qEnvironmentVariable("SPC_PG_PASSWORD", "no-password-here")));
         }
+    }
+
+    // The connection stored by another installation's sign-in is not used for this one: refused,
+    // nothing written, whichever installation it was.
+    {
+        Installation other(backend);
+        other.makeReady();
+        DbConnection db;
+        db.open(other.business->connectionString());
+        for (const QString& sql : QString(kReportData).split(";\n")) db.execute(sql);
+        const QString csv = out.filePath("other.csv");
+        const ReportRun r = runTool(QStringList{"B", "--root", inst.root(), "--user", "U01", "--from",
+                                                "2024/02/01", "--to", "2024/02/29", "--csv", csv});
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("儲存的資料庫連線不屬於安裝 " + inst.root())) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(csv));
+        QProcess p;
+        p.start(QCoreApplication::applicationDirPath() + "/../tools/spcq31-decide",
+                {"--root", inst.root(), "--user", "U01", "--from", "2024/02/01", "--to", "2024/02/29",
+                 "--dept", "D01", "--auto"});
+        p.waitForFinished(120000);
+        EXPECT_EQ(p.exitCode(), 2) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(db.query("SELECT BestBuy FROM SUPP_PO WHERE SuppNo = 'B01' AND STKNo = 'I01'").text(0), "");
+        inst.storeConnection();
     }
 
     // spcq31-decide --root answers alike, and a refused user's decision is not saved.
@@ -553,11 +595,11 @@ TEST(ReportToolWide, ReportAPdfHoldsEverySupplierAndTheWinner) {
         for (const QStringList& w : rowWords)
             if (w.contains(cells[0])) words.unite(QSet<QString>(w.begin(), w.end()));
         ASSERT_FALSE(words.isEmpty()) << cells[0].toStdString();
-        for (int c = 4; c < titles.size(); ++c)
-            if (!cells.value(c).isEmpty())
-                EXPECT_TRUE(words.contains(cells[c]))
-                    << cells[0].toStdString() << " " << titles[c].toStdString() << " "
-                    << cells[c].toStdString();
+        for (int c = 4; c < titles.size(); ++c) {
+            if (cells.value(c).isEmpty()) continue;
+            EXPECT_TRUE(words.contains(cells[c]))
+                << cells[0].toStdString() << " " << titles[c].toStdString() << " " << cells[c].toStdString();
+        }
     }
     EXPECT_TRUE(sawH00006);
 }

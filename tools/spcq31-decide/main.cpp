@@ -23,9 +23,10 @@ void say(const QString& text) {
     std::fprintf(stderr, "spcq31-decide: %s\n", qPrintable(text));
 }
 
-// Exit statuses: a refused input and a refused save are the program's own answers; 5 says the award
-// log does not agree with itself or with the decisions.
-constexpr int kRefused = 1, kFailed = 2, kConflict = 3, kLogDisagrees = 5;
+using namespace commandline::status;
+constexpr int kRefused = Refused, kFailed = Failed, kConflict = Conflict;
+// With --verify-log: the award log does not agree with itself or with the decisions.
+constexpr int kLogDisagrees = 5;
 
 QString winnerText(const awardlog::Winner& w) {
     if (w.suppNo.isEmpty()) return QStringLiteral("(無)");
@@ -121,13 +122,11 @@ int main(int argc, char** argv) {
         "the program builds it (page 設定報價), then --auto, --choose and --clear decide it, the decisions "
         "are\n"
         "saved as 存檔 saves them, and --export-stock copies a warehouse's decisions to its departments.\n"
-        "Each item keeps one winner per department. --verify-log checks the award log instead. Exit status: "
-        "0\n"
-        "done; 1 refused input (the program's own message); 2 other failures; 3 another user changed the "
-        "same\n"
-        "decisions (nothing was written); 4 the program's rights check refuses the user (--root); 5 (with\n"
-        "--verify-log) the award log does not agree with itself or with the decisions, or the database does\n"
-        "not keep it.");
+        "Each item keeps one winner per department. --verify-log checks the award log instead. Exit status:\n"
+        "0 done; 1 refused input (the program's own message); 2 other failures; 3 another user changed the\n"
+        "same decisions, or a wait for another user's lock ended (nothing was written); 4 the program's\n"
+        "rights check refuses the user (--root); 5 (with --verify-log) the award log does not agree with\n"
+        "itself or with the decisions, or the database does not keep it.");
     p.addHelpOption();
     const commandline::CriteriaOptions criteria;
     const QCommandLineOption autoOpt("auto",
@@ -204,6 +203,23 @@ int main(int argc, char** argv) {
             }
             reason = r->text;
         }
+        // The warehouse is checked as the window checks its field, before anything is written.
+        QString stockNo;
+        if (p.isSet(exportStock)) {
+            CriteriaFields stock;
+            stock.stockNo = p.value(exportStock);
+            const CheckOutcome w = CriteriaChecks(g).checkStock(stock);
+            if (!w.pass || stock.stockNo.trimmed().isEmpty()) {
+                say(w.pass ? QStringLiteral("無此倉庫別") : w.message);
+                return kRefused;
+            }
+            stockNo = stock.stockNo;
+        }
+        const QString note = p.value(noteOpt).trimmed();
+        if (const QString refused = awardreasons::tooLong(reason, note); !refused.isEmpty()) {
+            say(refused + " (--reason, --note)");
+            return kRefused;
+        }
         if (deciding) {
             Comparison cmp(g);
             cmp.setUser(userId);
@@ -211,20 +227,25 @@ int main(int argc, char** argv) {
             QString status;
             cmp.setStatus([&status](const QString& m) { status = m; });
             const bool cancel = cmp.build(c, true);
+            // A read that failed is the fault it was, never a grid without items.
+            if (const AppError* fault = cmp.readFault()) {
+                for (const StepFailure& f : cmp.failures()) WriteErrLog(f.proc, f.error);
+                say(fault->told());
+                return commandline::statusOf(*fault);
+            }
             for (const StepFailure& f : cmp.failures()) ShowErrLog(g, f.proc, f.error);
             if (cancel || !cmp.built()) {
                 say(!status.isEmpty() ? status : QStringLiteral("沒有報價資料"));
                 return cancel ? kRefused : kFailed;
             }
-            if (!decide(g, cmp, p.isSet(autoOpt), p.values(choose), p.values(clear), reason,
-                        p.value(noteOpt).trimmed()))
+            if (!decide(g, cmp, p.isSet(autoOpt), p.values(choose), p.values(clear), reason, note))
                 return kRefused;
             const Comparison::SaveResult r = cmp.save(g.conn());
             std::printf("%s\n",
                         qPrintable(QStringLiteral("%1 項已決標, %2 筆已寫入").arg(r.items).arg(r.rows)));
         }
         if (p.isSet(exportStock)) {
-            c.stockNo = p.value(exportStock).trimmed();
+            c.stockNo = stockNo;
             ExportByStock exporter(g);
             exporter.setUser(userId);
             const ExportByStockResult r = exporter.run(c, {}, {}, QStringLiteral("spcq31-decide"));
@@ -233,7 +254,8 @@ int main(int argc, char** argv) {
                 r.outcome == ExportByStockResult::Outcome::NoDepartments ||
                 r.outcome == ExportByStockResult::Outcome::NoWarehouse) {
                 say(text);
-                return r.outcome == ExportByStockResult::Outcome::Failed ? kFailed : kRefused;
+                if (r.outcome != ExportByStockResult::Outcome::Failed) return kRefused;
+                return r.fault == DbFault::LockWait ? kConflict : kFailed;
             }
             std::printf("%s\n", qPrintable(text.isEmpty() ? QStringLiteral("沒有可展開的決標資料") : text));
         }
@@ -244,10 +266,8 @@ int main(int argc, char** argv) {
         say(e.description() + " (--reason)");
         return kRefused;
     } catch (...) {
-        const AppError e = errorlog::fromException(std::current_exception());
-        WriteErrLog(QStringLiteral("spcq31-decide"));
-        say(e.description());
-        return e.number() == QString::number(locking::kLockTimeout) ? kConflict : kFailed;
+        return commandline::failed(QStringLiteral("spcq31-decide"),
+                                   errorlog::fromException(std::current_exception()), say);
     }
     return 0;
 }

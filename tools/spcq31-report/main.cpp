@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -32,16 +33,24 @@ void say(const QString& text) {
 }
 
 // Report A prints the grid the window would show for these criteria, with the saved decisions.
-bool gridFor(Globals& g, const CriteriaValue& c, GridSnapshot& out) {
+// False with the exit status in `failure` after telling why.
+bool gridFor(Globals& g, const CriteriaValue& c, GridSnapshot& out, int& failure) {
     Comparison cmp(g);
     TextWidthCache widths(layoutFont(QStringLiteral("新細明體"), 12));
     QString status;
     cmp.setStatus([&status](const QString& m) { status = m; });
     // "顯示所有的廠商" is checked when the window opens.
     const bool cancel = cmp.build(c, true);
+    if (const AppError* fault = cmp.readFault()) {
+        for (const StepFailure& f : cmp.failures()) WriteErrLog(f.proc, f.error);
+        say(fault->told());
+        failure = commandline::statusOf(*fault);
+        return false;
+    }
     for (const StepFailure& f : cmp.failures()) ShowErrLog(g, f.proc, f.error);
     if (cancel) {
         say(status);
+        failure = commandline::status::Refused;
         return false;
     }
     // Sized as the grid page sizes them once a build laid out a grid.
@@ -78,9 +87,10 @@ int main(int argc, char** argv) {
         "Each file is written whole or not at all: a file is replaced only when its new content is "
         "complete,\n"
         "and a target that is not a regular file (a device, a FIFO, a folder) is refused.\n"
-        "Dates are typed as in the program (its Calendar form, e.g. 2024/02/01). Missing criteria give the\n"
-        "program's own message and exit status 1; a user the program's rights check refuses (--root) exits\n"
-        "with 4; other failures exit with 2.");
+        "Dates are typed as in the program (its Calendar form, e.g. 2024/02/01). Missing or refused "
+        "criteria\n"
+        "give the program's own message and exit status 1; a wait for another user's lock that ended exits\n"
+        "with 3; a user the program's rights check refuses (--root) with 4; other failures with 2.");
     p.addHelpOption();
     p.addPositionalArgument("report", "A, B, C, D, E, F or G");
     const commandline::CriteriaOptions criteria;
@@ -147,7 +157,7 @@ int main(int argc, char** argv) {
                 say(dc.message);
                 return 1;
             }
-            if (!gridFor(g, c, grid)) return 1;
+            if (int failure = 0; !gridFor(g, c, grid, failure)) return failure;
             if (grid.rows.empty()) {
                 say("no item rows: nothing to print");
                 return 1;
@@ -163,10 +173,17 @@ int main(int argc, char** argv) {
             report.setFollower([&xlsx] { xlsx->catchUp(); });
         }
         const ReportOutcome r = reports::print(letter, g, c, grid, report);
-        for (const StepFailure& f : r.failures) ShowErrLog(g, f.proc, f.error);
+        // A read that failed (report G's grid) is the fault it was, not an empty report.
+        int failure = 0;
+        for (const StepFailure& f : r.failures) {
+            WriteErrLog(f.proc, f.error);
+            say(f.error.told());
+            failure = std::max(failure, commandline::statusOf(f.error));
+        }
         if (!r.built) {
+            if (failure) return failure;
             say(!r.message.isEmpty() ? r.message : r.status);
-            return 1;
+            return commandline::status::Refused;
         }
         if (!csvFile.isEmpty()) writeCsv(report, csvFile);
         if (xlsx) xlsx->finish();
@@ -182,9 +199,8 @@ int main(int argc, char** argv) {
         std::fprintf(toStdout ? stderr : stdout, "%s: %d page(s), %d line(s)\n", qPrintable(report.title()),
                      doc.pageCount(), csvRows(report).rows());
     } catch (...) {
-        WriteErrLog("spcq31-report " + letter);
-        say(errorlog::fromException(std::current_exception()).description());
-        return 2;
+        return commandline::failed("spcq31-report " + letter,
+                                   errorlog::fromException(std::current_exception()), say);
     }
     return 0;
 }

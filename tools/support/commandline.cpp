@@ -7,6 +7,7 @@
 
 #include "compare/criteria.h"
 #include "data/connection.h"
+#include "data/locking.h"
 #include "platform/oledb.h"
 #include "platform/settingsstore.h"
 #include "platform/widgets/msgbox.h"
@@ -57,6 +58,18 @@ void CriteriaOptions::addTo(QCommandLineParser& p) const {
     p.addOptions({root, user, cnt, pwStdin, from, to, dept, itemFrom, itemTo, lType, supp});
 }
 
+int statusOf(const AppError& e) {
+    return e.fault() == DbFault::LockWait || e.number() == QString::number(locking::kLockTimeout)
+               ? status::Conflict
+               : status::Failed;
+}
+
+int failed(const QString& proc, const AppError& e, const Say& say) {
+    WriteErrLog(proc, e);
+    say(e.told());
+    return statusOf(e);
+}
+
 void sayBoxes(const Say& say) {
     msgbox::setHandler([say](const QString&, const QString& text, msgbox::Icon, msgbox::Buttons b) {
         say(text);
@@ -96,11 +109,25 @@ int openDatabase(Globals& g, const QCommandLineParser& p, const CriteriaOptions&
             const RunRight right = checkRunRight(g, siteConnections(paths).menuCntStr, userId, g.programName);
             if (!right.allowed) {
                 say(right.reason + "\r\n" + LocalMsg(g, "ProgStopRun"));
-                return exitcode::Refused;
+                return status::NoRight;
             }
             g.gvUserID = right.userId;
             g.gvGrpID = right.grpId;
+            // The connection stored by a sign-in serves only that sign-in's installation.
+            const QString apid = settings::handOver().apid;
+            const QString owner = settings::connectionRoot(apid);
+            const auto same = [](const QString& a, const QString& b) {
+                const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+                return !ca.isEmpty() && ca == cb;
+            };
+            if (!same(owner, paths.root)) {
+                say(QStringLiteral("儲存的資料庫連線不屬於安裝 %1%2,不使用;請先在此安裝登入一次")
+                        .arg(paths.root,
+                             owner.isEmpty() ? QString() : QStringLiteral("(屬於 %1)").arg(owner)));
+                return status::Failed;
+            }
             InitGCNT(g);
+            say(QStringLiteral("資料庫: ") + maskPassword(g.gvCntStr));
         } else {
             g.gvCntStr = withPassword(p.value(o.cnt), p.isSet(o.pwStdin));
             g.gvConn = std::make_unique<DbConnection>();
@@ -108,10 +135,11 @@ int openDatabase(Globals& g, const QCommandLineParser& p, const CriteriaOptions&
             SetDBType(g);
         }
     } catch (const StopProgram&) {
-        return 2;
+        return status::Failed;
     } catch (const AppError& e) {
-        say(maskPassword(e.description()));
-        return 2;
+        // As the program tells it: the string without its password, and the fault in Chinese.
+        say((p.isSet(o.cnt) ? "連線失敗!\r\n" + maskPassword(g.gvCntStr) + "\r\n" : QString()) + e.told());
+        return statusOf(e);
     }
     return 0;
 }
@@ -146,6 +174,11 @@ int checkedCriteria(Globals& g, const QCommandLineParser& p, const CriteriaOptio
         }
     }
     out = parseCriteria(g, t);
+    // A reversed period or item range is refused as the grid refuses it.
+    if (const RangeOutcome ranges = checks.checkRanges(out); !ranges.pass) {
+        say(ranges.message);
+        return status::Refused;
+    }
     return 0;
 }
 

@@ -13,6 +13,19 @@ namespace commandline {
 
 using Say = std::function<void(const QString& text)>;
 
+// The exit statuses of spcq31-report and spcq31-decide (the README's table).
+namespace status {
+constexpr int Done = 0;
+constexpr int Refused = 1;   // an input the program refuses, in its own words
+constexpr int Failed = 2;    // usage, connection, database or file failures
+constexpr int Conflict = 3;  // another user changed the same decisions, or a lock wait ended
+constexpr int NoRight = 4;   // the program's rights check refuses the user (--root)
+}  // namespace status
+// The status of a failure: Conflict for a lock wait that ended, else Failed.
+int statusOf(const AppError& e);
+// A failure logged (its driver's words) and told (its Chinese text); its status.
+int failed(const QString& proc, const AppError& e, const Say& say);
+
 struct CriteriaOptions {
     CriteriaOptions();
     void addTo(QCommandLineParser& p) const;

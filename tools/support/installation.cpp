@@ -216,6 +216,7 @@ QString addPassword(const QString& connectionString, const QString& password) {
 
 void writeHandOver(const HandOver& h) {
     settings::setConnection(h.apid, h.cntStr, Encrypt(h.password, h.pwdKey));
+    settings::setConnectionRoot(h.apid, h.root.isEmpty() ? QString() : QFileInfo(h.root).absoluteFilePath());
     settings::setHandOver({h.apid, h.userId, h.grpId, h.menuCntStr});
 }
 
@@ -227,11 +228,20 @@ HandOver demoHandOver(const InstallPaths& paths) {
     h.menuCntStr = paths.menuCntStr();
     h.userId = demoUser();
     h.grpId = demoGroup();
+    h.root = paths.root;
     return h;
 }
 
 bool startProgram(const QString& programFile) {
-    return QProcess::startDetached(programFile, {}, QFileInfo(programFile).absolutePath());
+    // The program keeps none of the starter's standard streams: `vxdemo ... | tee log` ends when the
+    // starter does, not when the program ends. The program tells its faults in boxes and its log.
+    QProcess p;
+    p.setProgram(programFile);
+    p.setWorkingDirectory(QFileInfo(programFile).absolutePath());
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    return p.startDetached();
 }
 
 bool displayAvailable() {

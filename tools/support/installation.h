@@ -66,6 +66,7 @@ struct HandOver {
     QString menuCntStr;
     QString userId;
     QString grpId;
+    QString root;  // the installation folder the connection belongs to
 };
 // Splits a "Password=" out of a connection string; returns the rest.
 QString splitPassword(const QString& connectionString, QString* password);

@@ -163,6 +163,7 @@ SignInOutcome prepareSignIn(const SignIn& s) {
     out.handOver.menuCntStr = site.menuCntStr;
     out.handOver.userId = userId;
     out.handOver.grpId = group;
+    out.handOver.root = paths.root;
     out.program = paths.program();
     out.ok = true;
     return out;
