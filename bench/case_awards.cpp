@@ -51,7 +51,7 @@ void fillYear(BenchEnv& env) {
             prev = h.eof() ? QString() : h.text(0).trimmed();
         }
     }
-    if (env.ctx.isPg() && guarded) {
+    if (env.ctx.dialect.pg() && guarded) {
         db.execute("ALTER TABLE SUPP_PO_LOG DISABLE TRIGGER spcq31_log_guard");
         db.execute("select setval ( pg_get_serial_sequence ( 'supp_po_log' , 'logno' ) , " +
                    QString::number(next + wanted) + " )");
@@ -79,7 +79,7 @@ void fillYear(BenchEnv& env) {
             if (guarded) r.hash = prev = awardaudit::link(prev, r);
             chunk.push_back(r);
         }
-        if (env.ctx.isPg()) {
+        if (env.ctx.dialect.pg()) {
             QStringList no, t, u, l, b, e, it, rs, hs;
             for (const awardaudit::Record& r : chunk) {
                 no << QString::number(r.logNo);
@@ -122,12 +122,12 @@ void fillYear(BenchEnv& env) {
                            rows.mid(k, 400).join(" , "));
         }
     }
-    if (env.ctx.isPg() && guarded) {
+    if (env.ctx.dialect.pg() && guarded) {
         db.execute("update SUPP_PO_LOG_HEAD set LastHash = '" + prev + "' where Id = 1");
         db.execute("ALTER TABLE SUPP_PO_LOG ENABLE TRIGGER spcq31_log_guard");
     }
     tx.commit();
-    if (env.ctx.isPg()) db.execute("analyze SUPP_PO_LOG");
+    if (env.ctx.dialect.pg()) db.execute("analyze SUPP_PO_LOG");
 }
 }  // namespace
 

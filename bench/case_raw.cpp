@@ -100,11 +100,11 @@ double floorPg(BenchEnv& env, const QString& sql) {
 SPC_BENCH_CASE("floor") {
     const QString sql = rawScanSql(env);
     // Once untimed first: the floor is the reading of warm data, not the disk.
-    if (env.ctx.isPg())
+    if (env.ctx.dialect.pg())
         floorPg(env, sql);
     else
         floorSqlite(env, sql);
-    return env.ctx.isPg() ? floorPg(env, sql) : floorSqlite(env, sql);
+    return env.ctx.dialect.pg() ? floorPg(env, sql) : floorSqlite(env, sql);
 }
 
 SPC_BENCH_CASE("raw-scan") {

@@ -642,7 +642,8 @@ void Comparison::autoSelect(bool keepDecided) {
         Item& it = items_[row - 1];
         if (it.hidden || (keepDecided && decided(row))) continue;
         const int bestCol = lowestCol(row);
-        if (bestCol == 0) continue;
+        // A winner at the lowest price (a tie included) already is what 自動決價 would choose.
+        if (bestCol == 0 || chosenAtLowest(row)) continue;
         before.push_back(decisionOf(row));
         it.how = awardlog::How::Auto;
         setBestBuy(row, bestCol);
@@ -655,8 +656,7 @@ int Comparison::decisionsAutoWouldReplace() const {
     for (int row = 1; row < rows(); ++row) {
         const Item& it = items_[row - 1];
         if (it.hidden || !decided(row)) continue;
-        const int bestCol = lowestCol(row);
-        if (bestCol != 0 && bestCol != chosenCol(row)) ++n;
+        if (lowestCol(row) != 0 && !chosenAtLowest(row)) ++n;
     }
     return n;
 }
@@ -824,15 +824,18 @@ QString Comparison::tabSeparated(const std::vector<int>& rowList) const {
 bool Comparison::notLowestReal(int row) const {
     const int col = chosenCol(row);
     if (col == 0) return false;
-    const Cell* chosen = nullptr;
-    double lowest = -1;
-    for (const Cell& c : items_[row - 1].cells) {
-        if (c.col < FirstSuppCol || c.col > lastSupplierCol_) continue;
-        if (c.col == col) chosen = &c;
-        if (!c.blank && (lowest < 0 || c.value < lowest)) lowest = c.value;
-    }
-    if (lowest < 0 || !chosen) return false;
-    return chosen->blank || chosen->value > lowest;
+    const Cell* chosen = cell(row, col);
+    const int low = lowestCol(row);
+    if (low == 0 || !chosen) return false;
+    return chosen->blank || !isLowestPrice(chosen->value, cell(row, low)->value);
+}
+
+bool Comparison::chosenAtLowest(int row) const {
+    const int col = chosenCol(row);
+    const int low = lowestCol(row);
+    if (col == 0 || low == 0) return false;
+    const Cell* chosen = cell(row, col);
+    return chosen && !chosen->blank && isLowestPrice(chosen->value, cell(row, low)->value);
 }
 
 std::vector<int> Comparison::rowsNeedingReason(bool withoutReason) const {
@@ -1110,6 +1113,13 @@ QString Comparison::importedElsewhere(DbConnection& db) {
 
 QString Comparison::pendingChange(int row) const {
     return row >= 1 && row <= int(items_.size()) ? items_[row - 1].pendingBy : QString();
+}
+
+std::vector<int> Comparison::rowsChangedElsewhere(bool exceptUnsaved) const {
+    std::vector<int> out;
+    for (int row = 1; row <= int(items_.size()); ++row)
+        if (!items_[row - 1].pendingBy.isEmpty() && !(exceptUnsaved && rowChanged(row))) out.push_back(row);
+    return out;
 }
 
 QString Comparison::changedBy(int row) const {

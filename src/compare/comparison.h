@@ -44,6 +44,12 @@ struct Quotation {
     QString position() const;
 };
 
+// The one rule of "the lowest price": a price is the row's lowest when no real price of the row is
+// below it, so a tie at the lowest is the lowest. The cues, 自動決價, the reasons and report G use it.
+inline bool isLowestPrice(double price, double lowest) {
+    return !(price > lowest);
+}
+
 // The save refused: another user changed the decisions of `items` rows since the grid was read.
 class SaveConflict : public AppError {
   public:
@@ -178,7 +184,11 @@ class Comparison {
     // Lowest price per shown row, leftmost column on ties, hidden columns included; a missing price
     // takes no part. `keepDecided`: rows that already have a winner keep it.
     void autoSelect(bool keepDecided = false);
-    // The shown rows that have a winner which the lowest price would replace.
+    // Whether the row's winner stands at the row's lowest real price (hidden columns included); false
+    // without a winner among the columns.
+    bool chosenAtLowest(int row) const;
+    // The shown rows that have a winner which the lowest price would replace: a winner tied at the
+    // lowest stays.
     int decisionsAutoWouldReplace() const;
     // Takes the decision off the selected shown rows.
     void clearRows(const std::function<bool(int row)>& selected);
@@ -268,6 +278,9 @@ class Comparison {
     QString importedElsewhere(DbConnection& db);
     // "U02 2026/12/13 17:40:01" for a row another user changed and this grid has not reloaded.
     QString pendingChange(int row) const;
+    // The rows so marked, in grid order; `exceptUnsaved`: without those holding a decision of this
+    // grid not saved yet (a reload would drop it).
+    std::vector<int> rowsChangedElsewhere(bool exceptUnsaved = false) const;
 
     // A cell that holds a price.
     // Of several quotations of one supplier and item the cell shows the one that counts, as the

@@ -188,7 +188,7 @@ void DecisionSupport::refresh(const Comparison& cmp) {
         const int chosen = chosenCol(r);
         if (chosen == 0) continue;
         const double v = cell(r, chosen)->value;
-        if (v > row.low) ++summary_.notLowest;
+        if (!isLowestPrice(v, row.low)) ++summary_.notLowest;
         if (row.mean > 0) {
             ofMeanSum += v / row.mean * 100;
             ++summary_.ofMeanCount;
@@ -205,7 +205,7 @@ void DecisionSupport::refresh(const Comparison& cmp) {
 bool DecisionSupport::lowest(int row, int col) const {
     const Row* r = rowAt(row);
     const Cell* c = cell(row, col);
-    return r && c && !c->blank && r->priced && c->value == r->low;
+    return r && c && !c->blank && r->priced && isLowestPrice(c->value, r->low);
 }
 
 bool DecisionSupport::chosen(int row, int col) const {
@@ -267,7 +267,7 @@ std::vector<int> DecisionSupport::notLowestRows() const {
         const int chosen = chosenCol(r);
         if (chosen == 0) continue;
         const Cell* c = cell(r, chosen);
-        if (c && c->value > row.low) out.push_back(r);
+        if (c && !isLowestPrice(c->value, row.low)) out.push_back(r);
     }
     return out;
 }
@@ -284,7 +284,7 @@ DecisionLine DecisionSupport::line(const Comparison& cmp, int r, bool texts) con
         l.unit = cmp.text(r, Comparison::ColUnit);
         l.chosenSupp = cmp.head(chosen);
         l.chosenPrice = cmp.text(r, chosen);
-        l.lowestSupp = c->value == row.low ? l.chosenSupp : cmp.head(row.lowCol);
+        l.lowestSupp = isLowestPrice(c->value, row.low) ? l.chosenSupp : cmp.head(row.lowCol);
     }
     l.chosen = c->value;
     l.lowest = row.low;

@@ -217,7 +217,7 @@ ExportByStockResult ExportByStock::run(const CriteriaValue& c, const Progress& p
             return awardlog::readWinners(ctx, on, b, e, depts, {mark});
         };
         std::optional<BesideRead<std::vector<awardlog::Standing>>> beside;
-        if (ctx_.isPg()) {
+        if (ctx_.dialect.pg()) {
             beside.emplace(ctx_, readBefore);
             if (!beside->connected()) beside.reset();
         }

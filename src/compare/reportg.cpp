@@ -161,9 +161,11 @@ QStringList savingsTotalLines(const SavingsTotals& t) {
 }
 
 ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, const Comparison& cmp,
-                     const DecisionSupport& ds, Report& r) {
+                     const DecisionSupport& ds, Report& r, const QString& notice) {
     const std::vector<SavingsLine> lines = readSavings(ctx, cmp, ds);
-    writeAnalysis(ctx, r, analysisHeadings(ctx, c, ds), lines, savingsTotalLines(savingsTotals(lines)));
+    QStringList headings = analysisHeadings(ctx, c, ds);
+    if (!notice.isEmpty()) headings << notice;
+    writeAnalysis(ctx, r, headings, lines, savingsTotalLines(savingsTotals(lines)));
     ReportOutcome out;
     out.built = true;
     return out;

@@ -12,9 +12,10 @@
 namespace reports {
 inline const QString kDecisionAnalysis = QStringLiteral("決標效益分析表");
 
-// From a grid and its decision support as they stand (the window's current decisions).
+// From a grid and its decision support as they stand (the window's current decisions); `notice`, when
+// given, is printed in the head: what of the grid the database does not hold.
 ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, const Comparison& cmp,
-                     const DecisionSupport& ds, Report& r);
+                     const DecisionSupport& ds, Report& r, const QString& notice = {});
 // From the saved decisions: the grid the criteria give, built without a window.
 ReportOutcome printG(DataContext& ctx, const CriteriaValue& c, Report& r, const ReportHooks& hooks = {});
 

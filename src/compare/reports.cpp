@@ -169,6 +169,7 @@ ReportOutcome printA(DataContext& ctx, const CriteriaValue& c, const GridSnapsho
     if (!dept.isEmpty()) r.addLine("部門別:" + dept + (deptName.isEmpty() ? QString() : "-" + deptName));
     if (!from.isEmpty() || !to.isEmpty()) r.addLine("物料代號:" + from + "～" + to);
     if (!lType.isEmpty()) r.addLine("大類別:" + lType);
+    if (!grid.notice.isEmpty()) r.addLine(grid.notice);
 
     r.addGap(200);
     r.setAlignment(TextAlign::Center);

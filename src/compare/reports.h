@@ -22,6 +22,8 @@ struct GridSnapshot {
     std::vector<QStringList> rows;  // grid rows 1 and on, one text per column
     std::vector<bool> rowHidden;    // per grid row 1 and on
     std::vector<int> widthTwips;    // display width per column
+    // Printed under the criteria when the grid is not what the database holds ("" when it is).
+    QString notice;
 };
 // The grid as it stands, its columns `widthTwips` wide (0 where none is given).
 GridSnapshot snapshotOf(const Comparison& cmp, std::vector<int> widthTwips = {});

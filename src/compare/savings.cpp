@@ -29,7 +29,7 @@ SavingsLine savingsOf(const DataContext& ctx, const Comparison& cmp, const Decis
     l.vsPrevious = d.hasPrevious ? (d.previous - d.chosen) * l.qty : 0;
     l.hasVsPreviousPct = d.hasPrevious && d.previous > 0;
     l.vsPreviousPct = l.hasVsPreviousPct ? (d.previous - d.chosen) / d.previous * 100 : 0;
-    l.notLowest = d.chosen > d.lowest;
+    l.notLowest = !isLowestPrice(d.chosen, d.lowest);
     l.missed = l.notLowest ? (d.chosen - d.lowest) * l.qty : 0;
     if (l.notLowest && !reasons.isEmpty()) {
         const auto why = reasons.constFind(codecase::key(ctx, d.code));

@@ -232,14 +232,14 @@ int fold(const DataContext& ctx, DbConnection& db, const QString& prev, const aw
             "where PODateB = " +
             QuotDate(ctx, p.key().first) + " and PODateE = " + QuotDate(ctx, p.key().second) +
             " and upper ( BestBuy ) = 'Y'";
-        QStringList parts;
+        QList<Sql> parts;
         if (p.value().size() > 2000) {
             parts << head;
         } else {
             for (qsizetype from = 0; from < p.value().size(); from += 500)
                 parts << head + " and " + codecase::in(ctx, "STKNo", p.value().mid(from, 500));
         }
-        for (const QString& sql : parts)
+        for (const Sql& sql : parts)
             for (Recordset rs = db.query(sql); !rs.eof(); rs.moveNext()) {
                 const QString key =
                     keyOf(ctx, canonTime(rs.value(1)), canonTime(rs.value(2)), rs.text(3), rs.text(4));
@@ -262,7 +262,7 @@ int fold(const DataContext& ctx, DbConnection& db, const QString& prev, const aw
             words.insert(keyOf(ctx, canonTime(scope->dateB), canonTime(scope->dateE), c.deptNo, c.stkNo), &c);
     QString now, login = scope ? osLogin() : QString();
     if (scope) {
-        Recordset rs = db.query("select " + ctx.gvDBNow);
+        Recordset rs = db.query("select " + ctx.dialect.dbNow);
         now = canonTime(rs.value(0));
     }
     std::vector<std::pair<std::tuple<QString, QString, QString, QString>, Record>> out;
@@ -389,7 +389,7 @@ void hand(const DataContext& ctx, DbConnection& db, const awardlog::Scope& scope
 }
 
 int sealOutside(const DataContext& ctx, DbConnection& db) {
-    if (ctx.isPg() || db.isPostgres() || !guarded(db)) return 0;
+    if (ctx.dialect.pg() || db.isPostgres() || !guarded(db)) return 0;
     return fold(ctx, db, sealTail(db), nullptr, nullptr);
 }
 
@@ -436,7 +436,7 @@ Verdict verify(const DataContext& ctx, DbConnection& db, const QString& dateB, c
     }
 
     // The winners as SUPP_PO holds them: the latest decided row of each item and department.
-    QString sql = QStringLiteral(
+    Sql sql = QStringLiteral(
         "select PODateB , PODateE , DeptNo , STKNo , SuppNo , POPrice , RNo from SUPP_PO where upper ( "
         "BestBuy ) = "
         "'Y'");

@@ -20,8 +20,8 @@ QString priceLiteral(const QVariant& v) {
     return v.isNull() || !v.isValid() ? QStringLiteral("NULL") : plainNumber(numericValue(v));
 }
 
-QString textOrNull(const DataContext& ctx, const QString& s, qsizetype maxChars) {
-    return s.isEmpty() ? QStringLiteral("NULL") : QuotStr(ctx, s.left(maxChars));
+Sql textOrNull(const QString& s, qsizetype maxChars) {
+    return s.isEmpty() ? Sql(QStringLiteral("NULL")) : textValue(s.left(maxChars));
 }
 
 // The same text as an element of a PostgreSQL array literal: NULL, or quoted with its quotes and
@@ -34,16 +34,15 @@ QString arrayElement(const QString& s, qsizetype maxChars) {
     return '"' + e + '"';
 }
 
-// A column's values as an array literal of `type`.
-QString arrayOf(const DataContext& ctx, const QStringList& elements, const char* type) {
-    return QuotStr(ctx, "{" + elements.join(',') + "}") + "::" + QLatin1String(type) + "[]";
+// A column's values as an array literal of `type`, bound.
+Sql arrayOf(const QStringList& elements, const char* type) {
+    return textValue("{" + elements.join(',') + "}") + "::" + QLatin1String(type) + "[]";
 }
 
 // PostgreSQL: one statement per kPerPgStatement records, each column an array that unnest spreads
 // into rows.
-std::vector<QString> appendPgSql(const DataContext& ctx, const QString& common,
-                                 const std::vector<awardlog::Change>& changes) {
-    std::vector<QString> out;
+std::vector<Sql> appendPgSql(const Sql& common, const std::vector<awardlog::Change>& changes) {
+    std::vector<Sql> out;
     for (size_t from = 0; from < changes.size(); from += kPerPgStatement) {
         QStringList dept, item, oldSupp, oldPrice, newSupp, newPrice, how, reason, note;
         for (size_t i = from; i < changes.size() && i < from + kPerPgStatement; ++i) {
@@ -61,11 +60,10 @@ std::vector<QString> appendPgSql(const DataContext& ctx, const QString& common,
         out.push_back(
             "INSERT INTO SUPP_PO_LOG ( LogTime , UserID , PODateB , PODateE , DeptNo , STKNo , OldSuppNo , "
             "OldPrice , NewSuppNo , NewPrice , How , Reason , Note ) select " +
-            common + "d , s , os , op , ns , np , h , r , n from unnest ( " + arrayOf(ctx, dept, "text") +
-            " , " + arrayOf(ctx, item, "text") + " , " + arrayOf(ctx, oldSupp, "text") + " , " +
-            arrayOf(ctx, oldPrice, "numeric") + " , " + arrayOf(ctx, newSupp, "text") + " , " +
-            arrayOf(ctx, newPrice, "numeric") + " , " + arrayOf(ctx, how, "text") + " , " +
-            arrayOf(ctx, reason, "text") + " , " + arrayOf(ctx, note, "text") +
+            common + "d , s , os , op , ns , np , h , r , n from unnest ( " + arrayOf(dept, "text") + " , " +
+            arrayOf(item, "text") + " , " + arrayOf(oldSupp, "text") + " , " + arrayOf(oldPrice, "numeric") +
+            " , " + arrayOf(newSupp, "text") + " , " + arrayOf(newPrice, "numeric") + " , " +
+            arrayOf(how, "text") + " , " + arrayOf(reason, "text") + " , " + arrayOf(note, "text") +
             " ) as t ( d , s , os , op , ns , np , h , r , n )");
     }
     return out;
@@ -94,7 +92,7 @@ awardlog::Entry entryOf(const DataContext& ctx, const Recordset& rs) {
     return e;
 }
 
-std::vector<awardlog::Entry> readAll(const DataContext& ctx, DbConnection& db, const QString& sql) {
+std::vector<awardlog::Entry> readAll(const DataContext& ctx, DbConnection& db, const Sql& sql) {
     std::vector<awardlog::Entry> out;
     for (Recordset rs = db.query(sql); !rs.eof(); rs.moveNext()) out.push_back(entryOf(ctx, rs));
     return out;
@@ -128,32 +126,31 @@ QString howLabel(const QString& code) {
     return code;
 }
 
-std::vector<QString> appendSql(const DataContext& ctx, const Scope& scope,
-                               const std::vector<Change>& changes) {
-    std::vector<QString> out;
+std::vector<Sql> appendSql(const DataContext& ctx, const Scope& scope, const std::vector<Change>& changes) {
+    std::vector<Sql> out;
     const QString head =
         "INSERT INTO SUPP_PO_LOG ( LogTime , UserID , PODateB , PODateE , DeptNo , STKNo , OldSuppNo , "
         "OldPrice , NewSuppNo , NewPrice , How , Reason , Note ) VALUES ";
     // What every record of the transaction shares.
     // Without a user id of the program's, the login: the database's (PostgreSQL) or the system's.
-    const QString user = !scope.userId.isEmpty() ? QuotStr(ctx, scope.userId.left(20))
-                         : ctx.isPg()            ? QStringLiteral("left ( session_user , 20 )")
-                                                 : QuotStr(ctx, awardaudit::osLogin().left(20));
-    const QString common = ctx.gvDBNow + " , " + user + " , " + QuotDate(ctx, scope.dateB) + " , " +
-                           QuotDate(ctx, scope.dateE) + " , ";
-    if (ctx.isPg()) return appendPgSql(ctx, common, changes);
-    QStringList rows;
+    const Sql user = !scope.userId.isEmpty() ? textOrNull(scope.userId, 20)
+                     : ctx.dialect.pg()      ? Sql(QStringLiteral("left ( session_user , 20 )"))
+                                             : textValue(awardaudit::osLogin().left(20));
+    const Sql common = ctx.dialect.dbNow + " , " + user + " , " + dateValue(ctx, scope.dateB) + " , " +
+                       dateValue(ctx, scope.dateE) + " , ";
+    if (ctx.dialect.pg()) return appendPgSql(common, changes);
+    QList<Sql> rows;
     const auto flush = [&] {
         if (rows.isEmpty()) return;
-        out.push_back(head + rows.join(QStringLiteral(" , ")));
+        out.push_back(head + Sql::join(rows, QStringLiteral(" , ")));
         rows.clear();
     };
     for (const Change& c : changes) {
-        rows << "( " + common + textOrNull(ctx, c.deptNo, 10) + " , " + textOrNull(ctx, c.stkNo, 30) + " , " +
-                    textOrNull(ctx, c.before.suppNo, 20) + " , " + priceLiteral(c.before.price) + " , " +
-                    textOrNull(ctx, c.after.suppNo, 20) + " , " + priceLiteral(c.after.price) + " , " +
-                    QuotStr(ctx, howCode(c.how)) + " , " + textOrNull(ctx, c.reason, 60) + " , " +
-                    textOrNull(ctx, c.note, 255) + " )";
+        rows << "( " + common + textOrNull(c.deptNo, 10) + " , " + textOrNull(c.stkNo, 30) + " , " +
+                    textOrNull(c.before.suppNo, 20) + " , " + priceLiteral(c.before.price) + " , " +
+                    textOrNull(c.after.suppNo, 20) + " , " + priceLiteral(c.after.price) + " , " +
+                    textValue(howCode(c.how)) + " , " + textOrNull(c.reason, 60) + " , " +
+                    textOrNull(c.note, 255) + " )";
         if (size_t(rows.size()) == kPerStatement) flush();
     }
     flush();
@@ -166,7 +163,7 @@ void append(const DataContext& ctx, DbConnection& db, const Scope& scope,
         awardaudit::hand(ctx, db, scope, changes);
         return;
     }
-    for (const QString& sql : appendSql(ctx, scope, changes)) db.execute(sql);
+    for (const Sql& sql : appendSql(ctx, scope, changes)) db.execute(sql);
 }
 
 bool sameAward(const DataContext& ctx, const Winner& a, const Winner& b) {
@@ -175,16 +172,16 @@ bool sameAward(const DataContext& ctx, const Winner& a, const Winner& b) {
     return a.price.isNull() || numericValue(a.price) == numericValue(b.price);
 }
 
-QString winnersSql(const DataContext& ctx, const QString& dateB, const QString& dateE,
-                   const QStringList& deptNos, const WinnerRows& rows) {
+Sql winnersSql(const DataContext& ctx, const QString& dateB, const QString& dateE, const QStringList& deptNos,
+               const WinnerRows& rows) {
     // Rows written since `after` are found by their numbers; on SQLite the unary plus keeps the
     // period index out, which would visit every row of the departments first.
-    const QString plus = rows.after >= 0 && ctx.gvDBType == QLatin1String("SQLITE") ? "+" : "";
-    QString sql = "select DeptNo , STKNo , SuppNo , POPrice , RNo";
+    const QString plus = rows.after >= 0 ? ctx.dialect.noIndex() : QString();
+    Sql sql = "select DeptNo , STKNo , SuppNo , POPrice , RNo";
     if (!rows.markedBy.isEmpty())
         sql += " , case when " + codecase::equals(ctx, "USERID", rows.markedBy) + " then 1 else 0 end";
-    sql += " from SUPP_PO where " + plus + "PODateB = " + QuotDate(ctx, dateB) +
-           " and PODateE = " + QuotDate(ctx, dateE) + " and " + quotationsql::decided();
+    sql += " from SUPP_PO where " + plus + "PODateB = " + dateValue(ctx, dateB) +
+           " and PODateE = " + dateValue(ctx, dateE) + " and " + quotationsql::decided();
     if (!deptNos.isEmpty()) sql += " and " + plus + codecase::in(ctx, "DeptNo", deptNos);
     if (rows.after >= 0)
         sql += rows.alsoRows.isEmpty()
@@ -266,8 +263,8 @@ std::vector<Change> changesBetween(const DataContext& ctx, const std::vector<Sta
 
 // The item index leads with the period (a save's records stay together there): the periods are
 // found one seek each, and the item is sought in each.
-QString itemSql(const DataContext& ctx, const QString& stkNo) {
-    const QString item = codecase::equals(ctx, "STKNo", stkNo);
+Sql itemSql(const DataContext& ctx, const QString& stkNo) {
+    const Sql item = codecase::equals(ctx, "STKNo", stkNo);
     return QString(
                "with recursive p ( d ) as ( select min ( PODateB ) from SUPP_PO_LOG union all "
                "select ( select min ( PODateB ) from SUPP_PO_LOG where PODateB > p.d ) from p "
@@ -281,11 +278,12 @@ std::vector<Entry> readItem(const DataContext& ctx, DbConnection& db, const QStr
     return readAll(ctx, db, itemSql(ctx, stkNo));
 }
 
-QString periodSql(const DataContext& ctx, const QString& dateB, const QString& dateE, const QString& deptNo) {
-    QString sql = QString("select ") + kColumns +
-                  " from SUPP_PO_LOG where PODateB = " + QuotDate(ctx, dateB) +
-                  " and PODateE = " + QuotDate(ctx, dateE);
+Sql periodSql(const DataContext& ctx, const QString& dateB, const QString& dateE, const QString& deptNo,
+              const QStringList& codes) {
+    Sql sql = QString("select ") + kColumns + " from SUPP_PO_LOG where PODateB = " + dateValue(ctx, dateB) +
+              " and PODateE = " + dateValue(ctx, dateE);
     if (!deptNo.isEmpty()) sql += " and " + codecase::equals(ctx, "DeptNo", deptNo);
+    if (!codes.isEmpty()) sql += " and " + codecase::in(ctx, "STKNo", codes);
     return sql + " order by STKNo , LogNo";
 }
 
@@ -294,8 +292,10 @@ QString notifyPayload(const QString& dateB, const QString& dateE) {
 }
 
 void notifyChange(const DataContext& ctx, DbConnection& db, const QString& dateB, const QString& dateE) {
-    if (!db.isPostgres()) return;
-    db.execute("NOTIFY " + notifyChannel() + " , " + QuotStr(ctx, notifyPayload(dateB, dateE)));
+    if (!ctx.dialect.pg()) return;
+    // NOTIFY takes no parameters; pg_notify does.
+    db.query("select pg_notify ( " + textValue(notifyChannel()) + " , " +
+             textValue(notifyPayload(dateB, dateE)) + " )");
 }
 
 qint64 lastLogNo(DbConnection& db) {
@@ -307,10 +307,9 @@ std::vector<Entry> readSince(const DataContext& ctx, DbConnection& db, const QSt
                              const QString& dateE, const QString& deptNo, qint64 after) {
     // The few records after `after` by record number, not the period's many by the period's index
     // (SQLite's "+" keeps it off that index).
-    const QString plus = db.isPostgres() ? QString() : QStringLiteral("+");
-    QString sql = QString("select ") + kColumns + " from SUPP_PO_LOG where LogNo > " +
-                  QString::number(after) + " and " + plus + "PODateB = " + QuotDate(ctx, dateB) +
-                  " and PODateE = " + QuotDate(ctx, dateE);
+    Sql sql = QString("select ") + kColumns + " from SUPP_PO_LOG where LogNo > " + QString::number(after) +
+              " and " + ctx.dialect.noIndex() + "PODateB = " + dateValue(ctx, dateB) +
+              " and PODateE = " + dateValue(ctx, dateE);
     if (!deptNo.isEmpty()) sql += " and " + codecase::equals(ctx, "DeptNo", deptNo);
     return readAll(ctx, db, sql + " order by LogNo");
 }
@@ -320,9 +319,7 @@ std::vector<Entry> readItems(const DataContext& ctx, DbConnection& db, const QSt
     std::vector<Entry> out;
     constexpr qsizetype kCodes = 500;
     for (qsizetype from = 0; from < codes.size(); from += kCodes) {
-        QString sql = periodSql(ctx, dateB, dateE, deptNo);
-        sql.insert(sql.lastIndexOf(" order by "),
-                   " and " + codecase::in(ctx, "STKNo", codes.mid(from, kCodes)));
+        const Sql sql = periodSql(ctx, dateB, dateE, deptNo, codes.mid(from, kCodes));
         for (Recordset rs = db.query(sql); !rs.eof(); rs.moveNext()) out.push_back(entryOf(ctx, rs));
     }
     std::stable_sort(out.begin(), out.end(),

@@ -38,8 +38,7 @@ struct Scope {
 
 // The statements that append the changes, a few hundred records to a statement; the time is the
 // database's clock.
-std::vector<QString> appendSql(const DataContext& ctx, const Scope& scope,
-                               const std::vector<Change>& changes);
+std::vector<Sql> appendSql(const DataContext& ctx, const Scope& scope, const std::vector<Change>& changes);
 // Runs them on `db` (inside the caller's transaction).
 void append(const DataContext& ctx, DbConnection& db, const Scope& scope, const std::vector<Change>& changes);
 
@@ -59,8 +58,8 @@ struct WinnerRows {
     qint64 after = -1;
     QString alsoRows{};
 };
-QString winnersSql(const DataContext& ctx, const QString& dateB, const QString& dateE,
-                   const QStringList& deptNos, const WinnerRows& rows = {});
+Sql winnersSql(const DataContext& ctx, const QString& dateB, const QString& dateE, const QStringList& deptNos,
+               const WinnerRows& rows = {});
 std::vector<Standing> readWinners(const DataContext& ctx, DbConnection& db, const QString& dateB,
                                   const QString& dateE, const QStringList& deptNos,
                                   const WinnerRows& rows = {});
@@ -99,10 +98,12 @@ struct Entry {
     QString reason, note;
 };
 // An item's records, newest first (every period and department).
-QString itemSql(const DataContext& ctx, const QString& stkNo);
+Sql itemSql(const DataContext& ctx, const QString& stkNo);
 std::vector<Entry> readItem(const DataContext& ctx, DbConnection& db, const QString& stkNo);
-// The records of a period, of one department when `deptNo` is given, by item and time.
-QString periodSql(const DataContext& ctx, const QString& dateB, const QString& dateE, const QString& deptNo);
+// The records of a period, of one department when `deptNo` is given (of the items `codes` when any),
+// by item and time.
+Sql periodSql(const DataContext& ctx, const QString& dateB, const QString& dateE, const QString& deptNo,
+              const QStringList& codes = {});
 // The records of a period (and department) for some items, by item and time.
 std::vector<Entry> readItems(const DataContext& ctx, DbConnection& db, const QString& dateB,
                              const QString& dateE, const QString& deptNo, const QStringList& codes);

@@ -1,5 +1,4 @@
 #pragma once
-#include <QLatin1String>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -18,10 +17,7 @@ class BesideRead {
     using Read = std::function<T(DbConnection&)>;
 
     // Whether reads on `ctx` go on beside.
-    static bool served(const DataContext& ctx) {
-        const QString driver = ctx.conn().driverName();
-        return driver == QLatin1String("QSQLITE") || driver == QLatin1String("QPSQL");
-    }
+    static bool served(const DataContext& ctx) { return ctx.dialect.besideReads; }
 
     BesideRead(DataContext& ctx, Read read) : ctx_(ctx), read_(std::move(read)) {
         if (!served(ctx)) return;

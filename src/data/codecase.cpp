@@ -5,42 +5,36 @@
 #include "data/conversions.h"
 
 namespace codecase {
-namespace {
-bool isSqlite(const DataContext& ctx) {
-    return ctx.gvDBType == QLatin1String("SQLITE");
-}
-}  // namespace
-
 QString compareForm(const DataContext& ctx, const QString& code) {
     const QString t = trimBlanks(code);
-    return ctx.isPg() ? t.toUpper() : t;
+    return ctx.dialect.pg() ? t.toUpper() : t;
 }
 
 QString column(const DataContext& ctx, const QString& expr) {
-    return ctx.isPg() ? "UPPER(" + expr + ")" : expr;
+    return ctx.dialect.pg() ? "UPPER(" + expr + ")" : expr;
 }
 
-QString literal(const DataContext& ctx, const QString& code, bool clean) {
+Sql literal(const DataContext& ctx, const QString& code, bool clean) {
     const QString v = compareForm(ctx, code);
-    return clean ? QuotStrClean(ctx, v) : QuotStr(ctx, v);
+    return clean ? cleanTextValue(v) : textValue(v);
 }
 
-QString compare(const DataContext& ctx, const QString& expr, const QString& op, const QString& code) {
+Sql compare(const DataContext& ctx, const QString& expr, const QString& op, const QString& code) {
     return column(ctx, expr) + " " + op + " " + literal(ctx, code);
 }
 
-QString in(const DataContext& ctx, const QString& expr, const QStringList& codes) {
-    QStringList values;
+Sql in(const DataContext& ctx, const QString& expr, const QStringList& codes) {
+    QList<Sql> values;
     values.reserve(codes.size());
     for (const QString& c : codes) values << literal(ctx, c);
-    return column(ctx, expr) + " in ( " + values.join(" , ") + " )";
+    return column(ctx, expr) + " in ( " + Sql::join(values, QStringLiteral(" , ")) + " )";
 }
 
-QString startsWith(const DataContext& ctx, const QString& expr, const QString& start) {
+Sql startsWith(const DataContext& ctx, const QString& expr, const QString& start) {
     const QString s = compareForm(ctx, start);
     // A computed value has no column collation on SQLite: give it the columns' one.
     return column(ctx, "left ( " + expr + " , " + QString::number(s.size()) + ")") + " = " +
-           QuotStrClean(ctx, s) + (isSqlite(ctx) ? QStringLiteral(" COLLATE NOCASE") : QString());
+           cleanTextValue(s) + ctx.dialect.nocase();
 }
 
 QString join(const DataContext& ctx, const QString& a, const QString& b) {
@@ -49,7 +43,7 @@ QString join(const DataContext& ctx, const QString& a, const QString& b) {
 
 QString key(const DataContext& ctx, const QString& code) {
     const QString t = trimBlanks(code);
-    if (ctx.isPg()) return t.toUpper();
+    if (ctx.dialect.pg()) return t.toUpper();
     // NOCASE folds ASCII letters only. Most codes are stored in upper case: copy only when one is not.
     const auto lower = [](QChar ch) { return ch >= 'a' && ch <= 'z'; };
     if (std::none_of(t.begin(), t.end(), lower)) return t;

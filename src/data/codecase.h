@@ -17,18 +17,18 @@ QString compareForm(const DataContext& ctx, const QString& code);
 // The column (or expression) side of a comparison: UPPER(x) on PostgreSQL.
 QString column(const DataContext& ctx, const QString& expr);
 
-// The code as an SQL literal in its compare form (QuotStrClean; QuotStr when `clean` is false).
-QString literal(const DataContext& ctx, const QString& code, bool clean = true);
+// The code as a bound value in its compare form (cleaned as QuotStrClean; as QuotStr when `clean` is false).
+Sql literal(const DataContext& ctx, const QString& code, bool clean = true);
 
 // `expr op code`, e.g. compare(ctx, "STKNo", ">=", from).
-QString compare(const DataContext& ctx, const QString& expr, const QString& op, const QString& code);
-inline QString equals(const DataContext& ctx, const QString& expr, const QString& code) {
+Sql compare(const DataContext& ctx, const QString& expr, const QString& op, const QString& code);
+inline Sql equals(const DataContext& ctx, const QString& expr, const QString& code) {
     return compare(ctx, expr, QStringLiteral("="), code);
 }
 // `expr in ( ... )` over the given codes (at least one).
-QString in(const DataContext& ctx, const QString& expr, const QStringList& codes);
+Sql in(const DataContext& ctx, const QString& expr, const QStringList& codes);
 // Codes that begin with `start`.
-QString startsWith(const DataContext& ctx, const QString& expr, const QString& start);
+Sql startsWith(const DataContext& ctx, const QString& expr, const QString& start);
 // `a = b` between two code columns, as a join condition.
 QString join(const DataContext& ctx, const QString& a, const QString& b);
 

@@ -72,12 +72,10 @@ void SetDBType(DataContext& ctx, const DbConnection* conn, const QString& overri
     if (!c) throw AppError(91, "Object variable or With block variable not set");
     QString code = providerCode(c->provider(), c->connectionString());
     if (!overrideCode.isEmpty()) code = overrideCode;
-    const Dialect d = dialectForCode(code);
-    ctx.gvDBType = d.dbType;
-    ctx.gvDBNow = d.dbNow;
-    ctx.gvDateQuote = d.dateQuote;
-    ctx.gvLikeChar = d.likeChar;
-    ctx.gvIdentitySQL = d.identitySQL;
+    ctx.dialect = dialectForCode(code);
+    const QString driver = c->driverName();
+    ctx.dialect.besideReads = driver == QLatin1String("QSQLITE") || driver == QLatin1String("QPSQL");
+    ctx.dialect.notifications = driver == QLatin1String("QPSQL") && ctx.dialect.pg();
 }
 
 ConnectOutcome openProgramConnection(DataContext& ctx, const QString& keyArg) {
@@ -185,7 +183,7 @@ QString Encrypt(const QString& text, const QString& key) {
 
 bool getParamValue(const DataContext& ctx, const QString& paramId, QString& value) {
     try {
-        const QString sql =
+        const Sql sql =
             "Select * " + QString(" from xxPARAM") + " WHERE " + codecase::equals(ctx, "ParamID", paramId);
         Recordset rs = ctx.conn().query(sql);
         if (rs.eof()) return false;

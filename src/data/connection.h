@@ -4,10 +4,6 @@
 
 #include "data/context.h"
 
-struct Dialect {
-    QString dbType, dbNow, dateQuote, likeChar, identitySQL;
-};
-
 // The dialect row for a provider code ("SQLOLED", "POSTGRE", "SQLITE", ...); any other code gives SQL_DB.
 Dialect dialectForCode(const QString& providerCode);
 // Provider code of an open connection: "POSTGRE" when the connection string names PostgreSQL
@@ -34,7 +30,7 @@ QString connectionLostText();
 // `failure` when given, its text without the password).
 bool ConnectADO(const DataContext& ctx, const QString& connectionString, std::unique_ptr<DbConnection>& out,
                 AppError* failure = nullptr);
-// Sets the five dialect fields from the connection (ctx.gvConn when none is given); throws AppError
+// Sets the dialect from the connection (ctx.gvConn when none is given); throws AppError
 // when there is no connection.
 void SetDBType(DataContext& ctx, const DbConnection* conn = nullptr, const QString& overrideCode = QString());
 

@@ -76,7 +76,7 @@ QString quoteText(QString s) {
 
 // The text as PostgreSQL's escape literal when a backslash in it could be read as an escape.
 QString quoteText(const DataContext& ctx, const QString& s) {
-    if (!ctx.isPg() || !s.contains('\\')) return quoteText(s);
+    if (!ctx.dialect.pg() || !s.contains('\\')) return quoteText(s);
     QString e = trimBlanks(s);
     e.replace('\\', QLatin1String("\\\\"));
     e.replace('\'', QLatin1String("''"));
@@ -167,9 +167,32 @@ QString QuotDate(const DataContext& ctx, const QVariant& value, const QString& p
     const QDateTime dt = readDate(value, ctx.gvDateSep);
     if (!dt.isValid()) return "NULL";
     const QString text = dt.toString("yyyy/MM/dd HH:mm:ss");
-    if (ctx.gvDateQuote == "TO_DATE" || providerCode == "MSDAORA")
+    if (ctx.dialect.dateQuote == "TO_DATE" || providerCode == "MSDAORA")
         return "TO_DATE('" + text + "','YYYY/MM/DD HH24:MI:SS')";
-    return ctx.gvDateQuote + text + ctx.gvDateQuote;
+    return ctx.dialect.dateQuote + text + ctx.dialect.dateQuote;
+}
+
+namespace {
+// A text bound as text: never a null string, which a driver would bind as NULL.
+Sql boundText(const QString& s) {
+    return Sql::value(s.isNull() ? QString(QLatin1String("")) : s);
+}
+}  // namespace
+
+Sql textValue(const QVariant& value) {
+    return boundText(trimBlanks(asText(value)));
+}
+
+Sql cleanTextValue(const QVariant& value) {
+    return boundText(trimBlanks(cleanText(value)));
+}
+
+Sql dateValue(const DataContext& ctx, const QVariant& value) {
+    const QDateTime dt = readDate(value, ctx.gvDateSep);
+    if (!dt.isValid()) return Sql(QStringLiteral("NULL"));
+    const Sql text = boundText(dt.toString("yyyy/MM/dd HH:mm:ss"));
+    if (ctx.dialect.dateQuote == "TO_DATE") return "TO_DATE(" + text + ",'YYYY/MM/DD HH24:MI:SS')";
+    return text;
 }
 
 QString QuotStr(const QVariant& value) {

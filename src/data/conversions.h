@@ -5,7 +5,8 @@
 
 #include "data/context.h"
 
-// Dates: display form (gvCalendar, gvDateSep), stored form (YYYY/MM/DD text) and SQL literal (gvDateQuote).
+// Dates: display form (gvCalendar, gvDateSep), stored form (YYYY/MM/DD text) and SQL literal
+// (the dialect's dateQuote).
 
 // Reads a date value or a text in year/month/day order with a four-digit year ("/", "-" or the
 // separator), optionally followed by a time of day. Invalid or empty gives an invalid date.
@@ -18,6 +19,13 @@ QString QuotDate(const DataContext& ctx, const QVariant& value, const QString& p
 
 // Blanks (spaces only) cut from both ends, as the quoting routines cut them.
 QString trimBlanks(const QString& s);
+
+// Values bound into statements (platform/db.h's Sql): a "?" in the text, the value apart, converted
+// as the literals below convert it. The text form never leaves out a value: "" stays "", not NULL.
+Sql textValue(const QVariant& value);       // QuotStr's text: blanks trimmed
+Sql cleanTextValue(const QVariant& value);  // QuotStrClean's text
+// A date as its stored text "YYYY/MM/DD HH:MM:SS" (through TO_DATE on Oracle); NULL when no date.
+Sql dateValue(const DataContext& ctx, const QVariant& value);
 
 // Text literals: quotes doubled, blanks trimmed, single-quoted. The clean form also removes line
 // breaks and turns commas into blanks. With the context, a text holding a backslash becomes on

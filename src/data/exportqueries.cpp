@@ -4,7 +4,7 @@
 
 namespace exportwrites {
 ExportScope scope(const DataContext& ctx, const CriteriaValue& c, const QString& mark) {
-    return {"S" + c.stockNo, QuotDate(ctx, c.storedB()), QuotDate(ctx, c.storedE()), mark};
+    return {"S" + c.stockNo, dateValue(ctx, c.storedB()), dateValue(ctx, c.storedE()), mark};
 }
 
 int sourceCount(DbConnection& db, const DataContext& ctx, const ExportScope& s) {
@@ -23,7 +23,7 @@ void deleteCopies(DbConnection& db, const DataContext& ctx, const ExportScope& s
 }
 
 bool copiesInOneStatement(const DataContext& ctx, const std::vector<SuppPoCopy>& to) {
-    return !suppPoCopySql(ctx, QString(), to, QString()).isEmpty();
+    return !suppPoCopySql(ctx, Sql(), to, QString()).isEmpty();
 }
 
 int copySources(DbConnection& db, const DataContext& ctx, const ExportScope& s,
@@ -32,12 +32,12 @@ int copySources(DbConnection& db, const DataContext& ctx, const ExportScope& s,
 }
 
 bool refreshesInPlace(const DataContext& ctx) {
-    return ctx.gvDBType == QLatin1String("SQLITE");
+    return ctx.dialect.sqlite();
 }
 
 int refreshCopies(DbConnection& db, const DataContext& ctx, const ExportScope& s,
                   const std::vector<SuppPoCopy>& to) {
-    for (const QString& sql : quotationsql::exportRefreshBegin(ctx, s, to)) db.execute(sql);
+    for (const Sql& sql : quotationsql::exportRefreshBegin(ctx, s, to)) db.execute(sql);
     db.execute(quotationsql::exportDeleteUnkept(ctx, s));
     return db.execute(quotationsql::exportRewriteKept(ctx)) +
            db.execute(quotationsql::exportInsertUnkept(ctx));

@@ -19,7 +19,7 @@ constexpr int kQueueMs = 1000;        // one wait in the lock's queue
 constexpr int kSqliteBusyMs = 10000;  // the connection's own busy time-out
 
 bool isSqlite(const DataContext& ctx) {
-    return ctx.gvDBType == QLatin1String("SQLITE");
+    return ctx.dialect.sqlite();
 }
 
 bool isBusy(const AppError& e) {
@@ -94,7 +94,7 @@ void takeWriteLock(DataContext& ctx, DbConnection& db, const Waiting& waiting, i
     awardaudit::sealOutside(ctx, db);
 }
 
-void readLocked(DataContext& ctx, DbConnection& db, const QString& sql,
+void readLocked(DataContext& ctx, DbConnection& db, const Sql& sql,
                 const std::function<void(const Recordset&)>& row, const Waiting& waiting, int limitSeconds,
                 const std::function<void()>& restart) {
     if (isSqlite(ctx)) {
@@ -102,7 +102,7 @@ void readLocked(DataContext& ctx, DbConnection& db, const QString& sql,
         return;
     }
     // A refused lock would end the transaction; the savepoint keeps it for the next try.
-    const QString locked = sql + QStringLiteral(" for update nowait");
+    const Sql locked = sql + QStringLiteral(" for update nowait");
     waitFor(
         [&] {
             if (restart) restart();
@@ -122,14 +122,13 @@ void readLocked(DataContext& ctx, DbConnection& db, const QString& sql,
 
 void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, const QString& storedE,
                 bool exclusive, const Waiting& waiting, int limitSeconds) {
-    if (!ctx.isPg()) {
+    if (!ctx.dialect.pg()) {
         takeWriteLock(ctx, db, waiting, limitSeconds);
         return;
     }
-    const QString key =
-        "(hashtext('SPCQ31 period'), hashtext(" + QuotStr(ctx, storedB + '|' + storedE) + "))";
+    const Sql key = "(hashtext('SPCQ31 period'), hashtext(" + textValue(storedB + '|' + storedE) + "))";
     if (!exclusive) {
-        const QString sql = "select pg_try_advisory_xact_lock_shared" + key;
+        const Sql sql = "select pg_try_advisory_xact_lock_shared" + key;
         waitFor(
             [&] {
                 const QString got = db.query(sql).text(0).toLower();
@@ -141,7 +140,7 @@ void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, cons
     // The export queues for the lock: saves that come meanwhile find it waiting and wait behind it,
     // where a mere try would let a stream of short saves pass it by until it gave up. It waits a
     // second at a time so the screen is told; a savepoint keeps the transaction over a time-out.
-    const QString sql = "select pg_advisory_xact_lock" + key;
+    const Sql sql = "select pg_advisory_xact_lock" + key;
     bool tried = false;
     waitFor(
         [&] {
@@ -168,12 +167,12 @@ void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, cons
 
 void lockExport(DataContext& ctx, DbConnection& db, const QString& key, const Waiting& waiting,
                 int limitSeconds) {
-    if (!ctx.isPg()) {
+    if (!ctx.dialect.pg()) {
         takeWriteLock(ctx, db, waiting, limitSeconds);
         return;
     }
-    const QString sql =
-        "select pg_try_advisory_xact_lock(hashtext('SPCQ31 export'), hashtext(" + QuotStr(ctx, key) + "))";
+    const Sql sql =
+        "select pg_try_advisory_xact_lock(hashtext('SPCQ31 export'), hashtext(" + textValue(key) + "))";
     waitFor(
         [&] {
             const QString got = db.query(sql).text(0).toLower();

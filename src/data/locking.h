@@ -36,7 +36,7 @@ void lockPeriod(DataContext& ctx, DbConnection& db, const QString& storedB, cons
 // rest of the transaction where the database locks rows (PostgreSQL: "for update", waited for while
 // another user holds them). On SQLite the write lock taken before does the work. A try that was refused
 // may have handed over some rows: `restart` is told before each try.
-void readLocked(DataContext& ctx, DbConnection& db, const QString& sql,
+void readLocked(DataContext& ctx, DbConnection& db, const Sql& sql,
                 const std::function<void(const Recordset&)>& row, const Waiting& waiting,
                 int limitSeconds = kWaitLimitSeconds, const std::function<void()>& restart = {});
 

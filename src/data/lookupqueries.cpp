@@ -4,57 +4,55 @@
 #include "data/conversions.h"
 
 namespace criteriasql {
-QString dept(const DataContext& ctx, const QString& deptNo) {
+Sql dept(const DataContext& ctx, const QString& deptNo) {
     return "select CompNo , CompSName from corp where " + codecase::equals(ctx, "compno", deptNo);
 }
 
-QString warehouse(const DataContext& ctx, const QString& stockNo) {
+Sql warehouse(const DataContext& ctx, const QString& stockNo) {
     return "select StockNo from corp where " + codecase::equals(ctx, "StockNo", stockNo) +
            " order by StockNo ";
 }
 
-QString stk(const DataContext& ctx, const QString& stkNo) {
+Sql stk(const DataContext& ctx, const QString& stkNo) {
     return QString("Select STKNo , STKName From STK ") + " Where  " + codecase::column(ctx, "STKNO") + " = " +
            codecase::literal(ctx, stkNo, false);
 }
 
-QString supp(const DataContext& ctx, const QString& suppNo) {
+Sql supp(const DataContext& ctx, const QString& suppNo) {
     return QString("Select SuppNo , SuppSName as SuppName from Supp ") + " Where " +
            codecase::equals(ctx, "SuppNo", suppNo);
 }
 
-QString codesReversed(const DataContext& ctx, const QString& from, const QString& to) {
+Sql codesReversed(const DataContext& ctx, const QString& from, const QString& to) {
     // Two literals compare as the code columns do: SQLite's are NOCASE, PostgreSQL's compare upper case
     // in the database's collation.
-    const QString nocase =
-        ctx.gvDBType == QLatin1String("SQLITE") ? QStringLiteral(" COLLATE NOCASE") : QString();
+    const QString nocase = ctx.dialect.nocase();
     return "select case when " + codecase::literal(ctx, from) + nocase + " > " + codecase::literal(ctx, to) +
-           nocase + " then 1 else 0 end as Reversed" +
-           (ctx.gvDBType == QLatin1String("ORACLE") ? QStringLiteral(" from dual") : QString());
+           nocase + " then 1 else 0 end as Reversed" + ctx.dialect.noTable();
 }
 
-QString ltypeList(const DataContext& ctx) {
+Sql ltypeList(const DataContext& ctx) {
     return QString("Select  dscp from xxcode ") + " Where " + codecase::equals(ctx, "codetype", "LTYPE") +
            " Order by Code ";
 }
 
-QString suppFilter(const DataContext& ctx, const QString& start) {
-    QString filter = " where SUPPNO <> '' ";
+Sql suppFilter(const DataContext& ctx, const QString& start) {
+    Sql filter = " where SUPPNO <> '' ";
     const QString s = start.trimmed();
     if (!s.isEmpty()) filter += " and " + codecase::startsWith(ctx, "suppno", s);
     return filter;
 }
 
-QString suppList(const QString& filter) {
+Sql suppList(const Sql& filter) {
     return "Select suppno , suppsname as SuppName from supp " + filter + " Order by suppno ";
 }
 
-QString suppName(const DataContext& ctx, const QString& suppNo) {
+Sql suppName(const DataContext& ctx, const QString& suppNo) {
     return QString(" Select SuppName ,taxrate From Supp ") + " Where " + codecase::column(ctx, "SuppNo") +
            "  = " + codecase::literal(ctx, suppNo, false);
 }
 
-QString stkDscp(const DataContext& ctx, const QString& stkNo) {
+Sql stkDscp(const DataContext& ctx, const QString& stkNo) {
     return QString(
                "Select STKNo_S , STKName , STKDscp , Unit ,buyprice as price, MinBuy , InTax  , DUnit From "
                "STK ") +
@@ -71,7 +69,7 @@ QString stkList() {
 }  // namespace criteriasql
 
 namespace lookupreads {
-TextRows rows(const DataContext& ctx, const QString& sql) {
+TextRows rows(const DataContext& ctx, const Sql& sql) {
     Recordset rs = ctx.conn().query(sql);
     TextRows t;
     const int n = rs.fieldCount();
@@ -99,7 +97,7 @@ TextRows suppliers(const DataContext& ctx, const QString& start) {
 
 namespace {
 // The text of `field` in the first row of `sql`; false when the query gave no row.
-bool firstText(const DataContext& ctx, const QString& sql, const QString& field, QString& out) {
+bool firstText(const DataContext& ctx, const Sql& sql, const QString& field, QString& out) {
     Recordset rs = ctx.conn().query(sql);
     if (rs.eof()) return false;
     out = rs.text(field);
@@ -108,8 +106,8 @@ bool firstText(const DataContext& ctx, const QString& sql, const QString& field,
 
 // The code (blanks trimmed) and, when `nameField` is given, the name of the first row of `sql`; false
 // (both unchanged) when the query gave no row.
-bool codeAndName(const DataContext& ctx, const QString& sql, const QString& codeField,
-                 const QString& nameField, QString& code, QString& name) {
+bool codeAndName(const DataContext& ctx, const Sql& sql, const QString& codeField, const QString& nameField,
+                 QString& code, QString& name) {
     Recordset rs = ctx.conn().query(sql);
     if (rs.eof()) return false;
     code = rs.text(codeField).trimmed();

@@ -8,19 +8,19 @@
 namespace criteriasql {
 // The look-ups of the field checks read the code as stored beside its name: CompNo and CompSName,
 // STKNo and STKName, SuppNo and SuppName; a warehouse is a StockNo of some company row.
-QString dept(const DataContext& ctx, const QString& deptNo);
-QString warehouse(const DataContext& ctx, const QString& stockNo);
-QString stk(const DataContext& ctx, const QString& stkNo);
-QString supp(const DataContext& ctx, const QString& suppNo);
+Sql dept(const DataContext& ctx, const QString& deptNo);
+Sql warehouse(const DataContext& ctx, const QString& stockNo);
+Sql stk(const DataContext& ctx, const QString& stkNo);
+Sql supp(const DataContext& ctx, const QString& suppNo);
 // Whether the code `from` sorts after `to` as the code columns compare (Reversed: 1 or 0).
-QString codesReversed(const DataContext& ctx, const QString& from, const QString& to);
-QString ltypeList(const DataContext& ctx);
+Sql codesReversed(const DataContext& ctx, const QString& from, const QString& to);
+Sql ltypeList(const DataContext& ctx);
 // The WHERE clause of the supplier list: every supplier, or those whose code begins with `start`.
-QString suppFilter(const DataContext& ctx, const QString& start);
+Sql suppFilter(const DataContext& ctx, const QString& start);
 // The supplier list (SuppNo, SuppName) under a filter.
-QString suppList(const QString& filter);
-QString suppName(const DataContext& ctx, const QString& suppNo);
-QString stkDscp(const DataContext& ctx, const QString& stkNo);
+Sql suppList(const Sql& filter);
+Sql suppName(const DataContext& ctx, const QString& suppNo);
+Sql stkDscp(const DataContext& ctx, const QString& stkNo);
 // The department list and the item code list of the pick windows.
 QString deptList();
 QString stkList();
@@ -29,7 +29,7 @@ QString stkList();
 // The look-ups' reads: the first row's field, nothing when there is no row; the pick lists' rows.
 namespace lookupreads {
 // Every row of `sql`, from its first, as text.
-TextRows rows(const DataContext& ctx, const QString& sql);
+TextRows rows(const DataContext& ctx, const Sql& sql);
 // The pick lists: departments (CompNo, CompSName), item codes (STKNo, STKName), item classes (dscp),
 // suppliers (SuppNo, SuppName) whose code begins with `start` (all when it is empty).
 TextRows departments(const DataContext& ctx);

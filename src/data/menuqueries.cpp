@@ -4,16 +4,16 @@
 #include "data/conversions.h"
 
 namespace menusql {
-QString user(const DataContext& menu, const QString& userId) {
-    QString where = codecase::column(menu, "UserID") + " = " + codecase::literal(menu, userId, false);
+Sql user(const DataContext& menu, const QString& userId) {
     // Menu files made before their UserID column was declared NOCASE still find the user.
-    if (menu.gvDBType == QLatin1String("SQLITE")) where += " COLLATE NOCASE";
+    const Sql where = codecase::column(menu, "UserID") + " = " + codecase::literal(menu, userId, false) +
+                      menu.dialect.nocase();
     return "Select * from VX_User " + QString(" Where ") + where;
 }
 
-QString right(const QString& grpId, const QString& progId) {
-    return "Select * from VX_Right " + QString(" Where GrpID = ") + QuotStr(grpId) +
-           " And ProgID = " + QuotStr(progId);
+Sql right(const QString& grpId, const QString& progId) {
+    return "Select * from VX_Right " + QString(" Where GrpID = ") + textValue(grpId) +
+           " And ProgID = " + textValue(progId);
 }
 }  // namespace menusql
 

@@ -8,8 +8,8 @@
 // The menu database's user and right records, as the suite's menu program keeps them.
 namespace menusql {
 // `menu` gives the dialect of the menu database: user ids compare by the code-case rule there.
-QString user(const DataContext& menu, const QString& userId);
-QString right(const QString& grpId, const QString& progId);
+Sql user(const DataContext& menu, const QString& userId);
+Sql right(const QString& grpId, const QString& progId);
 }  // namespace menusql
 
 struct MenuUser {

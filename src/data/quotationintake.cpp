@@ -152,7 +152,7 @@ std::vector<Quotation> quotations(const DataContext& ctx, DbConnection& db, cons
     QString sql =
         "select RNo, STKNo, POPrice, Remark, BestBuy from SUPP_PO where PODateB = ? and PODateE = ? and " +
         codeIs(ctx, "SuppNo") + " and " + codeIs(ctx, "DeptNo") + " order by RNo";
-    if (lock && ctx.isPg()) sql += QStringLiteral(" for update");
+    if (lock && ctx.dialect.pg()) sql += QStringLiteral(" for update");
     QSqlQuery q = prepared(db, sql);
     run(q, {day(dateB), day(dateE), codecase::compareForm(ctx, suppNo), codecase::compareForm(ctx, deptNo)});
     std::vector<Quotation> out;
@@ -176,7 +176,7 @@ void insertRows(const DataContext& ctx, DbConnection& db, const std::vector<NewR
         db,
         "INSERT INTO SUPP_PO ( PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, "
         "BestBuy, POFlag, Remark, USERID, FileDate ) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, " +
-            ctx.gvDBNow + " )");
+            ctx.dialect.dbNow + " )");
     int n = 0;
     for (const NewRow& r : rows) {
         if (++n % 256 == 0) goingOn(goOn);
@@ -191,7 +191,7 @@ void changeRows(const DataContext& ctx, DbConnection& db, const std::vector<Pric
                 const std::function<bool()>& goOn) {
     if (rows.empty()) return;
     // The winner's flag is looked at again in the statement itself.
-    QSqlQuery q = prepared(db, "UPDATE SUPP_PO SET POPrice = ?, Remark = ?, UpdDate = " + ctx.gvDBNow +
+    QSqlQuery q = prepared(db, "UPDATE SUPP_PO SET POPrice = ?, Remark = ?, UpdDate = " + ctx.dialect.dbNow +
                                    " WHERE RNo = ? AND upper(coalesce(BestBuy, '')) <> 'Y'");
     int n = 0;
     for (const PriceChange& r : rows) {
@@ -212,7 +212,7 @@ void appendRecords(const DataContext& ctx, DbConnection& db, const ImportScope& 
         prepared(db,
                  "INSERT INTO SUPP_PO_IMP ( ImpTime, UserID, FileName, FileSha256, PODateB, PODateE, "
                  "DeptNo, SuppNo, STKNo, PONo, RNo, OldPrice, NewPrice, OldRemark, NewRemark ) VALUES ( " +
-                     ctx.gvDBNow + ", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
+                     ctx.dialect.dbNow + ", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
     const QVariant noNumber{QMetaType(QMetaType::Double)};
     int n = 0;
     for (const ImportRecord& r : records) {

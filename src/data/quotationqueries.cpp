@@ -6,8 +6,8 @@
 #include "data/conversions.h"
 
 namespace {
-QString deptAnd(const DataContext& ctx, const CriteriaValue& c) {
-    return c.deptNo.isEmpty() ? QString() : " and " + codecase::equals(ctx, "DeptNo", c.deptNo);
+Sql deptAnd(const DataContext& ctx, const CriteriaValue& c) {
+    return c.deptNo.isEmpty() ? Sql() : " and " + codecase::equals(ctx, "DeptNo", c.deptNo);
 }
 
 // Rows of the `in ( ... )` form per statement.
@@ -16,22 +16,22 @@ constexpr size_t kRowsPerInList = 500;
 
 namespace quotationsql {
 
-QString periodWhere(const DataContext& ctx, const CriteriaValue& c) {
-    QString w =
-        " where PODateB =  " + QuotDate(ctx, c.storedB()) + "   And PODateE =  " + QuotDate(ctx, c.storedE());
+Sql periodWhere(const DataContext& ctx, const CriteriaValue& c) {
+    Sql w = " where PODateB =  " + dateValue(ctx, c.storedB()) +
+            "   And PODateE =  " + dateValue(ctx, c.storedE());
     if (!c.deptNo.isEmpty()) w += "   And " + codecase::equals(ctx, "Deptno", c.deptNo);
     return w;
 }
 
-QString supplierLed(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers) {
+Sql supplierLed(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers) {
     return QString("select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po ") +
            periodWhere(ctx, c) + "   And " + codecase::in(ctx, "SuppNo", suppliers) +
            " order by stkno , suppno , rno ";
 }
 
 namespace {
-QString itemsFromWhere(const DataContext& ctx, const CriteriaValue& c) {
-    QString sql = QString(" From STK ") + " Where 1 = 1 ";
+Sql itemsFromWhere(const DataContext& ctx, const CriteriaValue& c) {
+    Sql sql = QString(" From STK ") + " Where 1 = 1 ";
     if (!c.stkNoB.isEmpty()) sql += " And " + codecase::compare(ctx, "STKNo", ">=", c.stkNoB);
     if (!c.stkNoE.isEmpty()) sql += " And " + codecase::compare(ctx, "STKNo", "<=", c.stkNoE);
     if (!c.lType.isEmpty()) sql += " And " + codecase::equals(ctx, "LTYPE", c.lType);
@@ -39,35 +39,33 @@ QString itemsFromWhere(const DataContext& ctx, const CriteriaValue& c) {
 }
 }  // namespace
 
-QString items(const DataContext& ctx, const CriteriaValue& c) {
+Sql items(const DataContext& ctx, const CriteriaValue& c) {
     return "Select STKNo , STKName , Unit , STKDscp" + itemsFromWhere(ctx, c) + " order by stkno , stkname ";
 }
 
-QString itemCount(const DataContext& ctx, const CriteriaValue& c) {
+Sql itemCount(const DataContext& ctx, const CriteriaValue& c) {
     return "select count(*)" + itemsFromWhere(ctx, c);
 }
 
-QString quotations(const DataContext& ctx, const CriteriaValue& c) {
+Sql quotations(const DataContext& ctx, const CriteriaValue& c) {
     // SQLite would otherwise walk the whole supplier index for the order and look every row of every
     // period up; "+" keeps the order and collation but lets it read the period through its index.
     // The row number last: a cell's quotations come in row order where the collation keeps the
     // case variants of a code together.
-    const bool sqlite = ctx.gvConn && ctx.gvConn->driverName() == QLatin1String("QSQLITE");
     return QString("select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po ") +
-           periodWhere(ctx, c) +
-           (sqlite ? " order by +suppno , stkno , rno " : " order by suppno , stkno , rno ");
+           periodWhere(ctx, c) + " order by " + ctx.dialect.noIndex() + "suppno , stkno , rno ";
 }
 
-QString quotationCount(const DataContext& ctx, const CriteriaValue& c) {
+Sql quotationCount(const DataContext& ctx, const CriteriaValue& c) {
     return "select count(*) from supp_po " + periodWhere(ctx, c);
 }
 
-QString itemFields(const DataContext& ctx, const QStringList& codes) {
+Sql itemFields(const DataContext& ctx, const QStringList& codes) {
     return QString("Select STKNo , STKName , Unit , STKDscp From STK ") + " Where " +
            codecase::in(ctx, "STKNo", codes);
 }
 
-QString supplierShortName(const DataContext& ctx, const QString& suppNo) {
+Sql supplierShortName(const DataContext& ctx, const QString& suppNo) {
     return QString("Select SuppSName from Supp ") + " Where " + codecase::equals(ctx, "suppno", suppNo);
 }
 
@@ -83,25 +81,25 @@ QString quotationOrder(const QString& table) {
     return decidedFlag(table) + " , " + table + "RNo ";
 }
 
-QString previousPeriod(const DataContext& ctx, const CriteriaValue& c) {
-    const QString dept = deptAnd(ctx, c);
+Sql previousPeriod(const DataContext& ctx, const CriteriaValue& c) {
+    const Sql dept = deptAnd(ctx, c);
     return "select PODateB , max(PODateE) from SUPP_PO where PODateB = ( select max(PODateB) from SUPP_PO "
            "where PODateB < " +
-           QuotDate(ctx, c.storedB()) + dept + " )" + dept + " group by PODateB";
+           dateValue(ctx, c.storedB()) + dept + " )" + dept + " group by PODateB";
 }
 
-QString previousQuotations(const DataContext& ctx, const CriteriaValue& c, const QVariant& begin,
-                           const QVariant& end) {
-    const QString dept = deptAnd(ctx, c);
+Sql previousQuotations(const DataContext& ctx, const CriteriaValue& c, const QVariant& begin,
+                       const QVariant& end) {
+    const Sql dept = deptAnd(ctx, c);
     const QString stk = codecase::column(ctx, "STKNo");
-    QString items;
+    Sql items;
     if (c.supplierLed()) {
         QStringList codes;
         for (const QString& s : c.suppNo)
             if (!s.isEmpty()) codes << s;
         items = " and " + stk + " in ( select " + stk +
-                " from SUPP_PO where PODateB = " + QuotDate(ctx, c.storedB()) +
-                " and PODateE = " + QuotDate(ctx, c.storedE()) + dept + " and " +
+                " from SUPP_PO where PODateB = " + dateValue(ctx, c.storedB()) +
+                " and PODateE = " + dateValue(ctx, c.storedE()) + dept + " and " +
                 codecase::in(ctx, "SuppNo", codes) + " )";
     } else {
         if (!c.stkNoB.isEmpty()) items += " and " + codecase::compare(ctx, "STKNo", ">=", c.stkNoB);
@@ -111,25 +109,25 @@ QString previousQuotations(const DataContext& ctx, const CriteriaValue& c, const
                      codecase::equals(ctx, "LTYPE", c.lType) + " )";
     }
     return "select SuppNo , STKNo , POPrice , " + decidedFlag() +
-           " , RNo from SUPP_PO where PODateB = " + QuotDate(ctx, begin) +
-           " and PODateE = " + QuotDate(ctx, end) + dept + items;
+           " , RNo from SUPP_PO where PODateB = " + dateValue(ctx, begin) +
+           " and PODateE = " + dateValue(ctx, end) + dept + items;
 }
 
-QString priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo) {
+Sql priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo) {
     const QDate from = c.dateB.addMonths(-12);
-    QString sql =
+    Sql sql =
         "select SUPP_PO.PODateB , SUPP_PO.PODateE , SUPP_PO.SuppNo , SUPP_PO.POPrice , SUPP_PO.BestBuy , "
         "Supp.SuppSName , SUPP_PO.Remark , SUPP_PO.PONum from SUPP_PO left join Supp on " +
         codecase::join(ctx, "SUPP_PO.SuppNo", "Supp.SuppNo") + " where " +
         codecase::equals(ctx, "SUPP_PO.STKNo", stkNo) +
-        " and SUPP_PO.PODateB >= " + QuotDate(ctx, from.toString(QStringLiteral("yyyy/MM/dd"))) +
-        " and SUPP_PO.PODateB <= " + QuotDate(ctx, c.storedB());
+        " and SUPP_PO.PODateB >= " + dateValue(ctx, from.toString(QStringLiteral("yyyy/MM/dd"))) +
+        " and SUPP_PO.PODateB <= " + dateValue(ctx, c.storedB());
     if (!c.deptNo.isEmpty()) sql += " and " + codecase::equals(ctx, "SUPP_PO.DeptNo", c.deptNo);
     return sql + " order by SUPP_PO.PODateB , SUPP_PO.PODateE , " + quotationOrder("SUPP_PO.");
 }
 
-std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& rows) {
-    std::vector<std::pair<QString, int>> out;
+std::vector<std::pair<Sql, int>> saveByRNo(const std::vector<FlagByRNo>& rows) {
+    std::vector<std::pair<Sql, int>> out;
     // Row numbers of one new flag go together, a few hundred to a statement, flags in order. On
     // PostgreSQL a join to a VALUES list of thousands of rows or longer lists were no faster: the
     // server's work per updated row decides there.
@@ -140,7 +138,7 @@ std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& row
     for (const QString& flag : flags) {
         QStringList batch;
         const auto flush = [&] {
-            out.emplace_back("Update supp_po set BestBuy = " + QuotStrClean(flag) + " Where RNo in ( " +
+            out.emplace_back("Update supp_po set BestBuy = " + cleanTextValue(flag) + " Where RNo in ( " +
                                  batch.join(',') + " )",
                              int(batch.size()));
             batch.clear();
@@ -155,63 +153,62 @@ std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& row
     return out;
 }
 
-QString outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers) {
+Sql outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers) {
     return "select RNo , STKNo , SuppNo from supp_po " + periodWhere(ctx, c) + "   And " + decided() +
            " And not " + codecase::in(ctx, "SuppNo", suppliers) + " order by RNo ";
 }
 
-QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes) {
-    QString sql =
-        "select RNo , STKNo , SuppNo , DeptNo , BestBuy , POPrice from supp_po " + periodWhere(ctx, c);
+Sql decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes) {
+    Sql sql = "select RNo , STKNo , SuppNo , DeptNo , BestBuy , POPrice from supp_po " + periodWhere(ctx, c);
     if (!codes.isEmpty()) sql += "   And " + codecase::in(ctx, "STKNo", codes);
     return sql + " order by RNo ";
 }
 
 namespace {
-QString periodOf(const ExportScope& s, const QString& table = {}) {
+Sql periodOf(const ExportScope& s, const QString& table = {}) {
     return " " + table + "podateb = " + s.dateB + " and " + table + "podateE = " + s.dateE;
 }
 }  // namespace
 
 namespace {
 // The row number of each source row: the latest decided quotation of each item.
-QString sourceRNos(const DataContext& ctx, const ExportScope& s) {
+Sql sourceRNos(const DataContext& ctx, const ExportScope& s) {
     return "select max(RNo) as spc_rno from supp_po where " + codecase::equals(ctx, "deptno", s.stockDept) +
            " and" + periodOf(s) + " and " + decided() + " group by " + codecase::column(ctx, "STKNo");
 }
 }  // namespace
 
-QString exportSources(const DataContext& ctx, const ExportScope& s) {
+Sql exportSources(const DataContext& ctx, const ExportScope& s) {
     return "RNo in ( " + sourceRNos(ctx, s) + " )";
 }
 
-QString exportSourceCount(const DataContext& ctx, const ExportScope& s) {
+Sql exportSourceCount(const DataContext& ctx, const ExportScope& s) {
     return "select count(*) from ( " + sourceRNos(ctx, s) + " ) spc_items";
 }
 
-QString exportSourceRows(const DataContext& ctx, const ExportScope& s) {
+Sql exportSourceRows(const DataContext& ctx, const ExportScope& s) {
     return "select * from supp_po where " + exportSources(ctx, s) + " order by RNo";
 }
 
-QString exportDepartments(const DataContext& ctx, const QString& stockNo) {
-    // The warehouse code is a quoted literal: typed text never becomes SQL.
+Sql exportDepartments(const DataContext& ctx, const QString& stockNo) {
+    // The warehouse code is bound: typed text never becomes SQL.
     return " select * from corp where " + codecase::equals(ctx, "StockNo", stockNo) +
            " and len(compno) = 3 " + " order by compno ";
 }
 
-QString exportCopies(const DataContext& ctx, const ExportScope& s, const QString& table) {
+Sql exportCopies(const DataContext& ctx, const ExportScope& s, const QString& table) {
     // On SQLite the department's two sides are two ranges of the period index: `<>` would read the
     // warehouse's own department's rows too.
     const QString dept = table + "deptno";
-    const QString otherDept = ctx.gvDBType == QLatin1String("SQLITE")
-                                  ? "( " + codecase::compare(ctx, dept, "<", s.stockDept) + " or " +
-                                        codecase::compare(ctx, dept, ">", s.stockDept) + " )"
-                                  : codecase::compare(ctx, dept, "<>", s.stockDept);
+    const Sql otherDept = ctx.dialect.sqlite()
+                              ? "( " + codecase::compare(ctx, dept, "<", s.stockDept) + " or " +
+                                    codecase::compare(ctx, dept, ">", s.stockDept) + " )"
+                              : codecase::compare(ctx, dept, "<>", s.stockDept);
     return otherDept + " and" + periodOf(s, table) + " and " +
            codecase::equals(ctx, table + "userid", s.mark);
 }
 
-QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s) {
+Sql exportDeleteCopies(const DataContext& ctx, const ExportScope& s) {
     return "delete from supp_po where " + exportCopies(ctx, s);
 }
 
@@ -220,9 +217,10 @@ const QString kCopyTable = QStringLiteral("temp.spc_copy");
 const QString kKeepTable = QStringLiteral("temp.spc_keep");
 }  // namespace
 
-QStringList exportRefreshBegin(const DataContext& ctx, const ExportScope& s,
-                               const std::vector<SuppPoCopy>& to) {
-    QStringList sql = exportRefreshEnd();
+QList<Sql> exportRefreshBegin(const DataContext& ctx, const ExportScope& s,
+                              const std::vector<SuppPoCopy>& to) {
+    QList<Sql> sql;
+    for (const QString& drop : exportRefreshEnd()) sql << drop;
     sql << suppPoCopyTableSql(kCopyTable) << "CREATE INDEX temp.spc_copy_item ON spc_copy ( STKNo )"
         << "CREATE TEMP TABLE " + kKeepTable +
                " ( CopyRNo INTEGER PRIMARY KEY, SrcRNo INTEGER, Target INTEGER )"
@@ -247,7 +245,7 @@ QStringList exportRefreshBegin(const DataContext& ctx, const ExportScope& s,
     return sql;
 }
 
-QString exportDeleteUnkept(const DataContext& ctx, const ExportScope& s) {
+Sql exportDeleteUnkept(const DataContext& ctx, const ExportScope& s) {
     return exportDeleteCopies(ctx, s) + " and RNo not in ( select CopyRNo from " + kKeepTable + " )";
 }
 
@@ -256,7 +254,7 @@ QString exportRewriteKept(const DataContext& ctx) {
     QString set;
     for (const char* col : {"PONo", "POPrice", "PONum", "BestBuy", "POFlag", "Remark", "USERID"})
         set += QString(col) + " = x." + col + " , ";
-    return "update supp_po set " + set + "FileDate = " + ctx.gvDBNow + " , UpdDate = NULL from " +
+    return "update supp_po set " + set + "FileDate = " + ctx.dialect.dbNow + " , UpdDate = NULL from " +
            kKeepTable + " k join " + kCopyTable +
            " x on x.SrcRNo = k.SrcRNo and x.Target = k.Target where supp_po.RNo = k.CopyRNo";
 }
@@ -275,20 +273,19 @@ QStringList exportRefreshEnd() {
     return {"DROP TABLE IF EXISTS " + kKeepTable, "DROP TABLE IF EXISTS " + kCopyTable};
 }
 
-QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts,
-                                bool allCopied) {
-    const QString inDepts = codecase::in(ctx, "deptno", depts) + " and" + periodOf(s);
-    QString sql = "update supp_po set BestBuy = '' where " + inDepts + " and " + decidedFlag() +
-                  " = 1 and ( userid is null or not ( " + codecase::equals(ctx, "userid", s.mark) +
-                  " ) ) and ";
+Sql exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts,
+                            bool allCopied) {
+    const Sql inDepts = codecase::in(ctx, "deptno", depts) + " and" + periodOf(s);
+    Sql sql = "update supp_po set BestBuy = '' where " + inDepts + " and " + decidedFlag() +
+              " = 1 and ( userid is null or not ( " + codecase::equals(ctx, "userid", s.mark) + " ) ) and ";
     const QString stk = codecase::column(ctx, "STKNo");
     // Every item was copied to every department: the sources' items, which the databases match by
     // hashing; otherwise the items each department did receive (the rows with the mark: the earlier
     // copies were deleted first). On SQLite the unary plus keeps the item index out: probing it per
     // item reads every period's rows of the item, the period index reads only the departments' rows.
     if (allCopied)
-        return sql + (ctx.gvDBType == QLatin1String("SQLITE") ? QStringLiteral("+") : QString()) + stk +
-               " in ( select " + stk + " from supp_po where " + exportSources(ctx, s) + " )";
+        return sql + ctx.dialect.noIndex() + stk + " in ( select " + stk + " from supp_po where " +
+               exportSources(ctx, s) + " )";
     const QString item = codecase::column(ctx, "deptno") + " , " + stk;
     return sql + "( " + item + " ) in ( select " + item + " from supp_po where " + inDepts + " and " +
            codecase::equals(ctx, "userid", s.mark) + " )";
@@ -315,7 +312,7 @@ QString QuotationRow::remark() const {
 
 namespace quotationreads {
 
-bool quotations(DbConnection& db, const QString& sql, const QuotationSink& row) {
+bool quotations(DbConnection& db, const Sql& sql, const QuotationSink& row) {
     Recordset rs = db.query(sql);
     if (rs.eof()) return false;
     const QuotationRow r(rs);
@@ -323,7 +320,7 @@ bool quotations(DbConnection& db, const QString& sql, const QuotationSink& row) 
     return true;
 }
 
-bool items(DbConnection& db, const QString& sql, const ItemSink& row) {
+bool items(DbConnection& db, const Sql& sql, const ItemSink& row) {
     Recordset rs = db.query(sql);
     if (rs.eof()) return false;
     for (; !rs.eof(); rs.moveNext()) row({rs.text(0), rs.text(1), rs.text(2), rs.text(3)});
@@ -400,7 +397,7 @@ PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const Cr
     return out;
 }
 
-qint64 count(DbConnection& db, const QString& sql) {
+qint64 count(DbConnection& db, const Sql& sql) {
     Recordset rs = db.query(sql);
     return rs.eof() ? 0 : qint64(numericValue(rs.value(0)));
 }
@@ -415,7 +412,7 @@ QString supplierShortName(const DataContext& ctx, const QString& suppNo) {
 // own memory. (A bigger page cache, sparing the spills of changed pages before the commit, costs more
 // than it saves.)
 ExportSettings::ExportSettings(const DataContext& ctx, DbConnection& db) : db_(db) {
-    if (ctx.gvDBType != QLatin1String("SQLITE")) return;
+    if (!ctx.dialect.sqlite()) return;
     const QString mmapSize =
         plainNumber(numericValue(db_.query(QStringLiteral("PRAGMA mmap_size")).value(0)));
     db_.execute(QStringLiteral("PRAGMA mmap_size = 1073741824"));

@@ -15,22 +15,22 @@
 namespace quotationsql {
 
 // " where PODateB = .. And PODateE = .. [And Deptno = ..]": the period and department of a grid.
-QString periodWhere(const DataContext& ctx, const CriteriaValue& c);
+Sql periodWhere(const DataContext& ctx, const CriteriaValue& c);
 // The entered suppliers' quotations of the period (the supplier-led grid). The grid's reads answer
 // rno, stkno, suppno, poprice, BestBuy, Remark, PONum (QuotationRow).
-QString supplierLed(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers);
+Sql supplierLed(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers);
 // The items of the item range or class (the item-led grid).
-QString items(const DataContext& ctx, const CriteriaValue& c);
+Sql items(const DataContext& ctx, const CriteriaValue& c);
 // How many items that is.
-QString itemCount(const DataContext& ctx, const CriteriaValue& c);
+Sql itemCount(const DataContext& ctx, const CriteriaValue& c);
 // Every quotation of the period, by supplier, item and row number (the item-led grid).
-QString quotations(const DataContext& ctx, const CriteriaValue& c);
+Sql quotations(const DataContext& ctx, const CriteriaValue& c);
 // How many quotations the period has.
-QString quotationCount(const DataContext& ctx, const CriteriaValue& c);
+Sql quotationCount(const DataContext& ctx, const CriteriaValue& c);
 // The item fields of some item codes.
-QString itemFields(const DataContext& ctx, const QStringList& codes);
+Sql itemFields(const DataContext& ctx, const QStringList& codes);
 // A supplier's short name.
-QString supplierShortName(const DataContext& ctx, const QString& suppNo);
+Sql supplierShortName(const DataContext& ctx, const QString& suppNo);
 
 // The one rule for reading the decision flag: a quotation is decided when BestBuy is "Y" in either
 // case (a row written by another program may hold "y"). `table` is "" or a prefix such as "SUPP_PO.".
@@ -42,13 +42,13 @@ QString decidedFlag(const QString& table = QString());
 QString quotationOrder(const QString& table = QString());
 
 // The previous period before the grid's: its begin and its latest end.
-QString previousPeriod(const DataContext& ctx, const CriteriaValue& c);
+Sql previousPeriod(const DataContext& ctx, const CriteriaValue& c);
 // The quotations of the period begin..end for the grid's items.
-QString previousQuotations(const DataContext& ctx, const CriteriaValue& c, const QVariant& begin,
-                           const QVariant& end);
+Sql previousQuotations(const DataContext& ctx, const CriteriaValue& c, const QVariant& begin,
+                       const QVariant& end);
 // One item's quotations of the twelve months of periods up to the grid's: PODateB, PODateE, SuppNo,
 // POPrice, BestBuy, the supplier's short name, Remark, PONum.
-QString priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo);
+Sql priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString& stkNo);
 
 // ---- the save ----
 // One decision written by row number.
@@ -58,44 +58,46 @@ struct FlagByRNo {
 };
 // The statements that write these flags by row number, each with the number of rows it covers;
 // every row gets exactly the flag given.
-std::vector<std::pair<QString, int>> saveByRNo(const std::vector<FlagByRNo>& rows);
+std::vector<std::pair<Sql, int>> saveByRNo(const std::vector<FlagByRNo>& rows);
 
 // The decided quotations of the period and department of suppliers other than these: winners that a
 // grid of entered suppliers does not show.
-QString outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers);
+Sql outsideWinners(const DataContext& ctx, const CriteriaValue& c, const QStringList& suppliers);
 // Every quotation of the grid's period and department for these items (all of them when `codes` is
 // empty), by row number: what a save must find as the grid read it before it writes.
-QString decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes);
+Sql decisionRows(const DataContext& ctx, const CriteriaValue& c, const QStringList& codes);
 
 // ---- the export by warehouse ----
-// What one export reads and writes: the warehouse's own department, the period (SQL literals) and
+// What one export reads and writes: the warehouse's own department, the period (bound values) and
 // the mark its copies carry in USERID.
 struct ExportScope {
-    QString stockDept, dateB, dateE, mark;
+    QString stockDept;
+    Sql dateB, dateE;
+    QString mark;
 };
 // The source rows as a condition on SUPP_PO: the decided quotations of the warehouse's department in
 // the period, one per item (codes compared by the code-case rule): the latest, the greatest RNo.
-QString exportSources(const DataContext& ctx, const ExportScope& s);
+Sql exportSources(const DataContext& ctx, const ExportScope& s);
 // How many source rows (items) that is.
-QString exportSourceCount(const DataContext& ctx, const ExportScope& s);
+Sql exportSourceCount(const DataContext& ctx, const ExportScope& s);
 // The source rows themselves ("select *"), by row number.
-QString exportSourceRows(const DataContext& ctx, const ExportScope& s);
+Sql exportSourceRows(const DataContext& ctx, const ExportScope& s);
 // The warehouse's departments, by code.
-QString exportDepartments(const DataContext& ctx, const QString& stockNo);
+Sql exportDepartments(const DataContext& ctx, const QString& stockNo);
 // The export's copies of its period: in the departments but the warehouse's own, with its mark
 // (columns of `table`, a prefix such as "c.", when given).
-QString exportCopies(const DataContext& ctx, const ExportScope& s, const QString& table = {});
+Sql exportCopies(const DataContext& ctx, const ExportScope& s, const QString& table = {});
 // Removes the copies an earlier export of the warehouse made for the period.
-QString exportDeleteCopies(const DataContext& ctx, const ExportScope& s);
+Sql exportDeleteCopies(const DataContext& ctx, const ExportScope& s);
 // On SQLite an export again rewrites its earlier copies where they stand when a new copy differs from
 // one only outside the indexes (FileDate aside), instead of deleting and inserting each: the
 // statements that hold the new copies back and pair them with the earlier ones (run in order), the
 // removal of the earlier copies left unpaired, the rewrite of the paired ones, the insert of the new
 // ones left unpaired, the row numbers of the rewritten copies, and the statements that drop what
 // the first ones made.
-QStringList exportRefreshBegin(const DataContext& ctx, const ExportScope& s,
-                               const std::vector<SuppPoCopy>& to);
-QString exportDeleteUnkept(const DataContext& ctx, const ExportScope& s);
+QList<Sql> exportRefreshBegin(const DataContext& ctx, const ExportScope& s,
+                              const std::vector<SuppPoCopy>& to);
+Sql exportDeleteUnkept(const DataContext& ctx, const ExportScope& s);
 QString exportRewriteKept(const DataContext& ctx);
 QString exportInsertUnkept(const DataContext& ctx);
 QString exportKeptRows();
@@ -103,8 +105,8 @@ QStringList exportRefreshEnd();
 // After the copies are in: the departments' other decided quotations of the items copied to them in
 // the period lose their flag (BestBuy '' as the save writes it), so each item keeps one winner.
 // `allCopied`: every source row reached every department of `depts`.
-QString exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts,
-                                bool allCopied);
+Sql exportClearOtherWinners(const DataContext& ctx, const ExportScope& s, const QStringList& depts,
+                            bool allCopied);
 
 }  // namespace quotationsql
 
@@ -173,8 +175,8 @@ struct OutsideWinnerRow {
 namespace quotationreads {
 using QuotationSink = std::function<void(const QuotationRow&)>;
 using ItemSink = std::function<void(ItemRow&&)>;
-bool quotations(DbConnection& db, const QString& sql, const QuotationSink& row);
-bool items(DbConnection& db, const QString& sql, const ItemSink& row);
+bool quotations(DbConnection& db, const Sql& sql, const QuotationSink& row);
+bool items(DbConnection& db, const Sql& sql, const ItemSink& row);
 // The build's reads, by the statements of the same names above.
 bool supplierLed(DbConnection& db, const DataContext& ctx, const CriteriaValue& c,
                  const QStringList& suppliers, const QuotationSink& row);
@@ -192,7 +194,7 @@ void priceHistory(const DataContext& ctx, const CriteriaValue& c, const QString&
 // on a connection and thread of its own while the grid is built.
 PreviousPrices previousPrices(DbConnection& db, const DataContext& ctx, const CriteriaValue& c);
 // The number a "select count(*)" statement answers.
-qint64 count(DbConnection& db, const QString& sql);
+qint64 count(DbConnection& db, const Sql& sql);
 // The short name, or "" when there is no such supplier.
 QString supplierShortName(const DataContext& ctx, const QString& suppNo);
 

@@ -8,31 +8,31 @@ namespace reportqueries {
 namespace {
 
 // " where  supp_po.PODateB <= E   and  supp_po.PODateE >= B": the quotation period overlaps.
-QString overlap(const DataContext& ctx, const Period& p, const QString& table = QStringLiteral("supp_po.")) {
-    return " where  " + table + "PODateB <= " + QuotDate(ctx, p.dateE) + "   and  " + table +
-           "PODateE >= " + QuotDate(ctx, p.dateB);
+Sql overlap(const DataContext& ctx, const Period& p, const QString& table = QStringLiteral("supp_po.")) {
+    return " where  " + table + "PODateB <= " + dateValue(ctx, p.dateE) + "   and  " + table +
+           "PODateE >= " + dateValue(ctx, p.dateB);
 }
 
 // Rows with a NULL FileDate count as filed before every other one; equal dates: the later row number.
 const QString kLastFirst = QStringLiteral(
     " case when supp_po.filedate is null then 1 else 0 end , supp_po.filedate desc , supp_po.rno desc ");
 
-QString wonWhere(const DataContext& ctx, const WonFilter& f) {
-    QString won = " Where " + quotationsql::decided() + " " +
-                  ("   and PODateB = " + QuotDate(ctx, f.period.dateB)) +
-                  ("   and PODateE = " + QuotDate(ctx, f.period.dateE));
+Sql wonWhere(const DataContext& ctx, const WonFilter& f) {
+    Sql won = " Where " + quotationsql::decided() + " " +
+              ("   and PODateB = " + dateValue(ctx, f.period.dateB)) +
+              ("   and PODateE = " + dateValue(ctx, f.period.dateE));
     if (!f.deptNo.isEmpty()) won += "   and " + codecase::equals(ctx, "DeptNo", f.deptNo);
     return won;
 }
 
-QString wonRowsWhere(const DataContext& ctx, const WonFilter& f) {
-    QString where = wonWhere(ctx, f);
+Sql wonRowsWhere(const DataContext& ctx, const WonFilter& f) {
+    Sql where = wonWhere(ctx, f);
     if (!f.suppliers.isEmpty()) where += " and " + codecase::in(ctx, "SuppNo", f.suppliers) + " ";
     return where;
 }
 
-QString classFrom(const DataContext& ctx, const ClassFilter& f) {
-    QString filter;
+Sql classFrom(const DataContext& ctx, const ClassFilter& f) {
+    Sql filter;
     if (!f.lType.isEmpty())
         filter = " and " + codecase::equals(ctx, "stk.LTYPE", f.lType);
     else
@@ -42,14 +42,14 @@ QString classFrom(const DataContext& ctx, const ClassFilter& f) {
            overlap(ctx, f.period) + filter;
 }
 
-QString periodWhere(const DataContext& ctx, const Period& p, const QString& suppNo) {
-    QString where = overlap(ctx, p);
+Sql periodWhere(const DataContext& ctx, const Period& p, const QString& suppNo) {
+    Sql where = overlap(ctx, p);
     if (!suppNo.isEmpty()) where += "   and  " + codecase::equals(ctx, "supp_po.SuppNO", suppNo);
     return where;
 }
 
 template <class Row>
-void eachOn(DbConnection& db, const QString& sql, Row&& row) {
+void eachOn(DbConnection& db, const Sql& sql, Row&& row) {
     Recordset rs = db.query(sql);
     while (!rs.eof()) {
         row(rs);
@@ -58,7 +58,7 @@ void eachOn(DbConnection& db, const QString& sql, Row&& row) {
 }
 
 template <class Row>
-void each(DataContext& ctx, const QString& sql, Row&& row) {
+void each(DataContext& ctx, const Sql& sql, Row&& row) {
     eachOn(ctx.conn(), sql, std::forward<Row>(row));
 }
 
@@ -74,7 +74,7 @@ void keepExact(QHash<QString, T>& map, QHash<QString, bool>& exact, const QStrin
 }
 
 // Code key -> name of the rows of `sql` (code, name), the exact code first among case variants.
-QHash<QString, QString> namesByKey(DbConnection& db, const DataContext& ctx, const QString& sql) {
+QHash<QString, QString> namesByKey(DbConnection& db, const DataContext& ctx, const Sql& sql) {
     QHash<QString, QString> names;
     QHash<QString, bool> exact;
     eachOn(db, sql, [&](const Recordset& rs) {
@@ -93,7 +93,7 @@ QHash<QString, QString> everySupplierName(DbConnection& db, const DataContext& c
 // ---- B ----
 
 QHash<QString, QString> winnerShortNames(DataContext& ctx, const WonFilter& f) {
-    const QString won = wonWhere(ctx, f);
+    const Sql won = wonWhere(ctx, f);
     QHash<QString, QString> names;
     each(ctx,
          "Select SuppNo , suppSName from Supp  Where " + codecase::column(ctx, "SuppNo") + " in ( Select " +
@@ -117,7 +117,7 @@ void forEachWon(
 }
 
 QHash<QString, ItemFields> wonItems(DataContext& ctx, const WonFilter& f) {
-    const QString where = wonRowsWhere(ctx, f);
+    const Sql where = wonRowsWhere(ctx, f);
     QHash<QString, ItemFields> items;
     each(ctx,
          "Select STKNo , STKName , STKDscp , Unit From STK Where " + codecase::column(ctx, "STKNo") +
@@ -214,22 +214,22 @@ QVariant QuotationRow::price() const {
 
 void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
                       const std::function<void(const QuotationRow& row)>& row) {
-    const bool sqlite = ctx.gvDBType == QLatin1String("SQLITE");
+    const bool sqlite = ctx.dialect.sqlite();
     const QString supplier = codecase::column(ctx, "supp_po.suppno");
     // On SQLite the unary plus keeps the supplier index from serving the order: walking the whole
     // table in index order costs several times more than finding the period's rows and sorting them.
-    const QString order = " order by " + (sqlite ? QStringLiteral("+") : QString()) + supplier + " , " +
+    const QString order = " order by " + ctx.dialect.noIndex() + supplier + " , " +
                           codecase::column(ctx, "supp_po.stkno") + " ," + kLastFirst;
     const QString columns =
         "select supp_po.suppno , supp_po.stkno , stk.stkname , stk.stkdscp, stk.unit , supp_po.poprice from "
         "supp_po ";
-    const QString where = periodWhere(ctx, p, suppNo);
-    const QString select =
+    const Sql where = periodWhere(ctx, p, suppNo);
+    const Sql select =
         columns + " left join stk on " + codecase::join(ctx, "supp_po.stkno", "stk.stkno") + where;
-    const auto read = [&](const QString& sql) {
+    const auto read = [&](const Sql& sql) {
         each(ctx, sql, [&](const Recordset& rs) { row(QuotationRow(rs)); });
     };
-    if (!suppNo.isEmpty() || (!sqlite && !ctx.isPg())) {
+    if (!suppNo.isEmpty() || (!sqlite && !ctx.dialect.pg())) {
         read(select + order);
         return;
     }
@@ -238,22 +238,22 @@ void forEachLastFirst(DataContext& ctx, const Period& p, const QString& suppNo,
     // page shows while the rest is sorted; together the two reads give the rows of one read, in its
     // order (the supplier is the order's first key; on PostgreSQL rows without one come last).
     // SQLite's unary plus keeps the period index out of the search for the first supplier.
-    const QString plus = sqlite ? QStringLiteral("+") : QString();
+    const QString plus = ctx.dialect.noIndex();
     Recordset first = ctx.conn().query("select " + supplier + " from supp_po where " + plus +
-                                       "supp_po.PODateB <= " + QuotDate(ctx, p.dateE) + " and " + plus +
-                                       "supp_po.PODateE >= " + QuotDate(ctx, p.dateB) + " order by " +
+                                       "supp_po.PODateB <= " + dateValue(ctx, p.dateE) + " and " + plus +
+                                       "supp_po.PODateE >= " + dateValue(ctx, p.dateB) + " order by " +
                                        supplier + " limit 1");
     // Rows without a supplier come first on SQLite: then one read, as when there is no row.
     if (first.eof() || first.value(0).isNull()) {
         read(select + order);
         return;
     }
-    const QString key = QuotStr(ctx, first.text(0));
+    const Sql key = textValue(first.text(0));
     first.close();
     // PostgreSQL would hash every item to join the few of one supplier: it looks each one up instead
     // (the same rows: none found gives one row without the item's fields).
-    const QString firstSelect =
-        ctx.isPg()
+    const Sql firstSelect =
+        ctx.dialect.pg()
             ? columns + " left join lateral ( select stk.stkname , stk.stkdscp , stk.unit from stk where " +
                   codecase::join(ctx, "supp_po.stkno", "stk.stkno") + " offset 0 ) stk on true" + where
             : select;

@@ -7,8 +7,8 @@ namespace savingsreads {
 
 QHash<QString, Why> latestReasons(const DataContext& ctx, DbConnection& db, const QString& dateB,
                                   const QString& dateE, const QString& deptNo) {
-    QString sql = "select STKNo , Reason , Note from SUPP_PO_LOG where PODateB = " + QuotDate(ctx, dateB) +
-                  " and PODateE = " + QuotDate(ctx, dateE);
+    Sql sql = "select STKNo , Reason , Note from SUPP_PO_LOG where PODateB = " + dateValue(ctx, dateB) +
+              " and PODateE = " + dateValue(ctx, dateE);
     if (!deptNo.isEmpty()) sql += " and " + codecase::equals(ctx, "DeptNo", deptNo);
     sql += " order by LogNo";
     QHash<QString, Why> out;

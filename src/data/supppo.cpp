@@ -25,8 +25,8 @@ SUPP_PO_ROW suppPoRowFrom(const Recordset& rs) {
     return r;
 }
 
-QString suppPoInsertSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
-    QString sql = "INSERT INTO SUPP_PO ( ";
+Sql suppPoInsertSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
+    Sql sql = "INSERT INTO SUPP_PO ( ";
     sql += " PONo, ";
     sql += " PODateB, ";
     sql += " PODateE, ";
@@ -41,19 +41,19 @@ QString suppPoInsertSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
     sql += " USERID, ";
     sql += " FileDate ";
     sql += " ) VALUES ( ";
-    sql += QuotStrClean(ctx, r.PONo) + ", ";
-    sql += QuotDate(ctx, r.PODateB) + ", ";
-    sql += QuotDate(ctx, r.PODateE) + ", ";
-    sql += QuotStrClean(ctx, r.SuppNo) + ", ";
-    sql += QuotStrClean(ctx, r.STKNo) + ", ";
-    sql += QuotStrClean(ctx, r.DeptNo) + ", ";
+    sql += cleanTextValue(r.PONo) + ", ";
+    sql += dateValue(ctx, r.PODateB) + ", ";
+    sql += dateValue(ctx, r.PODateE) + ", ";
+    sql += cleanTextValue(r.SuppNo) + ", ";
+    sql += cleanTextValue(r.STKNo) + ", ";
+    sql += cleanTextValue(r.DeptNo) + ", ";
     sql += plainNumber(numericValue(r.POPrice)) + ", ";
     sql += plainNumber(numericValue(r.PONum)) + ", ";
-    sql += QuotStrClean(ctx, r.BestBuy) + ", ";
-    sql += QuotStrClean(ctx, r.POFlag) + ", ";
-    sql += QuotStrClean(ctx, r.Remark) + ", ";
-    sql += QuotStrClean(ctx, r.USERID) + ", ";
-    sql += ctx.gvDBNow + ") ";
+    sql += cleanTextValue(r.BestBuy) + ", ";
+    sql += cleanTextValue(r.POFlag) + ", ";
+    sql += cleanTextValue(r.Remark) + ", ";
+    sql += cleanTextValue(r.USERID) + ", ";
+    sql += ctx.dialect.dbNow + ") ";
     return sql;
 }
 
@@ -62,7 +62,7 @@ namespace {
 // either end trimmed.
 QString cleanText(const DataContext& ctx, const QString& expr) {
     // PostgreSQL does it in one call (three replace calls cost as much as the rest of the copy).
-    if (ctx.isPg())
+    if (ctx.dialect.pg())
         return "btrim(translate(coalesce(" + expr + ", ''), ',' || chr(13) || chr(10), ' '), ' ')";
     return "trim(replace(replace(replace(coalesce(" + expr +
            ", ''), char(13), ''), char(10), ''), ',', ' '), ' ')";
@@ -70,41 +70,40 @@ QString cleanText(const DataContext& ctx, const QString& expr) {
 
 // A number column as numericValue reads it: SQLite's cast takes the leading number of a text.
 QString numberOf(const DataContext& ctx, const QString& column) {
-    return ctx.isPg() ? "coalesce(" + column + ", 0)" : "coalesce(cast(" + column + " as numeric), 0)";
+    return ctx.dialect.pg() ? "coalesce(" + column + ", 0)" : "coalesce(cast(" + column + " as numeric), 0)";
 }
 
 const QString kCopyColumns = QStringLiteral(
     "PONo, PODateB, PODateE, SuppNo, STKNo, DeptNo, POPrice, PONum, BestBuy, POFlag, Remark, USERID");
 
 // The values of kCopyColumns for source `s` and target `t`.
-QString copyValues(const DataContext& ctx, const QString& userId) {
-    QString sql = cleanText(ctx, "coalesce(s.PONo, '') || t.spc_suffix") + ", ";
+Sql copyValues(const DataContext& ctx, const QString& userId) {
+    Sql sql = cleanText(ctx, "coalesce(s.PONo, '') || t.spc_suffix") + ", ";
     sql += "s.PODateB, s.PODateE, ";
     for (const char* col : {"s.SuppNo", "s.STKNo"}) sql += cleanText(ctx, col) + ", ";
     sql += "t.spc_dept, ";
     sql += numberOf(ctx, "s.POPrice") + ", " + numberOf(ctx, "s.PONum") + ", ";
     for (const char* col : {"s.BestBuy", "s.POFlag", "s.Remark"}) sql += cleanText(ctx, col) + ", ";
-    return sql + QuotStrClean(ctx, userId);
+    return sql + cleanTextValue(userId);
 }
 
 // The sources `s` and the targets `t`, a derived table both databases read: one row per department
 // with its position.
-QString copyFrom(const DataContext& ctx, const QString& sourceRows, const std::vector<SuppPoCopy>& to) {
-    QStringList targets;
+Sql copyFrom(const Sql& sourceRows, const std::vector<SuppPoCopy>& to) {
+    QList<Sql> targets;
     for (size_t k = 0; k < to.size(); ++k)
-        targets << "select " + QuotStrClean(ctx, to[k].deptNo) + " as spc_dept , " +
-                       QuotStr(ctx, to[k].poNoSuffix) + " as spc_suffix , " + QString::number(k) +
-                       " as spc_k";
-    return " FROM ( select * from SUPP_PO where " + sourceRows + " ) s , ( " + targets.join(" union all ") +
-           " ) t";
+        targets << "select " + cleanTextValue(to[k].deptNo) + " as spc_dept , " +
+                       textValue(to[k].poNoSuffix) + " as spc_suffix , " + QString::number(k) + " as spc_k";
+    return " FROM ( select * from SUPP_PO where " + sourceRows + " ) s , ( " +
+           Sql::join(targets, QStringLiteral(" union all ")) + " ) t";
 }
 }  // namespace
 
-QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const std::vector<SuppPoCopy>& to,
-                      const QString& userId) {
-    if ((!ctx.isPg() && ctx.gvDBType != QLatin1String("SQLITE")) || to.empty()) return {};
+Sql suppPoCopySql(const DataContext& ctx, const Sql& sourceRows, const std::vector<SuppPoCopy>& to,
+                  const QString& userId) {
+    if (!ctx.dialect.setBasedCopies() || to.empty()) return {};
     return "INSERT INTO SUPP_PO ( " + kCopyColumns + ", FileDate ) SELECT " + copyValues(ctx, userId) + ", " +
-           ctx.gvDBNow + copyFrom(ctx, sourceRows, to);
+           ctx.dialect.dbNow + copyFrom(sourceRows, to);
 }
 
 QString suppPoCopyTableSql(const QString& table) {
@@ -115,40 +114,40 @@ QString suppPoCopyTableSql(const QString& table) {
            "NOCASE, PRIMARY KEY ( SrcRNo, Target ) )";
 }
 
-QString suppPoCopyIntoSql(const DataContext& ctx, const QString& table, const QString& sourceRows,
-                          const std::vector<SuppPoCopy>& to, const QString& userId) {
+Sql suppPoCopyIntoSql(const DataContext& ctx, const QString& table, const Sql& sourceRows,
+                      const std::vector<SuppPoCopy>& to, const QString& userId) {
     return "INSERT INTO " + table + " ( " + kCopyColumns + ", SrcRNo, Target ) SELECT " +
-           copyValues(ctx, userId) + ", s.RNo, t.spc_k" + copyFrom(ctx, sourceRows, to);
+           copyValues(ctx, userId) + ", s.RNo, t.spc_k" + copyFrom(sourceRows, to);
 }
 
 QString suppPoInsertCopiesSql(const DataContext& ctx, const QString& rows) {
     return "INSERT INTO SUPP_PO ( " + kCopyColumns + ", FileDate ) SELECT " + kCopyColumns + ", " +
-           ctx.gvDBNow + " FROM " + rows;
+           ctx.dialect.dbNow + " FROM " + rows;
 }
 
-QString suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
-    QString sql = "UPDATE SUPP_PO SET ";
-    sql += " PONo = " + QuotStrClean(ctx, r.PONo) + ", ";
-    sql += " PODateB = " + QuotDate(ctx, r.PODateB) + ", ";
-    sql += " PODateE = " + QuotDate(ctx, r.PODateE) + ", ";
-    sql += " SuppNo = " + QuotStrClean(ctx, r.SuppNo) + ", ";
-    sql += " STKNo = " + QuotStrClean(ctx, r.STKNo) + ", ";
-    sql += " DeptNo = " + QuotStrClean(ctx, r.DeptNo) + ", ";
+Sql suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& r) {
+    Sql sql = "UPDATE SUPP_PO SET ";
+    sql += " PONo = " + cleanTextValue(r.PONo) + ", ";
+    sql += " PODateB = " + dateValue(ctx, r.PODateB) + ", ";
+    sql += " PODateE = " + dateValue(ctx, r.PODateE) + ", ";
+    sql += " SuppNo = " + cleanTextValue(r.SuppNo) + ", ";
+    sql += " STKNo = " + cleanTextValue(r.STKNo) + ", ";
+    sql += " DeptNo = " + cleanTextValue(r.DeptNo) + ", ";
     sql += " POPrice = " + plainNumber(numericValue(r.POPrice)) + ", ";
     sql += " PONum = " + plainNumber(numericValue(r.PONum)) + ", ";
-    sql += " BestBuy = " + QuotStrClean(ctx, r.BestBuy) + ", ";
-    sql += " POFlag = " + QuotStrClean(ctx, r.POFlag) + ", ";
-    sql += " Remark = " + QuotStrClean(ctx, r.Remark) + ", ";
-    sql += " USERID = " + QuotStrClean(ctx, r.USERID) + ", ";
+    sql += " BestBuy = " + cleanTextValue(r.BestBuy) + ", ";
+    sql += " POFlag = " + cleanTextValue(r.POFlag) + ", ";
+    sql += " Remark = " + cleanTextValue(r.Remark) + ", ";
+    sql += " USERID = " + cleanTextValue(r.USERID) + ", ";
     sql += QStringLiteral(" FileDate =  FileDate ") + ", ";
-    sql += " UpdDate =  " + ctx.gvDBNow;
+    sql += " UpdDate =  " + ctx.dialect.dbNow;
     sql += " WHERE RNo = " + plainNumber(numericValue(r.RNo));
     return sql;
 }
 
 void insertSuppPo(const DataContext& ctx, SUPP_PO_ROW& row, DbConnection& db) {
     db.execute(suppPoInsertSql(ctx, row));
-    Recordset rs = db.query(ctx.gvIdentitySQL);
+    Recordset rs = db.query(ctx.dialect.identitySQL);
     const double rno = numericValue(rs.value(0));
     row.RNo = std::floor(rno) == rno ? QVariant(qlonglong(rno)) : QVariant(rno);
 }

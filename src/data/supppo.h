@@ -30,8 +30,8 @@ SUPP_PO_ROW suppPoRowFrom(const Recordset& rs);
 
 // The statements as sent: the insert stamps FileDate with the server's time; the update keeps
 // FileDate, stamps UpdDate and finds the row by RNo.
-QString suppPoInsertSql(const DataContext& ctx, const SUPP_PO_ROW& row);
-QString suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& row);
+Sql suppPoInsertSql(const DataContext& ctx, const SUPP_PO_ROW& row);
+Sql suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& row);
 
 // Copies of quotation rows, set-based: one row per row of `sourceRows` (a condition on SUPP_PO) and
 // target, with the values the insert above writes for a SUPP_PO_ROW filled from the source as text
@@ -42,14 +42,14 @@ QString suppPoUpdateSql(const DataContext& ctx, const SUPP_PO_ROW& row);
 struct SuppPoCopy {
     QString deptNo, poNoSuffix;
 };
-QString suppPoCopySql(const DataContext& ctx, const QString& sourceRows, const std::vector<SuppPoCopy>& to,
-                      const QString& userId);
+Sql suppPoCopySql(const DataContext& ctx, const Sql& sourceRows, const std::vector<SuppPoCopy>& to,
+                  const QString& userId);
 // The same copies held back in a temporary table of SQLite, each with its source's RNo (SrcRNo)
 // and its target's position in `to` (Target): the table, the statement that fills it, and the insert
 // of the rows of `rows` (a FROM clause over such a table) into SUPP_PO, FileDate the server's time.
 QString suppPoCopyTableSql(const QString& table);
-QString suppPoCopyIntoSql(const DataContext& ctx, const QString& table, const QString& sourceRows,
-                          const std::vector<SuppPoCopy>& to, const QString& userId);
+Sql suppPoCopyIntoSql(const DataContext& ctx, const QString& table, const Sql& sourceRows,
+                      const std::vector<SuppPoCopy>& to, const QString& userId);
 QString suppPoInsertCopiesSql(const DataContext& ctx, const QString& rows);
 
 // Insert, then read back the new row number into row.RNo. Throws AppError; works inside a

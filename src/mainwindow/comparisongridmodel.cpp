@@ -86,12 +86,15 @@ QVariant ComparisonGridModel::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             return int((cmp_.rightAligned(col) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         case Qt::BackgroundRole:
-            if (col < Comparison::FirstSuppCol) return bgr(0x00E0E0E0);
-            if (cmp_.isWinnerCol(col)) {
+            // Another buyer's change marks the winner and the row's head, the code, which stays in
+            // sight however far the suppliers are scrolled.
+            if (cmp_.isWinnerCol(col) || col == Comparison::ColCode) {
                 const int row = rows_[index.row()];
                 if (!cmp_.pendingChange(row).isEmpty()) return QColor(255, 205, 205);
-                return cmp_.changedBy(row).isEmpty() ? bgr(0x00C0FFFF) : QColor(200, 220, 255);
+                if (!cmp_.changedBy(row).isEmpty()) return QColor(200, 220, 255);
+                return col == Comparison::ColCode ? bgr(0x00E0E0E0) : bgr(0x00C0FFFF);
             }
+            if (col < Comparison::FirstSuppCol) return bgr(0x00E0E0E0);
             return {};
         case Qt::ForegroundRole:
             // A winner among suppliers the grid does not show: greyed, explained in its tooltip.
@@ -104,16 +107,18 @@ QVariant ComparisonGridModel::data(const QModelIndex& index, int role) const {
                 return f;
             }
             return {};
-        case Qt::ToolTipRole:
-            if (cmp_.isWinnerCol(col) && !cmp_.pendingChange(rows_[index.row()]).isEmpty())
+        case Qt::ToolTipRole: {
+            const bool marks = cmp_.isWinnerCol(col) || col == Comparison::ColCode;
+            if (marks && !cmp_.pendingChange(rows_[index.row()]).isEmpty())
                 return QStringLiteral("%1 已變更此項決標(尚未重新載入)")
                     .arg(cmp_.pendingChange(rows_[index.row()]));
-            if (cmp_.isWinnerCol(col) && !cmp_.changedBy(rows_[index.row()]).isEmpty())
+            if (marks && !cmp_.changedBy(rows_[index.row()]).isEmpty())
                 return QStringLiteral("%1 變更").arg(cmp_.changedBy(rows_[index.row()]));
             if (cmp_.isWinnerCol(col) && cmp_.winnerOutside(rows_[index.row()]))
                 return QStringLiteral(
                     "決標廠商不在本比價表中;選擇其他廠商或清除設定並存檔時,將一併取消其決標");
             return {};
+        }
         default:
             return {};
     }

@@ -174,7 +174,6 @@ bool CriteriaEntry::fieldEvent(QLineEdit* field, const Role& r, QEvent* e) {
             if (r.kind != Kind::Supp) KeyDownToTab(field, k->key());
             return false;
         case Qt::Key_F8:
-            if (r.kind == Kind::Item) return false;
             openList(field, r, false);
             return true;
         case Qt::Key_F4:
@@ -250,6 +249,7 @@ void CriteriaEntry::pickDept() {
         const TextRows rows = lookupreads::departments(w_->globals());
         if (rows.empty()) return;
         frmPickF2& list = listTwo();
+        PlaceFormBeside(&list, w_->txtDeptNo);
         if (!list.PickRST(rows, QString("代號"), QString("部門別"))) return;
         w_->txtDeptNo->setText(list.PickCode);
         w_->txtDeptName->setText(list.PickDscp);
@@ -270,12 +270,15 @@ void CriteriaEntry::pickItem(QLineEdit* field) {
 
 void CriteriaEntry::pickClass() {
     try {
+        bool chosen = false;
         const QString picked =
-            CriteriaChecks(w_->globals()).GetLTYPE([this](const TextRows& rows, QString& item) {
-                return listOne().PickItem(rows, item);
+            CriteriaChecks(w_->globals()).GetLTYPE([this, &chosen](const TextRows& rows, QString& item) {
+                PlaceFormBeside(&listOne(), w_->txtLType);
+                return chosen = listOne().PickItem(rows, item);
             });
         w_->txtLType->setText(picked);
-        sendTab(w_->txtLType);
+        // Esc on the list leaves the focus in the field.
+        if (chosen) sendTab(w_->txtLType);
     } catch (...) {
         logError("txtLType_DblClick");
     }
@@ -286,15 +289,16 @@ void CriteriaEntry::pickSupp(int index, bool prefix) {
         CriteriaChecks checks(w_->globals());
         QString code = prefix ? w_->txtSuppNo[index]->text() : QString();
         QString name;
-        const bool found = checks.GetSupp(
-            code, name,
-            [this](const TextRows& rows, const QString& h1, const QString& h2, QString& c, QString& n) {
-                frmPickF2& list = listTwo();
-                if (!list.PickRST(rows, h1, h2)) return false;
-                c = list.PickCode;
-                n = list.PickDscp;
-                return true;
-            });
+        const bool found = checks.GetSupp(code, name,
+                                          [this, index](const TextRows& rows, const QString& h1,
+                                                        const QString& h2, QString& c, QString& n) {
+                                              frmPickF2& list = listTwo();
+                                              PlaceFormBeside(&list, w_->txtSuppNo[index]);
+                                              if (!list.PickRST(rows, h1, h2)) return false;
+                                              c = list.PickCode;
+                                              n = list.PickDscp;
+                                              return true;
+                                          });
         if (!found) return;
         std::array<QString, 5> codes;
         for (int j = 0; j < 5; ++j) codes[j] = w_->txtSuppNo[j]->text();

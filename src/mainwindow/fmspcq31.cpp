@@ -96,7 +96,7 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, c
 
 fmSPCQ31::fmSPCQ31(Globals& g, QWidget* parent) : QWidget(parent), g_(g) {
     setObjectName("fmSPCQ31");
-    setWindowTitle("fmSPCQ31");
+    setWindowTitle(g_.programTitle);
     endProgram = [] { QCoreApplication::exit(0); };
     setFont(layoutFont(kUMing, 12));
     setAutoFillBackground(true);

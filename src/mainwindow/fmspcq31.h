@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,10 @@ class QuoteIntake;
 
 // The whole next month after `today`: its first and its last day.
 std::pair<QDate, QDate> defaultPeriod(const QDate& today);
+
+// The program moves the grid's current cell to `to`: that row alone selected, and the anchor of
+// shift-selection with it (a find, a new grid, a jump to the rows not at the lowest price).
+void placeCurrent(QTableView* view, const class QModelIndex& to);
 
 // The back colour of the buttons on both pages; the window's parts share it.
 inline const QColor kButtonBack = bgr(0x00C0FFE0);
@@ -221,6 +226,19 @@ class fmSPCQ31 : public QWidget {
     // marked and the status line told ("U02 已變更 3 項決標資料"); nothing is reloaded. Runs when the
     // window is activated and, on PostgreSQL, when another save or export of the period commits.
     void checkOtherBuyers();
+    // Offers to reload the rows other buyers changed, once after they were marked, when no other
+    // window of the program is in front.
+    void offerReload();
+    // "U01 於 2026/12/14 05:01:02 變更了 A00006、A00009": who changed which of `rows` and when.
+    QString changesText(const std::vector<int>& rows) const;
+    // Takes what the database holds into `rows` and into every row another buyer changed that holds
+    // no unsaved choice of this buyer; every other choice stays. False when the grid must be built
+    // again (the user is told).
+    bool reloadChangedRows(std::vector<int> rows);
+    // Before report A or G prints the grid: other buyers' changes looked for, their reload offered;
+    // answers the notice the page carries ("" when the grid is what the database holds), nothing when
+    // the buyer cancelled the report.
+    std::optional<QString> gridReportNotice();
 
   protected:
     void showEvent(QShowEvent* e) override;

@@ -197,7 +197,7 @@ void fmSPCQ31::lblNotLowest_Click() {
         return;
     }
     QItemSelectionModel* sm = fgList->selectionModel();
-    sm->setCurrentIndex(d.model->index(first, 0), QItemSelectionModel::NoUpdate);
+    placeCurrent(fgList, d.model->index(first, 0));
     sm->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     fgList->scrollTo(d.model->index(first, 0));
     fgList->setFocus();
@@ -207,10 +207,12 @@ void fmSPCQ31::cmdPrintG_Click() {
     try {
         const Comparison& cmp = comparison();
         if (cmp.rows() <= 1 || !decision_->cues.loaded()) return;
+        const std::optional<QString> notice = gridReportNotice();
+        if (!notice) return;
         Report report;
         frmPrintSign frm(g_);
         frm.view(report);
-        if (reports::printG(g_, cmp.criteria(), cmp, decision_->cues, report).built) frm.exec();
+        if (reports::printG(g_, cmp.criteria(), cmp, decision_->cues, report, *notice).built) frm.exec();
     } catch (...) {
         ShowErrLog("cmdPrintG_Click");
     }

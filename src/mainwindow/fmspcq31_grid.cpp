@@ -4,6 +4,8 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSqlDriver>
+#include <QTimer>
+#include <map>
 #include <memory>
 
 #include "compare/columnsizing.h"
@@ -21,6 +23,7 @@
 #include "platform/widgets/elasticpanel.h"
 #include "platform/widgets/frozentableview.h"
 #include "platform/widgets/msgbox.h"
+#include "platform/widgets/switchtab.h"
 #include "startup/formhelpers.h"
 #include "startup/globals.h"
 
@@ -55,6 +58,10 @@ class GridParts : public QObject {
     BusyWindow* busy = nullptr;
     // The connection that listens for other buyers' saves (PostgreSQL).
     std::unique_ptr<DbConnection> watch;
+    // Where nothing listens, the award log is looked at every few seconds while the grid is shown.
+    QTimer* poll = nullptr;
+    // Other buyers' changes were marked and their reload not offered yet; an offer is on the screen.
+    bool offerDue = false, offering = false;
 };
 
 namespace {
@@ -171,6 +178,18 @@ void fmSPCQ31::setupGrid() {
         grid_->busy->flood(total > 0 ? int(done * 100 / total) : int((done / 2048) * 5 % 100));
     });
     showBuild(p);
+
+    // One look by record number at the award log: a few seconds apart, the notice comes within five.
+    p.poll = new QTimer(this);
+    p.poll->setInterval(3000);
+    connect(p.poll, &QTimer::timeout, this, [this] {
+        if (!isVisible() || tabPage->currentIndex() != 1) return;
+        if (!grid_->watch)
+            checkOtherBuyers();
+        else if (grid_->offerDue)
+            offerReload();
+    });
+    p.poll->start();
 }
 
 void fmSPCQ31::initWorkingTables() {
@@ -357,22 +376,124 @@ bool fmSPCQ31::undoDecision(bool back) {
 }
 
 void fmSPCQ31::checkOtherBuyers() {
-    if (!grid_ || !grid_->cmp.built() || grid_->busy) return;
+    // Not in the middle of another step of the window (its connection may be in a transaction).
+    if (!grid_ || !grid_->cmp.built() || grid_->busy || !isEnabled() || !g_.gvConn) return;
     try {
         grid_->cmp.setUser(g_.gvUserID);
         const QString text = grid_->cmp.markChangedElsewhere(g_.conn());
         const QString imported = grid_->cmp.importedElsewhere(g_.conn());
         if (text.isEmpty() && imported.isEmpty()) return;
         showStatus(text.isEmpty() ? imported : imported.isEmpty() ? text : text + "; " + imported);
+        if (!text.isEmpty()) grid_->offerDue = true;
     } catch (...) {
         // The log could not be read: the save still finds the changes.
+        return;
     }
+    offerReload();
+}
+
+void fmSPCQ31::offerReload() {
+    GridParts& p = *grid_;
+    // Not over another window of the program (the reasons, a preview): the next look offers it.
+    if (!p.offerDue || p.offering || p.busy || !isEnabled() || QApplication::activeModalWidget()) return;
+    const std::vector<int> rows = p.cmp.rowsChangedElsewhere(true);
+    p.offerDue = false;
+    if (rows.empty()) return;
+    p.offering = true;
+    const bool reload =
+        msgbox::show(g_.programTitle,
+                     changesText(rows) +
+                         QStringLiteral("\n要重新載入這 %1 項物料的決標資料嗎?(您尚未存檔的選擇會保留)")
+                             .arg(rows.size()),
+                     msgbox::Icon::Question, msgbox::Buttons::YesNo, this) == msgbox::Answer::Yes;
+    p.offering = false;
+    if (reload) reloadChangedRows({});
+}
+
+QString fmSPCQ31::changesText(const std::vector<int>& rows) const {
+    const Comparison& cmp = grid_->cmp;
+    // By who and when, in the order first met.
+    std::vector<std::pair<QString, QStringList>> groups;
+    for (int row : rows) {
+        QString by = cmp.pendingChange(row);
+        if (by.isEmpty()) by = QStringLiteral("其他使用者");
+        auto it = std::find_if(groups.begin(), groups.end(), [&by](const auto& g) { return g.first == by; });
+        if (it == groups.end()) it = groups.insert(groups.end(), {by, {}});
+        it->second << cmp.text(row, Comparison::ColCode);
+    }
+    QStringList lines;
+    for (const auto& [by, codes] : groups) {
+        const int at = int(by.indexOf(' '));
+        const QString who = at > 0 ? QStringLiteral("%1 於 %2").arg(by.left(at), by.mid(at + 1)) : by;
+        constexpr int kShown = 8;
+        const QString items = codes.size() > kShown
+                                  ? QStringLiteral("%1 等 %2 項")
+                                        .arg(codes.mid(0, kShown).join(QStringLiteral("、")))
+                                        .arg(codes.size())
+                                  : codes.join(QStringLiteral("、"));
+        lines << QStringLiteral("%1 變更了 %2").arg(who, items);
+    }
+    return lines.join('\n');
+}
+
+bool fmSPCQ31::reloadChangedRows(std::vector<int> rows) {
+    Comparison& cmp = grid_->cmp;
+    for (int row : cmp.rowsChangedElsewhere(true)) rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty()) return true;
+    try {
+        if (!cmp.reloadRows(g_.conn(), rows)) {
+            msgbox::show(g_.programTitle, QStringLiteral("其他使用者變更了這些物料的報價資料,請重新查詢"),
+                         msgbox::Icon::Warning, msgbox::Buttons::Ok, this);
+            return false;
+        }
+        showStatus(QStringLiteral("已重新載入其他使用者變更的 %1 項決標資料").arg(rows.size()));
+        return true;
+    } catch (...) {
+        showDbFailure("ReloadRows");
+        return false;
+    }
+}
+
+std::optional<QString> fmSPCQ31::gridReportNotice() {
+    Comparison& cmp = grid_->cmp;
+    // What the log holds now, not what the last look found.
+    grid_->offerDue = false;
+    try {
+        cmp.setUser(g_.gvUserID);
+        cmp.markChangedElsewhere(g_.conn());
+    } catch (...) {
+        // Unread: the marks of the last look stand.
+    }
+    std::vector<int> changed = cmp.rowsChangedElsewhere();
+    if (!changed.empty()) {
+        enum { Reload, AsShown, Cancel };
+        const int a = askChoice(
+            this, g_.programTitle,
+            changesText(changed) +
+                QStringLiteral("\n本表依畫面列印,尚未含這 %1 項的變更。").arg(changed.size()),
+            {QStringLiteral("重新載入後列印"), QStringLiteral("照畫面列印"), QStringLiteral("取消")}, Reload,
+            Cancel);
+        if (a == Cancel) return std::nullopt;
+        if (a == Reload) {
+            reloadChangedRows({});
+            changed = cmp.rowsChangedElsewhere();
+        }
+    }
+    if (changed.empty()) return QString();
+    QStringList codes;
+    for (int row : changed) codes << cmp.text(row, Comparison::ColCode);
+    constexpr int kNamed = 10;
+    return QStringLiteral("※ 其他使用者已變更 %1 項決標資料(%2),本表未含其變更,與資料庫不符")
+        .arg(changed.size())
+        .arg(codes.size() > kNamed ? codes.mid(0, kNamed).join(QStringLiteral("、")) + QStringLiteral("…")
+                                   : codes.join(QStringLiteral("、")));
 }
 
 void fmSPCQ31::watchOtherBuyers() {
     GridParts& p = *grid_;
-    if (p.watch || !g_.gvConn || !g_.conn().isPostgres() || g_.conn().driverName() != QLatin1String("QPSQL"))
-        return;
+    if (p.watch || !g_.gvConn || !g_.dialect.notifications) return;
     try {
         auto watch = std::make_unique<DbConnection>();
         watch->open(g_.conn().connectionString());
@@ -426,30 +547,35 @@ void fmSPCQ31::cmdSave_Click() {
     try {
         Comparison& cmp = grid_->cmp;
         cmp.setUser(g_.gvUserID);
-        cmp.save(g_.conn(), lockWaiting());
+        const Comparison::SaveResult saved = cmp.save(g_.conn(), lockWaiting());
         elaMsg->setFloodPercent(0);
-        // True until the next decision that is not saved.
-        showStatusWhile("存檔完成", [this] { return !grid_->cmp.hasUnsavedDecisions(); });
+        // True until the next decision that is not saved. The items decided, as spcq31-decide counts.
+        showStatusWhile(QStringLiteral("存檔完成,%1 項").arg(saved.items),
+                        [this] { return !grid_->cmp.hasUnsavedDecisions(); });
     } catch (const SaveConflict& c) {
-        // Another buyer's decisions stand. The buyer may take just those rows from the database and
-        // keep every other choice of his.
+        // Another buyer's decisions stand. The buyer is told who changed what and when, and may take
+        // those rows, and every other row another buyer changed, from the database, keeping every
+        // other choice of his.
         showStatus(c.description());
-        if (c.rows().empty() ||
-            msgbox::show(g_.programTitle,
-                         QStringLiteral("其他使用者已變更 %1 項決標資料。\n要重新載入這些物料的決標資料嗎?"
-                                        "(其他物料尚未存檔的選擇會保留)")
-                             .arg(c.items()),
-                         msgbox::Icon::Question, msgbox::Buttons::YesNo, this) != msgbox::Answer::Yes)
-            return;
+        if (c.rows().empty()) return;
         try {
-            if (grid_->cmp.reloadRows(g_.conn(), c.rows())) {
-                showStatus(QStringLiteral("已重新載入其他使用者變更的 %1 項決標資料").arg(c.items()));
-            } else {
-                msgbox::show(g_.programTitle, c.description(), msgbox::Icon::Warning);
-            }
+            grid_->cmp.markChangedElsewhere(g_.conn());
         } catch (...) {
-            showDbFailure("cmdSave_Click");
+            // Unread: the box names no one.
         }
+        grid_->offerDue = false;
+        const int others = int(grid_->cmp.rowsChangedElsewhere(true).size());
+        std::vector<int> conflicting = c.rows();
+        QString text =
+            QStringLiteral("其他使用者已變更 %1 項決標資料,這次存檔沒有寫入任何資料:\n").arg(c.items()) +
+            changesText(conflicting) +
+            QStringLiteral("\n\n要重新載入這些物料的決標資料嗎?這些物料您的選擇將由資料庫的決標取代");
+        if (others > 0) text += QStringLiteral(",其他使用者變更的另 %1 項一併重新載入").arg(others);
+        text += QStringLiteral("(其他物料尚未存檔的選擇會保留)");
+        if (msgbox::show(g_.programTitle, text, msgbox::Icon::Question, msgbox::Buttons::YesNo, this) !=
+            msgbox::Answer::Yes)
+            return;
+        reloadChangedRows(std::move(conflicting));
     } catch (const ReasonMissing& e) {
         showStatus(e.description());
         msgbox::show(g_.programTitle, e.description(), msgbox::Icon::Warning);

@@ -13,6 +13,7 @@
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
 #include "platform/widgets/elasticpanel.h"
+#include "platform/widgets/frozentableview.h"
 #include "platform/widgets/switchtab.h"
 #include "platform/widgets/wrapbutton.h"
 #include "startup/globals.h"
@@ -96,6 +97,15 @@ class KeyParts : public QObject {
     fmSPCQ31& w_;
 };
 
+// The program moves the current cell: its row alone selected, and shift-selection starting there.
+void placeCurrent(QTableView* view, const QModelIndex& to) {
+    if (auto* frozen = qobject_cast<FrozenTableView*>(view))
+        frozen->placeCurrent(to);
+    else
+        view->selectionModel()->setCurrentIndex(
+            to, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 namespace {
 // Makes the next item matching the find box (from the current row itself with `withCurrent`) the
 // current and only selected row.
@@ -108,8 +118,7 @@ bool findItemFrom(fmSPCQ31& w, bool withCurrent, bool forward) {
     const int v = model->viewRow(row);
     if (row == 0 || v < 0) return false;
     const QModelIndex to = model->index(v, std::max(0, current.column()));
-    w.fgList->selectionModel()->setCurrentIndex(
-        to, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    placeCurrent(w.fgList, to);
     w.fgList->scrollTo(to);
     return true;
 }
@@ -186,8 +195,7 @@ void fmSPCQ31::setupKeys() {
         if (now != 1 || fgList->model()->rowCount() == 0) return;
         int col = Comparison::FirstSuppCol;
         while (col < fgList->model()->columnCount() - 1 && fgList->isColumnHidden(col)) ++col;
-        fgList->selectionModel()->setCurrentIndex(
-            fgList->model()->index(0, col), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        placeCurrent(fgList, fgList->model()->index(0, col));
         fgList->setFocus(Qt::TabFocusReason);
     });
 }

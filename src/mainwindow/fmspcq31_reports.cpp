@@ -41,7 +41,10 @@ void fmSPCQ31::cmdPrintA_Click() {
     try {
         const Comparison& cmp = comparison();
         if (cmp.rows() <= 1) return;
+        const std::optional<QString> notice = gridReportNotice();
+        if (!notice) return;
         GridSnapshot grid = snapshotOf(cmp, columnWidths());
+        grid.notice = *notice;
         // The widths the user sees, in whole pixels; a hidden column keeps the width it was sized to.
         const QHeaderView* head = fgList->horizontalHeader();
         for (int c = 0; c < int(grid.widthTwips.size()); ++c) {

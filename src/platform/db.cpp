@@ -176,6 +176,90 @@ AppError noCurrentRecord() {
 
 using namespace dbnative;
 
+// ---- Statements ----
+
+Sql Sql::value(const QVariant& value) {
+    Sql s(QStringLiteral("?"));
+    // NULL as a null text: every driver binds that one.
+    s.values_.append(value.isValid() ? value : QVariant(QMetaType::fromType<QString>()));
+    return s;
+}
+
+Sql& Sql::operator+=(const Sql& other) {
+    text_ += other.text_;
+    values_ += other.values_;
+    return *this;
+}
+
+Sql Sql::join(const QList<Sql>& parts, const QString& separator) {
+    Sql out;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) out.text_ += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+namespace {
+QString shownValue(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Double:
+            return v.toString();
+        default: {
+            QString t = fieldText(v);
+            t.replace(u'\'', QLatin1String("''"));
+            return u'\'' + t + u'\'';
+        }
+    }
+}
+}  // namespace
+
+QString Sql::numberedText() const {
+    return marked([](int n) { return u'$' + QString::number(n); });
+}
+
+QString Sql::shown() const {
+    return marked([this](int n) { return shownValue(values_.value(n - 1)); });
+}
+
+QString Sql::marked(const std::function<QString(int)>& mark) const {
+    if (values_.isEmpty()) return text_;
+    QString out;
+    out.reserve(text_.size() + 2 * values_.size());
+    int n = 0;
+    const qsizetype size = text_.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text_.at(i);
+        if (c == u'\'' || c == u'"') {
+            // A quoted literal or name, its doubled quotes included, is copied as it stands.
+            qsizetype j = i + 1;
+            while (j < size) {
+                if (text_.at(j) == c) {
+                    if (j + 1 < size && text_.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(text_).mid(i, qMin(j + 1, size) - i);
+            i = j;
+            continue;
+        }
+        if (c == u'?') {
+            out += mark(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 // ---- Reading rows ----
 
 namespace {
@@ -324,6 +408,7 @@ void DbConnection::open(const QString& connectionString, const OdbcDriverNames& 
                  (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
             native->pg = *static_cast<PGconn* const*>(h.constData());
         if (target_.driver == "QSQLITE") registerSqliteFunctions(native->sqlite);
+        if (native->pg) native->pgCancel = PQgetCancel(native->pg);
         native->replyLimitSeconds = replyLimitSeconds_;
         if (native->sqlite || native->pg) native_ = std::move(native);
         postgres_ = db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
@@ -399,6 +484,8 @@ void DbConnection::close() {
         // Record sets keep their rows; open statements would keep SQLite from closing the file.
         native_->settle();
         finalizeOpenStatements(*native_);
+        if (native_->pgCancel) PQfreeCancel(native_->pgCancel);
+        native_->pgCancel = nullptr;
         native_->sqlite = nullptr;
         native_->pg = nullptr;
         native_.reset();
@@ -426,20 +513,31 @@ QSqlDatabase DbConnection::database() const {
     return QSqlDatabase::database(name_, false);
 }
 
-Recordset DbConnection::query(const QString& sql) {
+std::unique_ptr<QSqlQuery> DbConnection::runQt(const Sql& sql, bool forwardOnly) {
+    auto q = std::make_unique<QSqlQuery>(database());
+    q->setForwardOnly(forwardOnly);
+    const QString text = target_.driver == "QSQLITE" ? sqliteDialect(sql.text()) : sql.text();
+    if (sql.values().isEmpty()) {
+        if (!q->exec(text)) throw failure(q->lastError());
+        return q;
+    }
+    if (!q->prepare(text)) throw failure(q->lastError());
+    for (const QVariant& v : sql.values()) q->addBindValue(v);
+    if (!q->exec()) throw failure(q->lastError());
+    return q;
+}
+
+Recordset DbConnection::query(const Sql& sql) {
     if (!isOpen()) throw notOpen();
-    if (native_ && native_->sqlite) return querySqlite(sqliteDialect(sql));
+    if (native_ && native_->sqlite) return querySqlite(sql);
     if (native_ && native_->pg) {
         native_->settle();
         return queryPg(sql);
     }
-    auto q = std::make_unique<QSqlQuery>(database());
-    q->setForwardOnly(streamResults());
-    if (!q->exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw failure(q->lastError());
-    return Recordset(std::move(q));
+    return Recordset(runQt(sql, streamResults()));
 }
 
-int DbConnection::execute(const QString& sql) {
+int DbConnection::execute(const Sql& sql) {
     if (!isOpen()) throw notOpen();
     if (native_ && native_->pg) {
         PGresult* r = native_->run(sql);
@@ -447,10 +545,7 @@ int DbConnection::execute(const QString& sql) {
         PQclear(r);
         return changed;
     }
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(target_.driver == "QSQLITE" ? sqliteDialect(sql) : sql)) throw failure(q.lastError());
-    return q.numRowsAffected();
+    return runQt(sql, true)->numRowsAffected();
 }
 
 // On the direct PostgreSQL route the transaction statements wait for the server as every other
@@ -486,6 +581,16 @@ void DbConnection::rollback() {
     }
     QSqlDatabase db = database();
     if (!db.rollback()) throw failure(db.lastError());
+}
+
+void DbConnection::cancel() {
+    const std::shared_ptr<Native> n = native_;
+    if (!n) return;
+    if (n->sqlite) sqlite3_interrupt(n->sqlite);
+    if (n->pgCancel) {
+        char why[256];
+        PQcancel(n->pgCancel, why, int(sizeof why));
+    }
 }
 
 // ---- PreparedCommand ----

@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "platform/apperror.h"
@@ -17,6 +18,45 @@
 QString fieldText(const QVariant& v);
 
 class RowReader;
+
+// A statement: its text, in which each "?" (outside quotes) stands for the next of its values. The
+// values reach the database apart from the text (bound), so no value ever reads as SQL. Parts join
+// with "+", their values in the order of their marks.
+class Sql {
+  public:
+    Sql() = default;
+    Sql(const QString& text) : text_(text) {}
+    Sql(QString&& text) : text_(std::move(text)) {}
+    Sql(const char* text) : text_(QString::fromUtf8(text)) {}
+    Sql(QLatin1String text) : text_(text) {}
+    // "?" bound to `value`: text as text, a number as a number, NULL as NULL.
+    static Sql value(const QVariant& value);
+
+    const QString& text() const { return text_; }
+    const QVariantList& values() const { return values_; }
+    bool isEmpty() const { return text_.isEmpty(); }
+
+    Sql& operator+=(const Sql& other);
+    friend Sql operator+(Sql a, const Sql& b) {
+        a += b;
+        return a;
+    }
+    bool operator==(const Sql&) const = default;
+    // The parts with `separator` between them.
+    static Sql join(const QList<Sql>& parts, const QString& separator);
+    // The text with "?" numbered "$1", "$2"... as PostgreSQL marks its parameters.
+    QString numberedText() const;
+    // The statement as a person reads it, each value in its place as a quoted literal: for messages
+    // and the error log, never to be run.
+    QString shown() const;
+
+  private:
+    // The text with each "?" outside quotes replaced by mark(1), mark(2)...
+    QString marked(const std::function<QString(int)>& mark) const;
+
+    QString text_;
+    QVariantList values_;
+};
 
 // A forward-only record set. Field look-up by name ignores case; NULL stays distinct from "".
 class Recordset {
@@ -72,13 +112,19 @@ class DbConnection {
     QString dataSource() const { return target_.dataSource; }
     QString driverName() const { return target_.driver; }
 
-    Recordset query(const QString& sql);
+    Recordset query(const Sql& sql);
     // Runs a statement; returns the number of rows it changed.
-    int execute(const QString& sql);
+    int execute(const Sql& sql);
 
     void beginTransaction();
     void commit();
     void rollback();
+
+    // Stops the statement running on the connection, from any thread (SQLite's interrupt, a
+    // PostgreSQL cancel request): the statement fails with the database's error, and the caller's
+    // transaction guard rolls back what it wrote. Nothing happens when no statement runs. Not for
+    // connections through ODBC, whose statements end by their own time-outs.
+    void cancel();
 
     QSqlDatabase database() const;
     const QString& name() const { return name_; }
@@ -104,8 +150,10 @@ class DbConnection {
     struct Native;  // the database's own interface under Qt's driver, when it is SQLite or PostgreSQL
 
   private:
-    Recordset querySqlite(const QString& sql);
-    Recordset queryPg(const QString& sql);
+    Recordset querySqlite(const Sql& sql);
+    Recordset queryPg(const Sql& sql);
+    // A query of Qt's driver with the statement's values bound.
+    std::unique_ptr<QSqlQuery> runQt(const Sql& sql, bool forwardOnly);
     void setUpPgSession();
     // A failure of Qt's driver as the program reports it.
     AppError failure(const QSqlError& e) const;

@@ -31,6 +31,7 @@ class PgReader;
 struct DbConnection::Native {
     sqlite3* sqlite = nullptr;
     PGconn* pg = nullptr;
+    PGcancel* pgCancel = nullptr;  // what a cancel request from another thread needs
     // How long a PostgreSQL statement waits for the server's answer; once the server stayed silent
     // longer, the connection is shut and every later failure tells that.
     int replyLimitSeconds = kReplyLimitSeconds;
@@ -46,7 +47,9 @@ struct DbConnection::Native {
     void awaitReply();
     // Runs statements with the wait bounded: the last result (the caller clears it), or the first
     // failure thrown.
-    PGresult* run(const QString& sql);
+    PGresult* run(const Sql& sql);
+    // Sends the statement, its values bound when it has any; false when it could not be sent.
+    bool send(const Sql& sql);
 };
 
 namespace dbnative {

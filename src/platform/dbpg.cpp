@@ -9,6 +9,7 @@
 #include <climits>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "platform/dbnative.h"
 
@@ -335,9 +336,27 @@ void DbConnection::Native::awaitReply() {
     }
 }
 
-PGresult* DbConnection::Native::run(const QString& sql) {
+bool DbConnection::Native::send(const Sql& sql) {
+    if (sql.values().isEmpty()) return PQsendQuery(pg, sql.text().toUtf8().constData());
+    // Every value goes as text of an unknown type, which the server reads as it reads a quoted
+    // literal in its place.
+    const qsizetype n = sql.values().size();
+    std::vector<QByteArray> texts(static_cast<size_t>(n));
+    std::vector<const char*> values(static_cast<size_t>(n), nullptr);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant& v = sql.values()[i];
+        if (v.isNull() || !v.isValid()) continue;
+        texts[size_t(i)] = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17)
+                                                           : fieldText(v).toUtf8();
+        values[size_t(i)] = texts[size_t(i)].constData();
+    }
+    return PQsendQueryParams(pg, sql.numberedText().toUtf8().constData(), int(n), nullptr, values.data(),
+                             nullptr, nullptr, 0);
+}
+
+PGresult* DbConnection::Native::run(const Sql& sql) {
     settle();
-    if (!PQsendQuery(pg, sql.toUtf8().constData())) throw pgFailure(*this, nullptr, "Unable to send query");
+    if (!send(sql)) throw pgFailure(*this, nullptr, "Unable to send query");
     PGresult* last = nullptr;
     PGresult* failed = nullptr;
     for (;;) {
@@ -364,9 +383,9 @@ PGresult* DbConnection::Native::run(const QString& sql) {
     return last;
 }
 
-Recordset DbConnection::queryPg(const QString& sql) {
+Recordset DbConnection::queryPg(const Sql& sql) {
     PGconn* c = native_->pg;
-    if (!PQsendQuery(c, sql.toUtf8().constData())) throw pgFailure(*native_, nullptr, "Unable to send query");
+    if (!native_->send(sql)) throw pgFailure(*native_, nullptr, "Unable to send query");
     // Rows one by one: without it libpq takes the whole result into memory. Should the mode be
     // refused, the result comes whole, which reads the same.
     PQsetSingleRowMode(c);

@@ -113,7 +113,41 @@ void finalizeOpenStatements(DbConnection::Native& native) {
 
 using namespace dbnative;
 
-Recordset DbConnection::querySqlite(const QString& sql) {
+namespace {
+// Binds the statement's values in order: text as text, whole numbers as integers, other numbers as
+// reals, NULL as NULL. Anything else goes as its text.
+int bindValues(sqlite3_stmt* st, const QVariantList& values) {
+    for (int i = 0; i < int(values.size()); ++i) {
+        const QVariant& v = values[i];
+        int rc;
+        if (v.isNull() || !v.isValid()) {
+            rc = sqlite3_bind_null(st, i + 1);
+        } else {
+            switch (v.typeId()) {
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::UInt:
+                case QMetaType::Bool:
+                    rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                    break;
+                case QMetaType::Double:
+                    rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+                    break;
+                default: {
+                    const QString t = fieldText(v);
+                    rc = sqlite3_bind_text16(st, i + 1, t.utf16(), int(t.size() * sizeof(QChar)),
+                                             SQLITE_TRANSIENT);
+                }
+            }
+        }
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+}  // namespace
+
+Recordset DbConnection::querySqlite(const Sql& statement) {
+    const QString sql = sqliteDialect(statement.text());
     sqlite3* h = native_->sqlite;
     sqlite3_stmt* st = nullptr;
     const void* tail = nullptr;
@@ -127,6 +161,11 @@ Recordset DbConnection::querySqlite(const QString& sql) {
     if (tail && !QString(static_cast<const QChar*>(tail)).trimmed().isEmpty()) {
         const QSqlError e = sqliteError(h, "Unable to execute multiple statements at a time",
                                         QSqlError::StatementError, SQLITE_MISUSE);
+        sqlite3_finalize(st);
+        throw dbError(e);
+    }
+    if (const int bound = bindValues(st, statement.values()); bound != SQLITE_OK) {
+        const QSqlError e = sqliteError(h, "Unable to bind parameters", QSqlError::StatementError, bound);
         sqlite3_finalize(st);
         throw dbError(e);
     }

@@ -80,7 +80,7 @@ frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent),
     cmdLast_ = makeButton(bar, "cmdLast", QString(), twRect(3750, 90, 570, 420), textFont);
     cmdSaveDoc_ = makeButton(bar, "cmdSaveDoc", "存檔", twRect(5070, 90, 960, 465), textFont);
     cmdPrintPage_ = makeButton(bar, "cmdPrintPage", "列印本頁", twRect(6030, 90, 1140, 465), textFont);
-    cmdPrint_ = makeButton(bar, "cmdPrint", "&P 列印", twRect(7170, 90, 1140, 465), textFont);
+    cmdPrint_ = makeButton(bar, "cmdPrint", "列印", twRect(7170, 90, 1140, 465), textFont);
     cmdExit_ = makeButton(bar, "cmdExit", "離開", twRect(9150, 90, 1110, 450), layoutFont("細明體", 12));
     cmdFirst_->setToolTip("第一頁");
     cmdPrevious_->setToolTip("上一頁");
@@ -158,6 +158,10 @@ frmPrintSign::frmPrintSign(DataContext& ctx, QWidget* parent) : QDialog(parent),
         [this] { zoomBy(1); });
     key({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { zoomBy(-1); });
     key({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { zoomBy(0); });
+    // Alt+P asks where and which pages, as 指定印表機 does: a key pressed by mistake prints nothing.
+    key({QKeySequence(Qt::ALT | Qt::Key_P)}, [this] { cmdSetupPrinter_Click(); });
+    cmdSetupPrinter_->setToolTip(QStringLiteral("指定印表機與列印範圍 (Alt+P)"));
+    cmdPrint_->setToolTip(QStringLiteral("全部頁次送到預設印表機"));
 
     setWindowState(Qt::WindowMaximized);
     // Maximised until the user leaves it otherwise; then as he left it.

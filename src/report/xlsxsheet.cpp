@@ -652,7 +652,7 @@ std::string XlsxSheet::Book::workbookXml() const {
         }
         o += "</definedNames>";
     }
-    o += "<calcPr calcId=\"124519\" fullCalcOnLoad=\"1\"/></workbook>";
+    o += "</workbook>";
     return o;
 }
 

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "platform/twips.h"
 
@@ -54,6 +55,24 @@ void PlaceFormBottomRight(QWidget* form) {
     const QRect s = screenRect(form);
     const QSize w = outerSize(form);
     form->move(s.left() + s.width() - w.width(), s.top() + s.height() - w.height() - tw(375));
+}
+
+void PlaceFormBeside(QWidget* form, const QWidget* field) {
+    if (!form || !field) return;
+    QScreen* screen = field->screen() ? field->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    // A window manager adds a title bar and borders to a window not shown yet.
+    constexpr int kFrameTop = 32, kFrameSide = 8;
+    QSize w = outerSize(form);
+    if (!form->isVisible()) w += QSize(2 * kFrameSide, kFrameTop + kFrameSide);
+    const QPoint top = field->mapToGlobal(QPoint(0, 0));
+    int y = top.y() + field->height();
+    if (y + w.height() > avail.bottom() + 1 && top.y() - w.height() >= avail.top()) y = top.y() - w.height();
+    const int x = std::clamp(top.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - w.width()));
+    y = std::clamp(y, avail.top(), std::max(avail.top(), avail.bottom() + 1 - w.height()));
+    // A window's position is its frame's.
+    form->move(x, y);
 }
 
 namespace {

@@ -13,6 +13,9 @@ void KeyDownToTab(QWidget* field, int key);
 void CenterForm(QWidget* form);
 // Bottom-right corner of the screen, 375 twips above the bottom.
 void PlaceFormBottomRight(QWidget* form);
+// Beside `field`: under it, or above it where there is no room below, and wholly inside the part of
+// its screen that windows may use (the frame of a window not shown yet is allowed for).
+void PlaceFormBeside(QWidget* form, const QWidget* field);
 // Empties every text field whose object name starts with "txt", then every one starting with "cbo".
 void ClearFormText(QWidget* form);
 // True for an existing file that is not a folder.

@@ -84,7 +84,7 @@ void InitGlobal(Globals& g, const QString& fileNameArg, const QString& folder, c
         g.gvLogoFile = ReadINI(g.gvParamFile, "PARAM", "LogoFile");
         g.gvUserID = host.loginName.left(20);
         g.gvLoginWS = host.computerName;
-        g.gvDateQuote = "'";
+        g.dialect.dateQuote = "'";
     } catch (...) {
         ShowErrLog(g, "InitGlobal");
     }

@@ -34,7 +34,7 @@ RunRight checkRunRight(Globals& g, DbConnection& menu, const QString& userId, co
     const std::optional<MenuRight> right = menureads::right(menu, r.grpId, progId);
     if (!right) {
         // As the menu program does: the statement that found no row.
-        r.reason = menusql::right(r.grpId, progId);
+        r.reason = menusql::right(r.grpId, progId).shown();
         return r;
     }
     if (right->rFlag == "N") {

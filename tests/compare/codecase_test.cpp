@@ -200,14 +200,18 @@ TEST_P(CodeCase, ExportFindsTheWarehouseInAnyCase) {
 
 TEST(CodeCaseSql, PostgreSqlComparesUpperCaseForms) {
     DataContext pg;
-    pg.gvDBType = "PG_SQL";
+    pg.dialect.dbType = "PG_SQL";
     DataContext lite;
-    lite.gvDBType = "SQLITE";
-    EXPECT_EQ(codecase::equals(pg, "SuppNo", " v0001 "), "UPPER(SuppNo) = 'V0001'");
-    EXPECT_EQ(codecase::equals(lite, "SuppNo", " v0001 "), "SuppNo = 'v0001'");
-    EXPECT_EQ(codecase::in(pg, "SuppNo", {"a", "B"}), "UPPER(SuppNo) in ( 'A' , 'B' )");
-    EXPECT_EQ(codecase::startsWith(lite, "suppno", "a"), "left ( suppno , 1) = 'a' COLLATE NOCASE");
-    EXPECT_EQ(codecase::startsWith(pg, "suppno", "a"), "UPPER(left ( suppno , 1)) = 'A'");
+    lite.dialect.dbType = "SQLITE";
+    EXPECT_EQ(codecase::equals(pg, "SuppNo", " v0001 ").shown(), "UPPER(SuppNo) = 'V0001'");
+    EXPECT_EQ(codecase::equals(lite, "SuppNo", " v0001 ").shown(), "SuppNo = 'v0001'");
+    EXPECT_EQ(codecase::in(pg, "SuppNo", {"a", "B"}).shown(), "UPPER(SuppNo) in ( 'A' , 'B' )");
+    EXPECT_EQ(codecase::startsWith(lite, "suppno", "a").shown(), "left ( suppno , 1) = 'a' COLLATE NOCASE");
+    EXPECT_EQ(codecase::startsWith(pg, "suppno", "a").shown(), "UPPER(left ( suppno , 1)) = 'A'");
+    // The codes are bound, never part of the text.
+    const Sql in = codecase::in(pg, "SuppNo", {"a", "B'"});
+    EXPECT_EQ(in.text(), "UPPER(SuppNo) in ( ? , ? )");
+    EXPECT_EQ(in.values(), (QVariantList{"A", "B'"}));
     EXPECT_EQ(codecase::key(lite, " ab-é "), "AB-é");
     EXPECT_EQ(codecase::key(pg, " ab-é "), "AB-É");
 }

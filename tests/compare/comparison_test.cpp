@@ -307,6 +307,27 @@ TEST_P(ComparisonTest, AutomaticDecisionTakesTheLowestPriceLeftmostOnTies) {
     }
 }
 
+// A winner tied at the lowest price is the lowest: 自動決價 neither asks about it nor moves it, it needs
+// no reason, and the save logs only the item that changed.
+TEST_P(ComparisonTest, AWinnerTiedAtTheLowestPriceIsTheLowest) {
+    quotes({{"B01", "I01", "3.51", ""},
+            {"C01", "I01", "3.51", "Y"},
+            {"B01", "I02", "5", "Y"},
+            {"C01", "I02", "3", ""}});
+    Comparison cmp(t->ctx);
+    EXPECT_FALSE(build(cmp, suppliers({{0, "B01"}, {1, "C01"}})));
+    const int i1 = rowOf(cmp, "I01"), i2 = rowOf(cmp, "I02");
+    EXPECT_TRUE(cmp.chosenAtLowest(i1));
+    EXPECT_FALSE(cmp.notLowestReal(i1));
+    EXPECT_TRUE(cmp.notLowestReal(i2));
+    EXPECT_EQ(cmp.decisionsAutoWouldReplace(), 1);
+    cmp.autoSelect();
+    EXPECT_EQ(column(cmp, cmp.winnerCol()), QStringList({"C01", "C01"}));  // entered: by code
+    EXPECT_TRUE(cmp.rowsNeedingReason().empty());
+    EXPECT_EQ(cmp.save(t->conn()).logged, 1);
+    EXPECT_EQ(t->scalar("select count(*) from SUPP_PO_LOG where STKNo = 'I01'"), "0");
+}
+
 // A missing price shows as 0 but is no offer: only real prices, 0 among them, can win.
 TEST_P(ComparisonTest, AutomaticDecisionPassesOverMissingPrices) {
     const struct {

@@ -247,14 +247,15 @@ TEST_P(DecisionSupportTest, TheSummaryFollowsAHeadClickAndTheAutomaticDecision) 
     EXPECT_EQ(ofMeanText(s), "平均為均價之 101.7%");   // (92.31 + 111.11) / 2
     EXPECT_EQ(changeText(s), "較上期決標價平均 -2%");  // (-11.11 + 7.14) / 2
 
-    // 自動決價: every shown row to its leftmost lowest price.
+    // 自動決價: every shown row to its leftmost lowest price, but I01's 丙 stays: tied at the lowest 8,
+    // it is the lowest.
     cmp->autoSelect();
     ds->refresh(*cmp);
     s = ds->summary();
     EXPECT_EQ(decidedText(s), "已決標 5/5 項");
     EXPECT_EQ(s.notLowest, 0);
     EXPECT_TRUE(ds->notLowestRows().empty());
-    EXPECT_EQ(ds->chosenCol(I01), int(B01));
+    EXPECT_EQ(ds->chosenCol(I01), int(C01));
     // 8/(26/3), 0/2.5, 12/13.5, 20/20, 7/7
     EXPECT_NEAR(s.ofMeanPercent, (800.0 * 3 / 26 + 0 + 1200 / 13.5 + 100 + 100) / 5, 1e-9);
     EXPECT_EQ(ofMeanText(s), "平均為均價之 76.2%");

@@ -34,7 +34,7 @@ QStringList changesOf(const saveplan::Plan& p) {
 
 class SavePlan : public testing::Test {
   protected:
-    void SetUp() override { ctx.gvDBType = "SQLITE"; }
+    void SetUp() override { ctx.dialect.dbType = "SQLITE"; }
     DataContext ctx;
 };
 

@@ -218,9 +218,9 @@ TEST_P(InitGcnt, AppendsTheDecipheredPasswordAndSetsTheDialect) {
     EXPECT_EQ(ctx.gvDBPwd, password);
     EXPECT_EQ(ctx.gvCntStr, cs + ";Password=" + password + ";");
     ASSERT_TRUE(ctx.gvConn && ctx.gvConn->isOpen());
-    EXPECT_EQ(ctx.gvDBType, GetParam() == Backend::Pg ? "PG_SQL" : "SQLITE");
-    EXPECT_EQ(ctx.gvIdentitySQL, GetParam() == Backend::Pg ? " SELECT lastval() AS NewRNo "
-                                                           : " SELECT last_insert_rowid() AS NewRNo ");
+    EXPECT_EQ(ctx.dialect.dbType, GetParam() == Backend::Pg ? "PG_SQL" : "SQLITE");
+    EXPECT_EQ(ctx.dialect.identitySQL, GetParam() == Backend::Pg ? " SELECT lastval() AS NewRNo "
+                                                                 : " SELECT last_insert_rowid() AS NewRNo ");
     EXPECT_EQ(ctx.conn().query("SELECT count(*) FROM SUPP_PO").text(0), "0");
 }
 
@@ -339,7 +339,7 @@ TEST_P(InitGcntSqlite, PasswordRules) {
         ctx.gvConn.reset();
         EXPECT_TRUE(InitGCNT(ctx)) << c.stored.toStdString();
         EXPECT_EQ(ctx.gvCntStr, c.final);
-        EXPECT_EQ(ctx.gvDBType, "SQLITE");
+        EXPECT_EQ(ctx.dialect.dbType, "SQLITE");
         EXPECT_TRUE(boxes.shown.isEmpty());
     }
 }
@@ -391,15 +391,15 @@ TEST_P(InitGcntSqlite, OpeningAnswersWithoutABox) {
     EXPECT_TRUE(r.opened);
     EXPECT_TRUE(r.message.isEmpty());
     ASSERT_TRUE(ctx.gvConn && ctx.gvConn->isOpen());
-    EXPECT_TRUE(ctx.gvDBType.isEmpty());
+    EXPECT_TRUE(ctx.dialect.dbType.isEmpty());
     SetDBType(ctx);
-    EXPECT_EQ(ctx.gvDBType, "SQLITE");
+    EXPECT_EQ(ctx.dialect.dbType, "SQLITE");
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     // Without a connection there is no dialect to set: the caller is told by the exception.
     ctx.gvConn.reset();
     EXPECT_THROW(SetDBType(ctx), AppError);
-    EXPECT_EQ(ctx.gvDBType, "SQLITE");
+    EXPECT_EQ(ctx.dialect.dbType, "SQLITE");
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 

@@ -12,7 +12,7 @@ DataContext context(const QString& calendar, const QString& sep = "/", const QSt
     DataContext c;
     c.gvCalendar = calendar;
     c.gvDateSep = sep;
-    c.gvDateQuote = quote;
+    c.dialect.dateQuote = quote;
     return c;
 }
 const QDate may17(2024, 5, 17);
@@ -208,8 +208,8 @@ TEST(QuotStr, QuotesDoublesAndTrims) {
 // standard_conforming_strings; every other literal, and every literal elsewhere, is the plain one.
 TEST(QuotStr, BackslashGivesAnEscapeLiteralOnPostgreSqlOnly) {
     DataContext pg, sqlite;
-    pg.gvDBType = "PG_SQL";
-    sqlite.gvDBType = "SQLITE";
+    pg.dialect.dbType = "PG_SQL";
+    sqlite.dialect.dbType = "SQLITE";
     struct Case {
         QString value;
         const char *pgPlain, *pgClean;

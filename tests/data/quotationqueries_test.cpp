@@ -67,7 +67,7 @@ SPC_INSTANTIATE_BACKENDS(QuotationQueries);
 // The statements of the build as the database sees them.
 TEST(QuotationSql, StatementsOfTheBuild) {
     DataContext ctx;
-    ctx.gvDBType = "PG_SQL";
+    ctx.dialect.dbType = "PG_SQL";
     CriteriaFields c;
     c.poDateB = "2024/02/01";
     c.poDateE = "2024/02/29";
@@ -77,18 +77,21 @@ TEST(QuotationSql, StatementsOfTheBuild) {
     c.lType = "五金";
     const CriteriaValue v = parseCriteria(ctx, c);
     EXPECT_EQ(
-        quotationsql::supplierLed(ctx, v, QStringList{"B01"}),
+        quotationsql::supplierLed(ctx, v, QStringList{"B01"}).shown(),
         "select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po  where PODateB =  "
         "'2024/02/01 00:00:00'"
         "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01'   And UPPER(SuppNo) in ( 'B01' "
         ") "
         "order by stkno , suppno , rno ");
     EXPECT_EQ(
-        quotationsql::quotations(ctx, v),
+        quotationsql::quotations(ctx, v).shown(),
         "select rno , stkno , suppno , poprice , BestBuy , Remark , PONum from supp_po  where PODateB =  "
         "'2024/02/01 00:00:00'"
         "   And PODateE =  '2024/02/29 00:00:00'   And UPPER(Deptno) = 'D01' order by suppno , stkno , rno ");
-    EXPECT_EQ(quotationsql::items(ctx, v),
+    EXPECT_EQ(quotationsql::items(ctx, v).text(),
+              "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And UPPER(STKNo) >= ? "
+              "And UPPER(LTYPE) = ? order by stkno , stkname ");
+    EXPECT_EQ(quotationsql::items(ctx, v).shown(),
               "Select STKNo , STKName , Unit , STKDscp From STK  Where 1 = 1  And UPPER(STKNo) >= 'I01' "
               "And UPPER(LTYPE) = '五金' order by stkno , stkname ");
 }

@@ -20,7 +20,7 @@ TEST_P(DbSmoke, OpensRunsAndReadsBack) {
     EXPECT_TRUE(rs.field("COMPSNAME").isNull());
     rs.moveNext();
     EXPECT_TRUE(rs.eof());
-    EXPECT_EQ(t.ctx.gvDBType, GetParam() == Backend::Pg ? "PG_SQL" : "SQLITE");
+    EXPECT_EQ(t.ctx.dialect.dbType, GetParam() == Backend::Pg ? "PG_SQL" : "SQLITE");
 }
 
 SPC_INSTANTIATE_BACKENDS(DbSmoke);

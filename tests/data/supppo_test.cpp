@@ -31,17 +31,22 @@ SUPP_PO_ROW sampleRow() {
 TEST(SuppPoSql, StatementsAsSent) {
     DataContext ctx;
     const Dialect d = dialectForCode("SQLOLED");
-    ctx.gvDBNow = d.dbNow;
-    ctx.gvDateQuote = d.dateQuote;
+    ctx.dialect.dbNow = d.dbNow;
+    ctx.dialect.dateQuote = d.dateQuote;
     const SUPP_PO_ROW r = sampleRow();
-    EXPECT_EQ(suppPoInsertSql(ctx, r),
+    EXPECT_EQ(
+        suppPoInsertSql(ctx, r).text(),
+        "INSERT INTO SUPP_PO (  PONo,  PODateB,  PODateE,  SuppNo,  STKNo,  DeptNo,  POPrice,  PONum,  "
+        "BestBuy,  POFlag,  Remark,  USERID,  FileDate  ) VALUES ( ?, ?, ?, ?, ?, ?, 12.5, 3, ?, ?, ?, ?, "
+        "getDate()) ");
+    EXPECT_EQ(suppPoInsertSql(ctx, r).shown(),
               "INSERT INTO SUPP_PO (  PONo,  PODateB,  PODateE,  SuppNo,  STKNo,  DeptNo,  POPrice,  PONum,  "
               "BestBuy, "
               " POFlag,  Remark,  USERID,  FileDate  ) VALUES ( 'P''01;--', '2024/05/01 00:00:00', "
               "'2024/05/31 00:00:00', 'S/*1*/', '中文料號', 'A01', 12.5, 3, 'Y', 'a''b', "
               "'備註 ''x''; DROP TABLE STK; -- /* c */第二行 完', 'STK-1', getDate()) ");
     EXPECT_EQ(
-        suppPoUpdateSql(ctx, r),
+        suppPoUpdateSql(ctx, r).shown(),
         "UPDATE SUPP_PO SET  PONo = 'P''01;--',  PODateB = '2024/05/01 00:00:00',  PODateE = '2024/05/31 "
         "00:00:00',  SuppNo = 'S/*1*/',  STKNo = '中文料號',  DeptNo = 'A01',  POPrice = 12.5,  PONum = 3,  "
         "BestBuy = 'Y',  POFlag = 'a''b',  Remark = '備註 ''x''; DROP TABLE STK; -- /* c */第二行 完',  "
@@ -49,7 +54,7 @@ TEST(SuppPoSql, StatementsAsSent) {
         "= 'STK-1',  FileDate =  FileDate ,  UpdDate =  getDate() WHERE RNo = 999");
     // Missing values: no date gives NULL, no number 0.
     SUPP_PO_ROW empty;
-    const QString sql = suppPoInsertSql(ctx, empty);
+    const QString sql = suppPoInsertSql(ctx, empty).shown();
     EXPECT_TRUE(sql.endsWith("VALUES ( '', NULL, NULL, '', '', '', 0, 0, '', '', '', '', getDate()) "));
 }
 

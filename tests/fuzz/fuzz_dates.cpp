@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DataContext ctx;
     ctx.gvCalendar = QString::fromUtf8(kForms[in.byte() % std::size(kForms)]);
     ctx.gvDateSep = QString::fromUtf8(kSeps[in.byte() % std::size(kSeps)]);
-    ctx.gvDateQuote = in.byte() % 2 ? "'" : "#";
+    ctx.dialect.dateQuote = in.byte() % 2 ? "'" : "#";
     const QString typed = in.restUtf8();
     const QString saved = DBDateSave(ctx, dateAddSep(ctx, typed));
     if (saved.isEmpty()) return 0;  // the check refuses it: 日期格式錯誤
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (literal == "NULL") fuzzFail("an accepted date becomes NULL", trace);
     const QDate date = digitsDate(saved);
     if (!date.isValid()) fuzzFail("an accepted text is no date", trace);
-    const QString q = ctx.gvDateQuote;
+    const QString q = ctx.dialect.dateQuote;
     if (literal != q + date.toString("yyyy/MM/dd") + " 00:00:00" + q)
         fuzzFail("the literal is another date", trace + " -> " + literal);
     return 0;

@@ -119,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (readBack(QuotStrClean(text), text) != wantClean) fuzzFail("QuotStrClean reads back otherwise", text);
 
     DataContext sqlite, postgres;
-    sqlite.gvDBType = QStringLiteral("SQLITE");
-    postgres.gvDBType = QStringLiteral("PG_SQL");
+    sqlite.dialect.dbType = QStringLiteral("SQLITE");
+    postgres.dialect.dbType = QStringLiteral("PG_SQL");
     // Elsewhere than PostgreSQL, and there without a backslash, the literal is the one without a context.
     if (QuotStr(sqlite, text) != QuotStr(text) || QuotStrClean(sqlite, text) != QuotStrClean(text))
         fuzzFail("the SQLite literal differs from the plain one", text);

@@ -213,8 +213,12 @@ TEST_P(CriteriaWindow, ListsFillTheirFieldsAndMoveOn) {
     QTest::mouseDClick(w->txtSTKNoB, Qt::LeftButton);
     EXPECT_EQ(w->txtSTKNoB->text() + w->txtStkNameB->text(), "M002螺帽");
     EXPECT_EQ(focus(), w->txtSTKNoB);
+    // And by F8, as in the other fields.
+    onModal([](QDialog* d) { pickInList(d, "M001"); });
+    QTest::keyClick(w->txtSTKNoE, Qt::Key_F8);
+    EXPECT_EQ(w->txtSTKNoE->text(), "M001");
 
-    // Class list: a pick fills the field, a cancel empties it.
+    // Class list: a pick fills the field, a cancel empties it and leaves the focus there.
     onModal([](QDialog* d) { pickInList(d, "五金"); });
     w->txtLType->setFocus();
     QTest::keyClick(w->txtLType, Qt::Key_F8);
@@ -224,6 +228,10 @@ TEST_P(CriteriaWindow, ListsFillTheirFieldsAndMoveOn) {
     w->txtLType->setFocus();
     QTest::mouseDClick(w->txtLType, Qt::LeftButton);
     EXPECT_EQ(w->txtLType->text(), "");
+    EXPECT_EQ(focus(), w->txtLType);
+    onModal([](QDialog* d) { QTest::keyClick(d->findChild<PickListView*>("fgCode"), Qt::Key_Escape); });
+    QTest::keyClick(w->txtLType, Qt::Key_F8);
+    EXPECT_EQ(focus(), w->txtLType);
 }
 
 // A list whose table is gone shows the error box on the double-click, and no list.

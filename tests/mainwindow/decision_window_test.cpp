@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTabWidget>
@@ -24,6 +26,8 @@
 #include "compare/comparison.h"
 #include "compare/decisionsupport.h"
 #include "compare/gridsheet.h"
+#include "compare/reasonsheet.h"
+#include "data/awardreasons.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "mainwindow/comparisongridmodel.h"
@@ -153,11 +157,11 @@ TEST_P(DecisionWindow, TheGridShowsItsCuesAndTheSummaryFollowsEveryDecision) {
     EXPECT_EQ(summary(), (QStringList{"已決標 2/3 項", "非最低價決標 1 項", "平均為均價之 101.7%",
                                       "較上期決標價平均 -2%"}));
 
-    // 自動決價: I01 乙 8 of 26/3, I02 甲 0 of 2.5, I03 甲 12 of 13.5; against 9, 5 and 14. It asks
-    // first: 丙 is chosen in I01 and I03 where the leftmost lowest price is another supplier's.
+    // 自動決價: I01 keeps 丙 8 of 26/3 (tied at the lowest, it is the lowest), I02 甲 0 of 2.5, I03 甲 12
+    // of 13.5; against 9, 5 and 14. It asks first, of I03 alone: 丙's 15 is above 甲's 12.
     answer = msgbox::Answer::Yes;
     w->cmdAutoSelect->click();
-    EXPECT_EQ(boxes, QStringList{"有 2 項物料已選定的決標廠商不是最低價,要改為最低價嗎?\n"
+    EXPECT_EQ(boxes, QStringList{"有 1 項物料已選定的決標廠商不是最低價,要改為最低價嗎?\n"
                                  "(選「否」保留這些選擇,只為其他物料決價)"});
     boxes.clear();
     EXPECT_EQ(summary(), (QStringList{"已決標 3/3 項", "非最低價決標 0 項", "平均為均價之 60.4%",
@@ -413,23 +417,47 @@ TEST_P(DecisionWindow, ASaveAsksForTheReasonsOfAwardsAboveTheLowestPrice) {
         EXPECT_FALSE(f->cmdSkip->isVisible());
         EXPECT_FALSE(f->cmdOK->isEnabled());
         EXPECT_EQ(f->lblMissing->text(), "尚有 1 項未填原因");
-        f->cboReason->setCurrentIndex(1);
+        // From the keyboard alone: the lines have the keys, Tab goes on to the reason list.
+        QApplication::setActiveWindow(f);
+        const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        ASSERT_EQ(QApplication::focusWidget(), f->fgReasons);
+        key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), f->lstReason);
+        // Enter before a reason is picked applies nothing (the list shows 交期 first).
+        key(Qt::Key_Return);
+        EXPECT_EQ(f->fgReasons->item(0, 5)->text(), "");
+        EXPECT_EQ(f->lblMissing->text(), "請先選擇原因");
+        EXPECT_TRUE(f->isVisible());
+        // 2 picks the second reason; Tab to the note, Enter applies both.
+        key(Qt::Key_2);
+        EXPECT_EQ(f->pickedReason(), "品質");
+        key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), f->txtNote);
         // A note longer than its column is refused with the limit, never cut.
         f->txtNote->setText(QString(256, QChar(0x8aaa)));
-        f->cmdApply->click();
+        key(Qt::Key_Return);
         EXPECT_EQ(boxes, QStringList{"說明不可超過 255 個字(目前 256 個字)"});
         boxes.clear();
         EXPECT_EQ(f->fgReasons->item(0, 5)->text(), "");
         EXPECT_FALSE(f->cmdOK->isEnabled());
-        f->txtNote->setText("樣品驗收合格");
-        f->cmdApply->click();
+        f->txtNote->clear();
+        f->txtNote->setFocus();
+        QTest::sendKeyEvent(QTest::Click, f->txtNote, Qt::Key_unknown, QStringLiteral("樣品驗收合格"),
+                            Qt::NoModifier);
+        key(Qt::Key_Return);
         EXPECT_EQ(f->fgReasons->item(0, 5)->text(), "品質");
+        EXPECT_EQ(f->fgReasons->item(0, 6)->text(), "樣品驗收合格");
         ASSERT_TRUE(f->cmdOK->isEnabled());
-        f->cmdOK->click();
+        // Every line has its reason: the keys are on 確定存檔, and Enter saves.
+        ASSERT_EQ(QApplication::focusWidget(), f->cmdOK);
+        key(Qt::Key_Return);
+        EXPECT_FALSE(f->isVisible());
     });
     w->cmdSave->click();
     EXPECT_TRUE(shown);
-    EXPECT_EQ(w->elaMsg->caption(), "存檔完成");
+    EXPECT_EQ(w->elaMsg->caption(), "存檔完成,1 項");
     EXPECT_EQ(logged(), "1 I02 B01 品質/樣品驗收合格");
 
     // The history window's second tab lists the item's records.
@@ -461,10 +489,64 @@ TEST_P(DecisionWindow, ASaveAsksForTheReasonsOfAwardsAboveTheLowestPrice) {
     EXPECT_TRUE(guard.startsWith("決標紀錄由資料庫記錄")) << guard.toStdString();
 }
 
+// The reasons window from the keyboard: type-ahead and number keys pick a reason, Tab goes round
+// lines, list, note and buttons, the buttons have Alt keys.
+TEST_P(DecisionWindow, TheReasonsWindowIsWorkedFromTheKeyboard) {
+    ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
+    w->fgList->selectRow(1);
+    clickHead(5);  // I02 to 乙's 5 over 甲's 0
+    ReasonSheet sheet(w->comparison(), awardreasons::defaults(), true);
+    frmAwardReason f(sheet, "供應商比價作業");
+    f.show();
+    QApplication::setActiveWindow(&f);
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    };
+    QStringList order;
+    for (int i = 0; i < 7; ++i) {
+        order << QApplication::focusWidget()->objectName();
+        key(Qt::Key_Tab);
+    }
+    // 確定存檔 waits for the reasons and 略過 is hidden where they are required.
+    EXPECT_EQ(order, (QStringList{"fgReasons", "lstReason", "txtNote", "cmdApply", "cmdCancel", "fgReasons",
+                                  "lstReason"}));
+    struct Case {
+        QString typed, picked;
+    };
+    const Case cases[] = {{"1", "交期"},  {"3", "付款條件"}, {"品", "品質"}, {"原", "原供應商/相容性"},
+                          {"其", "其他"}, {"9", "其他"}};  // no ninth: the pick stays
+    f.lstReason->setFocus();
+    for (const Case& c : cases) {
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::sendKeyEvent(QTest::Click, f.lstReason, Qt::Key_unknown, c.typed, Qt::NoModifier);
+        EXPECT_EQ(f.pickedReason(), c.picked) << c.typed.toStdString();
+    }
+    EXPECT_EQ(f.lblMissing->text(), "沒有第 9 個原因");
+    struct Access {
+        Qt::Key key;
+        QWidget* to;
+    };
+    const Access access[] = {{Qt::Key_R, f.lstReason}, {Qt::Key_N, f.txtNote}, {Qt::Key_T, f.fgReasons}};
+    for (const Access& a : access) {
+        key(a.key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), a.to);
+    }
+    EXPECT_EQ(f.cmdApply->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
+    EXPECT_EQ(f.cmdOK->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
+    EXPECT_EQ(f.cmdCancel->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(f.cmdSkip->shortcut(), QKeySequence(Qt::ALT | Qt::Key_K));
+    // Enter on the lines applies nothing: it moves on to the reason list.
+    key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.lstReason);
+    EXPECT_TRUE(f.isVisible());
+}
+
 // Another buyer saves the same period: on PostgreSQL the window hears of it as the save commits, on
-// SQLite when the window is activated; the changed row is marked, the status line names the buyer,
-// and nothing is reloaded.
-TEST_P(DecisionWindow, AnotherBuyersSaveIsMarkedAsItHappens) {
+// SQLite its look at the award log a few seconds apart finds it. The changed row is marked at its
+// head and in 決標廠商, the status line names the buyer, and a reload is offered; declined, report G
+// says on the page what it does not hold; accepted, every changed row is reloaded and the buyer's own
+// unsaved choice stays.
+TEST_P(DecisionWindow, AnotherBuyersSaveIsMarkedAndItsReloadOffered) {
     ASSERT_TRUE(w->tabPage->setCurrentIndex(1));
     DataContext other;
     other.gvErrFile = g.gvErrFile;
@@ -477,23 +559,79 @@ TEST_P(DecisionWindow, AnotherBuyersSaveIsMarkedAsItHappens) {
     Comparison theirs(other);
     theirs.setUser("U02");
     ASSERT_FALSE(theirs.build(parseCriteria(other, f), true));
-    const int i1 = theirs.rowOfCode("I01");
+    const int i1 = theirs.rowOfCode("I01"), i3 = theirs.rowOfCode("I03");
     theirs.chooseColumn(Comparison::FirstSuppCol + 1, [i1](int r) { return r == i1; });  // 乙
     ASSERT_EQ(theirs.save(other.conn()).logged, 1);
-    if (GetParam() == Backend::Pg) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->elaMsg->caption() == "U02 已變更 1 項決標資料"; }, 10000))
-            << w->elaMsg->caption().toStdString();
-    } else {
-        EXPECT_NE(w->elaMsg->caption(), "U02 已變更 1 項決標資料");
-        QApplication::setActiveWindow(nullptr);
-        QApplication::setActiveWindow(w.get());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->elaMsg->caption() == "U02 已變更 1 項決標資料"; }, 5000))
-            << w->elaMsg->caption().toStdString();
+    // Within five seconds on every route, without the window being activated.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->elaMsg->caption() == "U02 已變更 1 項決標資料"; }, 5000))
+        << w->elaMsg->caption().toStdString();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("U02 於 2")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(" 變更了 I01\n要重新載入這 1 項物料的決標資料嗎?(您尚未存檔的選擇會保留)"))
+        << boxes[0].toStdString();
+    boxes.clear();
+    for (int col : {0, 7}) {
+        EXPECT_TRUE(data(0, col, Qt::ToolTipRole).toString().startsWith("U02 "));
+        EXPECT_TRUE(data(0, col, Qt::ToolTipRole).toString().endsWith("已變更此項決標(尚未重新載入)"));
+        EXPECT_EQ(data(0, col, Qt::BackgroundRole).value<QColor>(), QColor(255, 205, 205));
     }
-    EXPECT_TRUE(data(0, 7, Qt::ToolTipRole).toString().startsWith("U02 "));
-    EXPECT_TRUE(data(0, 7, Qt::ToolTipRole).toString().endsWith("已變更此項決標(尚未重新載入)"));
-    EXPECT_EQ(data(0, 7, Qt::DisplayRole).toString(), "甲");  // not reloaded
-    EXPECT_EQ(data(1, 7, Qt::ToolTipRole).toString(), "");
+    EXPECT_EQ(data(0, 7, Qt::DisplayRole).toString(), "甲");  // declined: not reloaded
+    EXPECT_EQ(data(1, 0, Qt::ToolTipRole).toString(), "");
+
+    // Report G of the grid as it stands says so on the page.
+    QStringList asked, rows;
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(m)) {
+            asked << box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == "照畫面列印") b->click();
+        } else if (auto* frm = qobject_cast<frmPrintSign*>(m)) {
+            if (frm->report()) {
+                const RowBuffer list = csvRows(*frm->report());
+                for (int r = 0; r < list.rows(); ++r) rows << list.row(r).value(0);
+            }
+            frm->reject();
+        }
+    });
+    answering.start();
+    w->cmdPrintG->click();
+    answering.stop();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].endsWith("變更了 I01\n本表依畫面列印,尚未含這 1 項的變更。"))
+        << asked[0].toStdString();
+    EXPECT_TRUE(rows.contains("※ 其他使用者已變更 1 項決標資料(I01),本表未含其變更,與資料庫不符"))
+        << rows.join('\n').toStdString();
+
+    // This buyer chooses 乙 for I02 and keeps it; U02 gives I03 to 甲; the reload takes I01 and I03.
+    w->fgList->selectRow(1);
+    clickHead(5);
+    theirs.chooseColumn(Comparison::FirstSuppCol, [i3](int r) { return r == i3; });
+    ASSERT_EQ(theirs.save(other.conn()).logged, 1);
+    answer = msgbox::Answer::Yes;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w->elaMsg->caption() == "已重新載入其他使用者變更的 2 項決標資料"; }, 5000))
+        << w->elaMsg->caption().toStdString();
+    EXPECT_EQ(boxes.size(), 1);
+    boxes.clear();
+    EXPECT_EQ(data(0, 7, Qt::DisplayRole).toString(), "乙");
+    EXPECT_EQ(data(1, 7, Qt::DisplayRole).toString(), "乙");  // unsaved, kept
+    EXPECT_EQ(data(2, 7, Qt::DisplayRole).toString(), "甲");
+    EXPECT_EQ(data(2, 0, Qt::BackgroundRole).value<QColor>(), QColor(200, 220, 255));
+    EXPECT_TRUE(data(2, 0, Qt::ToolTipRole).toString().startsWith("U02 "));
+    // The save writes I02 alone.
+    answer = msgbox::Answer::Ok;
+    w->askReasons = [](ReasonSheet&) { return true; };
+    w->cmdSave->click();
+    EXPECT_EQ(w->elaMsg->caption(), "存檔完成,1 項");
+    Recordset rs = g.conn().query(
+        "select STKNo || ':' || SuppNo from SUPP_PO where BestBuy = 'Y' and PODateB = '2024/03/01 00:00:00' "
+        "order by STKNo");
+    QStringList flags;
+    for (; !rs.eof(); rs.moveNext()) flags << rs.text(0);
+    EXPECT_EQ(flags, (QStringList{"I01:B01", "I02:B01", "I03:A01"}));
 }
 
 SPC_INSTANTIATE_BACKENDS(DecisionWindow);

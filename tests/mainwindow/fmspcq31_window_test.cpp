@@ -77,7 +77,7 @@ TEST(MainWindow, DefaultPeriodIsTheWholeNextMonth) {
 TEST(MainWindow, LoadShowsVersionUserAndFirstPage) {
     Window win;
     fmSPCQ31& w = *win.w;
-    EXPECT_EQ(w.windowTitle(), "fmSPCQ31");
+    EXPECT_EQ(w.windowTitle(), "供應商比價作業");
     EXPECT_EQ(w.lblHead[0]->text(), "SPCQ31");
     EXPECT_EQ(w.lblHead[1]->text(), "供應商比價作業");
     EXPECT_EQ(w.lblHead[1]->toolTip(), "V" + programVersion());

@@ -124,7 +124,7 @@ TEST(GridWindow, EnteringThePageBuildsTheGridAndAHeadClickDecidesWhatTheSaveWrit
     EXPECT_EQ(t.cell(0, 6), "乙");
     EXPECT_EQ(t.cell(0, 0), "I01");
     t.w->cmdSave->click();
-    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成");
+    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成,1 項");
     EXPECT_EQ((QStringList{t.flag("A01", "I01"), t.flag("B01", "I01"), t.flag("B01", "I02")}),
               (QStringList{"", "Y", ""}));
     EXPECT_TRUE(t.w->isEnabled());
@@ -464,10 +464,10 @@ TEST_P(GridWindowOn, SavedIsSaidUntilTheNextDecision) {
     t.w->fgList->selectRow(1);
     t.clickHead(5);
     t.w->cmdSave->click();
-    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成");
+    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成,1 項");
     // A choice the grid already has changes nothing: still saved.
     t.clickHead(5);
-    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成");
+    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成,1 項");
     t.w->fgList->selectRow(0);
     t.clickHead(5);
     EXPECT_EQ(t.cell(0, 6), "乙");
@@ -590,7 +590,8 @@ TEST(GridWindow, ASaveOverAnotherUsersDecisionIsRefusedWithTheCount) {
     t.answer = msgbox::Answer::No;
     t.w->cmdSave->click();
     const QString offer =
-        "其他使用者已變更 1 項決標資料。\n要重新載入這些物料的決標資料嗎?(其他物料尚未存檔的選擇會保留)";
+        "其他使用者已變更 1 項決標資料,這次存檔沒有寫入任何資料:\n其他使用者 變更了 I01\n\n"
+        "要重新載入這些物料的決標資料嗎?這些物料您的選擇將由資料庫的決標取代(其他物料尚未存檔的選擇會保留)";
     EXPECT_EQ(t.boxes, QStringList{offer});
     EXPECT_EQ(t.w->elaMsg->caption(), "其他使用者已變更 1 項決標資料,請重新查詢");
     EXPECT_EQ(t.flag("B01", "I01"), "");
@@ -610,7 +611,7 @@ TEST(GridWindow, ASaveOverAnotherUsersDecisionIsRefusedWithTheCount) {
     t.boxes.clear();
     t.w->cmdSave->click();
     EXPECT_TRUE(t.boxes.isEmpty()) << t.boxes.join('\n').toStdString();
-    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成");
+    EXPECT_EQ(t.w->elaMsg->caption(), "存檔完成,1 項");
     EXPECT_EQ(t.flag("B01", "I01"), "");
     EXPECT_EQ(t.flag("A01", "I01"), "N");
     EXPECT_EQ(t.flag("B01", "I02"), "Y");

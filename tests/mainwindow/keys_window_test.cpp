@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "data/connection.h"
 #include "data/schema.h"
@@ -152,7 +153,7 @@ TEST_P(KeysWindow, APeriodIsDecidedUndoneAndSavedFromTheKeyboard) {
     // Ctrl+S saves: one winner per item; the history ends there.
     w->fgList->setFocus();
     key(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(w->elaMsg->caption(), "存檔完成");
+    EXPECT_EQ(w->elaMsg->caption(), "存檔完成,2 項");
     EXPECT_EQ(flags(), "I01:B01 I02:A01 I03:C01");
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(winners(), (QStringList{"乙", "甲", "丙"}));
@@ -237,6 +238,39 @@ TEST_P(KeysWindow, FindMovesToTheNextItemWhoseCodeOrNameHoldsTheText) {
     key(Qt::Key_Escape);
     EXPECT_FALSE(w->txtFind->isVisible());
     EXPECT_EQ(focused(), w->fgList);
+}
+
+// A find moves the anchor of shift-selection with the current row: Shift+Down after finding I01 from
+// I03 selects I01 and I02, and Enter decides just those two.
+TEST_P(KeysWindow, ShiftSelectionStartsWhereAFindLanded) {
+    enterGrid();
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(w->txtFind, "I01");
+    key(Qt::Key_Escape);
+    ASSERT_EQ(focused(), w->fgList);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    const auto selected = [this] {
+        QList<int> rows;
+        for (const QModelIndex& i : w->fgList->selectionModel()->selectedRows()) rows << i.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    EXPECT_EQ(selected(), (QList<int>{0, 1}));
+    ASSERT_EQ(w->fgList->currentIndex().column(), 4);
+    key(Qt::Key_Return);  // 甲 for I01 and I02, I03 untouched
+    EXPECT_EQ(winners(), (QStringList{"甲", "甲", "丙"}));
+
+    // Shift+Enter in the find box (a key held) moves the anchor all the same.
+    key(Qt::Key_F, Qt::ControlModifier);
+    w->txtFind->clear();
+    QTest::keyClicks(w->txtFind, "I0");
+    key(Qt::Key_Return, Qt::ShiftModifier);  // from I02 back to I01
+    key(Qt::Key_Escape);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QList<int>{0, 1, 2}));
 }
 
 TEST_P(KeysWindow, CopyPutsTheSelectedRowsWithTheHeadsOnTheClipboard) {

@@ -8,8 +8,11 @@
 #include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 #include "data/connection.h"
 #include "testenv.h"
@@ -242,6 +245,75 @@ TEST_P(Db, PreparedCommandTakesAThirtyCharacterTextParameter) {
     }
 }
 
+namespace {
+// Values written and found again through bound parameters: every character is data, a "?" inside
+// a quoted literal of the text stays a character, NULL stays NULL.
+void checkBoundValues(DbConnection& db) {
+    const QStringList texts = {"O'Brien", "a\\b\\", "?", "$1 -- /* x", "中文 ' ; DROP TABLE Supp; --", ""};
+    for (int i = 0; i < texts.size(); ++i)
+        db.execute("INSERT INTO Supp (SuppNo, SuppSName, SuppName, taxrate) VALUES ( " +
+                   Sql::value(QString("B%1").arg(i)) + " , " + Sql::value(texts[i]) + " , " +
+                   Sql::value(QVariant()) + " , " + Sql::value(7.5) + " )");
+    for (int i = 0; i < texts.size(); ++i) {
+        Recordset rs = db.query("SELECT SuppNo , SuppName , taxrate , 'x?y' FROM Supp WHERE SuppSName = " +
+                                Sql::value(texts[i]) + " AND SuppNo LIKE 'B%'");
+        ASSERT_FALSE(rs.eof()) << texts[i].toStdString();
+        EXPECT_EQ(rs.text(0), QString("B%1").arg(i));
+        EXPECT_TRUE(rs.value(1).isNull());
+        EXPECT_DOUBLE_EQ(rs.value(2).toDouble(), 7.5);
+        EXPECT_EQ(rs.text(3), "x?y");
+        rs.moveNext();
+        EXPECT_TRUE(rs.eof());
+    }
+    EXPECT_EQ(db.query("SELECT count(*) FROM Supp WHERE SuppNo LIKE 'B%'").text(0),
+              QString::number(texts.size()));
+}
+}  // namespace
+
+TEST_P(Db, ValuesAreBoundNeverReadAsSql) {
+    checkBoundValues(t->conn());
+    const Sql s = "a = " + Sql::value("it's") + " and b = '?' and c = " + Sql::value(QVariant());
+    EXPECT_EQ(s.text(), "a = ? and b = '?' and c = ?");
+    EXPECT_EQ(s.numberedText(), "a = $1 and b = '?' and c = $2");
+    EXPECT_EQ(s.shown(), "a = 'it''s' and b = '?' and c = NULL");
+}
+
+// A read that would run for hours stops when cancelled from another thread; what the transaction
+// wrote before goes with it, and the connection goes on working.
+TEST_P(Db, CancelStopsALongReadAndTheTransactionRollsBack) {
+    const Sql endless =
+        GetParam() == Backend::Pg
+            ? Sql("SELECT pg_sleep(3600)")
+            : Sql("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM "
+                  "(SELECT x FROM c LIMIT 100000000000)");
+    std::atomic<bool> done = false;
+    QString failure;
+    {
+        DbTransaction tx(t->conn());
+        t->conn().execute("INSERT INTO Supp (SuppNo, SuppSName) VALUES ('S03', 'gone')");
+        // Again and again: the first request may come before the read has started.
+        std::thread canceller([&] {
+            while (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (!done) t->conn().cancel();
+            }
+        });
+        try {
+            t->conn().query(endless);
+        } catch (const AppError& e) {
+            failure = e.description();
+        }
+        done = true;
+        canceller.join();
+    }
+    // The database's own words for a cancel (not for a time-out).
+    EXPECT_TRUE(failure.contains(GetParam() == Backend::Pg ? "user request" : "interrupt"))
+        << failure.toStdString();
+    EXPECT_EQ(t->conn().query("SELECT count(*) FROM Supp").text(0), "2");
+    t->conn().cancel();  // nothing runs: no effect
+    EXPECT_EQ(t->conn().query("SELECT SuppSName FROM Supp WHERE SuppNo = 'S02'").text(0), "大同");
+}
+
 TEST_P(Db, ErrorsCarryTheDriversCodeAndText) {
     try {
         t->conn().query("SELECT * FROM NoSuchTable");
@@ -459,10 +531,10 @@ class OdbcPg : public testing::Test {
         ASSERT_TRUE(ConnectADO(ctx, cs, ctx.gvConn)) << t->errLog().toStdString();
         EXPECT_EQ(ctx.gvConn->provider(), "MSDASQL");
         SetDBType(ctx);
-        EXPECT_EQ(ctx.gvDBType, "PG_SQL");
+        EXPECT_EQ(ctx.dialect.dbType, "PG_SQL");
         ctx.conn().execute("INSERT INTO Supp (SuppNo, SuppSName) VALUES ('S9', '供應商')");
         ctx.conn().execute("INSERT INTO SUPP_PO (PONo, Remark) VALUES ('P1', '中文''備註')");
-        Recordset id = ctx.conn().query(ctx.gvIdentitySQL);
+        Recordset id = ctx.conn().query(ctx.dialect.identitySQL);
         const QString rno = id.text("NewRNo");
         EXPECT_EQ(t->scalar("SELECT Remark FROM SUPP_PO WHERE RNo = " + rno), "中文'備註");
         EXPECT_EQ(ctx.conn().query("SELECT SuppSName FROM Supp WHERE SuppNo = 'S9'").text(0), "供應商");
@@ -471,6 +543,8 @@ class OdbcPg : public testing::Test {
             ctx.conn().execute("INSERT INTO SUPP_PO (PONo) VALUES ('copy')");
         EXPECT_EQ(walked, 1);
         EXPECT_EQ(t->scalar("SELECT count(*) FROM SUPP_PO"), "2");
+        ctx.conn().execute("DELETE FROM Supp");
+        checkBoundValues(ctx.conn());
     }
     std::unique_ptr<TestContext> t;
     QString database;

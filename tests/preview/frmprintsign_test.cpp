@@ -210,6 +210,37 @@ TEST_F(PreviewTest, PrintingToPdfCarriesBodyAndFrame) {
     EXPECT_TRUE(pdfText(one).contains(QString("頁次:%1/%1").arg(pages)));
 }
 
+// Alt+P opens the print dialog with the pages to print in it; cancelled, nothing is printed.
+TEST_F(PreviewTest, AltPAsksForThePrinterAndThePages) {
+    Report report;
+    TestPreview frm(ctx);
+    writeSampleReport(frm, report, ctx, 110, Orientation::Portrait, "廠商決價表");
+    frm.show();
+    QApplication::setActiveWindow(&frm);
+    const QString pdf = dir.filePath("alt-p.pdf");
+    frm.printer().setOutputFormat(QPrinter::PdfFormat);
+    frm.printer().setOutputFileName(pdf);
+    int offeredFrom = 0, offeredTo = 0;
+    frm.onPrintDialog = [&](QPrinter&, int& from, int& to) {
+        offeredFrom = from;
+        offeredTo = to;
+        return false;
+    };
+    QTest::keyClick(&frm, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(frm.printDialogs, 1);
+    EXPECT_EQ(offeredFrom, 1);
+    EXPECT_EQ(offeredTo, frm.document().pageCount());
+    EXPECT_FALSE(QFile::exists(pdf));
+    // Pages 2 to 2 chosen: one page printed.
+    frm.onPrintDialog = [](QPrinter&, int& from, int& to) {
+        from = to = 2;
+        return true;
+    };
+    QTest::keyClick(&frm, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(frm.printDialogs, 2);
+    EXPECT_EQ(pdfPageCount(pdf), 1);
+}
+
 TEST_F(PreviewTest, FailedPrintAsksAndGivesTheButtonBack) {
     for (msgbox::Answer answer : {msgbox::Answer::Yes, msgbox::Answer::No}) {
         Boxes boxes;

@@ -92,8 +92,11 @@ def main():
     path = sys.argv[1]
     with zipfile.ZipFile(path) as z:
         broken = z.testzip()
+        workbook = z.read("xl/workbook.xml").decode("utf-8")
     out = cells(path) if sys.argv[2] == "cells" else rows(path, int(sys.argv[3]))
     out["testzip"] = broken
+    # A workbook asking for a recalculation on opening makes Excel ask to save it unchanged.
+    out["recalculates"] = "fullCalcOnLoad" in workbook
     out["outOfOrder"] = out_of_order(path)
     print(json.dumps(out, ensure_ascii=False))
 

@@ -28,6 +28,8 @@ QJsonObject readBack(const QString& path, const QStringList& how) {
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     EXPECT_TRUE(o.value("testzip").isNull())
         << "zip entry with a bad CRC: " << o.value("testzip").toString().toStdString();
+    // The sheets hold no formulas: nothing to recalculate, so Excel closes an unchanged file without asking.
+    EXPECT_FALSE(o.value("recalculates").toBool(true));
     EXPECT_TRUE(o.value("outOfOrder").toArray().isEmpty())
         << QJsonDocument(o.value("outOfOrder").toArray()).toJson().toStdString();
     return o;

@@ -101,3 +101,33 @@ TEST(FormHelpers, PlacementOnTheScreen) {
         EXPECT_EQ(w.pos(), QPoint(s.width() - size.width(), s.height() - size.height() - tw(375)));
     }
 }
+
+// A pick list opens under its field, or above it at the screen's foot, and never past the screen's
+// edges: a field near the bottom right corner, one at the top left.
+TEST(FormHelpers, APickListOpensBesideItsFieldInsideTheScreen) {
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(avail);
+    auto* field = new QLineEdit(&window);
+    window.show();
+    QWidget list;
+    list.resize(280, 400);
+    const QSize outer = list.size() + QSize(16, 40);  // with the frame a window manager adds
+    const struct {
+        QPoint at;
+        bool below;
+    } cases[] = {{QPoint(10, 10), true}, {QPoint(avail.width() - 60, avail.height() - 40), false}};
+    for (const auto& c : cases) {
+        field->setGeometry(QRect(c.at, QSize(100, 24)));
+        PlaceFormBeside(&list, field);
+        const QRect placed(list.pos(), outer);
+        EXPECT_TRUE(avail.contains(placed)) << placed.x() << "," << placed.y();
+        const QPoint fieldTop = field->mapToGlobal(QPoint(0, 0));
+        if (c.below) {
+            EXPECT_EQ(placed.top(), fieldTop.y() + field->height());
+            EXPECT_EQ(placed.left(), fieldTop.x());
+        } else {
+            EXPECT_EQ(placed.bottom() + 1, fieldTop.y());
+        }
+    }
+}

@@ -39,7 +39,7 @@ TEST_F(InitGlobalTest, NoParameterFileGivesTheDefaults) {
     EXPECT_EQ(g.gvCustName, "");
     EXPECT_EQ(g.gvCorpName, "");
     EXPECT_EQ(g.gvLogoFile, "");
-    EXPECT_EQ(g.gvDateQuote, "'");
+    EXPECT_EQ(g.dialect.dateQuote, "'");
     EXPECT_EQ(g.gvUserID, "user");
     EXPECT_EQ(g.gvLoginWS, "pc");
     EXPECT_TRUE(boxes.shown.isEmpty());

@@ -80,7 +80,7 @@ TEST_P(StartupTest, StartsWithTheHandedOverUserAndEmptiesTheHandOver) {
     EXPECT_EQ(s.g.gvUserID, "U01");
     EXPECT_EQ(s.g.gvGrpID, "G1");
     EXPECT_EQ(s.g.gvMenuCntStr, inst.menu->connectionString());
-    EXPECT_EQ(s.g.gvDBType, GetParam() == Backend::Pg ? "PG_SQL" : "SQLITE");
+    EXPECT_EQ(s.g.dialect.dbType, GetParam() == Backend::Pg ? "PG_SQL" : "SQLITE");
     EXPECT_EQ(s.g.gvErrFile, inst.errFile());
     EXPECT_EQ(s.g.gvCustName, "測試公司");
     for (const char* key : {"VXMENUCNTSTR", "GrpID", "UserID"})
@@ -312,16 +312,17 @@ TEST(StartupCatalogue, CatalogueThatIsNoDatabaseGoesToTheErrorLogAndStartContinu
 
 TEST(StartupRights, QueriesReadAsTheMenuProgramExpects) {
     DataContext sqlite, pg, other;
-    sqlite.gvDBType = "SQLITE";
-    pg.gvDBType = "PG_SQL";
-    other.gvDBType = "MS_SQL";
+    sqlite.dialect.dbType = "SQLITE";
+    pg.dialect.dbType = "PG_SQL";
+    other.dialect.dbType = "MS_SQL";
     // User ids follow the code-case rule of the menu database's dialect.
-    EXPECT_EQ(menusql::user(other, "U01"), "Select * from VX_User  Where UserID = 'U01'");
-    EXPECT_EQ(menusql::user(sqlite, "u01"), "Select * from VX_User  Where UserID = 'u01' COLLATE NOCASE");
-    EXPECT_EQ(menusql::user(pg, "u01"), "Select * from VX_User  Where UPPER(UserID) = 'U01'");
-    EXPECT_EQ(menusql::right("G1", "SPCQ31"),
+    EXPECT_EQ(menusql::user(other, "U01").shown(), "Select * from VX_User  Where UserID = 'U01'");
+    EXPECT_EQ(menusql::user(sqlite, "u01").shown(),
+              "Select * from VX_User  Where UserID = 'u01' COLLATE NOCASE");
+    EXPECT_EQ(menusql::user(pg, "u01").shown(), "Select * from VX_User  Where UPPER(UserID) = 'U01'");
+    EXPECT_EQ(menusql::right("G1", "SPCQ31").shown(),
               "Select * from VX_Right  Where GrpID = 'G1' And ProgID = 'SPCQ31'");
-    EXPECT_EQ(menusql::user(other, "O'Brien"), "Select * from VX_User  Where UserID = 'O''Brien'");
+    EXPECT_EQ(menusql::user(other, "O'Brien").shown(), "Select * from VX_User  Where UserID = 'O''Brien'");
 }
 
 namespace {
@@ -406,7 +407,7 @@ TEST_P(StartupRights, TheCheckOnAMenuConnectionGivesTheProgramsAnswer) {
     EXPECT_EQ(u99.reason, Installation::msgText("ErrorNoUserRec"));
     const RunRight other = checkRunRight(g, menuCntStr, "U01", "OTHER");
     EXPECT_FALSE(other.allowed);
-    EXPECT_EQ(other.reason, menusql::right("G1", "OTHER"));
+    EXPECT_EQ(other.reason, menusql::right("G1", "OTHER").shown());
     const RunRight noMenu = checkRunRight(g, QString(), "U01", "SPCQ31");
     EXPECT_FALSE(noMenu.allowed);
     EXPECT_FALSE(noMenu.menuReached);

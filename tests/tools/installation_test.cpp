@@ -74,7 +74,7 @@ TEST_F(DemoInstallation, StartUpAcceptsTheInstallationAndTheHandOver) {
         EXPECT_NE(LocalMsg(g, id), QString::fromLatin1(id)) << id;
     ASSERT_TRUE(InitGCNT(g));
     EXPECT_EQ(g.gvDBPwd, demoDbPassword());
-    EXPECT_EQ(g.gvDBType, "SQLITE");
+    EXPECT_EQ(g.dialect.dbType, "SQLITE");
     QString header;
     EXPECT_TRUE(getParamValue(g, "ReportHeader", header));
 

@@ -58,8 +58,8 @@ void writeCatalogue(const QString& file) {
         {"Connect_VXMENU_Fail", "無法連接主選單資料庫!"},
     };
     for (const auto& row : rows)
-        db.execute("insert into Msg (MsgID, MsgText) values (" + QuotStr(QString::fromUtf8(row[0])) + ", " +
-                   QuotStr(QString::fromUtf8(row[1])) + ")");
+        db.execute("insert into Msg (MsgID, MsgText) values (" + textValue(QString::fromUtf8(row[0])) + ", " +
+                   textValue(QString::fromUtf8(row[1])) + ")");
 }
 
 namespace {
@@ -112,7 +112,7 @@ bool businessFits(const InstallPaths& paths, const InstallOptions& o) {
         Recordset rs = db.query("select ParamValue from xxPARAM where ParamID = 'DemoSize'");
         if (rs.eof() || rs.text(0) != o.sizeName) return false;
         const QString b = nextMonthBegin(o.today).toString("yyyy/MM/dd") + " 00:00:00";
-        Recordset n = db.query("select count(*) from SUPP_PO where PODateB = " + QuotStr(b));
+        Recordset n = db.query("select count(*) from SUPP_PO where PODateB = " + textValue(b));
         return !n.eof() && n.value(0).toLongLong() > 0;
     } catch (const AppError&) {
         return false;
@@ -128,7 +128,8 @@ void writeBusiness(const InstallPaths& paths, const InstallOptions& o) {
     generateBusinessData(paths.businessDb(), o.size, o.today);
     DbConnection db;
     db.open(paths.businessCntStr());
-    db.execute("insert into xxPARAM (ParamID, ParamValue) values ('DemoSize', " + QuotStr(o.sizeName) + ")");
+    db.execute("insert into xxPARAM (ParamID, ParamValue) values ('DemoSize', " + textValue(o.sizeName) +
+               ")");
     // The award log kept by the database, as a site installs it once its data is there.
     createSuiteSchema(db, "audit");
 }

@@ -25,7 +25,7 @@ bool sameData(DbConnection& db, const QString& sizeName, const QDate& today) {
         if (rs.eof() || rs.text(0) != sizeName) return false;
         rs.close();
         Recordset n = db.query("select count(*) from SUPP_PO where PODateB = " +
-                               QuotStr(nextMonthBegin(today).toString("yyyy/MM/dd") + " 00:00:00"));
+                               textValue(nextMonthBegin(today).toString("yyyy/MM/dd") + " 00:00:00"));
         return !n.eof() && n.value(0).toLongLong() > 0;
     } catch (const AppError&) {
         return false;

@@ -187,3 +187,19 @@ void FrozenTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     QTableView::scrollTo(index, hint);
     horizontalScrollBar()->setValue(x);
 }
+
+void FrozenTableView::placeCurrent(const QModelIndex& index) {
+    // A current index set with a selection command that is not "Current" also sets the view's anchor.
+    placing_ = true;
+    setCurrentIndex(index);
+    placing_ = false;
+}
+
+QItemSelectionModel::SelectionFlags FrozenTableView::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const {
+    if (!placing_) return QTableView::selectionCommand(index, event);
+    QItemSelectionModel::SelectionFlags f = QItemSelectionModel::ClearAndSelect;
+    if (selectionBehavior() == SelectRows) f |= QItemSelectionModel::Rows;
+    if (selectionBehavior() == SelectColumns) f |= QItemSelectionModel::Columns;
+    return f;
+}

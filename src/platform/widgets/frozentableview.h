@@ -24,6 +24,9 @@ class FrozenTableView : public QTableView {
     void setFontBoth(const QFont& f);
     void setStyleSheetBoth(const QString& css);
     void setRowHeight(int pixels);
+    // The program moves the current cell (a find, a new grid): that row becomes the selection and the
+    // anchor of shift-selection moves with it, as a plain click would, whatever keys are held.
+    void placeCurrent(const QModelIndex& index);
 
   Q_SIGNALS:
     void headClicked(int column);
@@ -34,6 +37,8 @@ class FrozenTableView : public QTableView {
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
   private:
     void syncColumns();
@@ -44,4 +49,5 @@ class FrozenTableView : public QTableView {
 
     QTableView* frozen_;
     int frozen_n_ = 0;
+    bool placing_ = false;
 };
