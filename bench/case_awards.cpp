@@ -137,6 +137,7 @@ void benchFillLogYear(BenchEnv& env) {
 
 // The whole log checked: its chain recomputed and replayed against the decisions (spcq31-decide
 // --verify-log without criteria), over a year of records.
+// (A case of its own line: the cases are named by their line numbers.)
 SPC_BENCH_CASE("verify-log") {
     fillYear(env);
     BenchTimer t;

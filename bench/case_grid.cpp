@@ -82,6 +82,7 @@ SPC_BENCH_CASE("grid-supplier-led") {
     return s;
 }
 
+// 自動決價 over the grid of the period.
 SPC_BENCH_CASE("auto-decision") {
     ShownGrid g(env);
     const CriteriaValue c = periodOf(env);
