@@ -240,7 +240,10 @@ TEST_P(InitGcnt, FailedConnectionStopsWithTheMaskedString) {
     EXPECT_THROW(InitGCNT(ctx), StopProgram);
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].title, "供應商比價作業");
-    EXPECT_EQ(boxes.shown[0].text, "連線失敗!\r\n" + bad + ";Password=****;\r\n");
+    // The fault's own text follows the string: a wrong password is told before a missing database.
+    EXPECT_EQ(boxes.shown[0].text, "連線失敗!\r\n" + bad + ";Password=****;\r\n" +
+                                       (GetParam() == Backend::Pg ? "資料庫登入失敗:使用者代號或密碼錯誤"
+                                                                  : "找不到資料庫檔案: /no/such/dir/x.db"));
     EXPECT_EQ(boxes.shown[0].icon, msgbox::Icon::Error);
     EXPECT_TRUE(log().contains("處理程序: (ConnectADO)\r\n"));
     EXPECT_FALSE(log().contains("wrong-secret"));
@@ -304,7 +307,8 @@ TEST_P(InitGcnt, PasswordsOfAnyTextConnectAndStayHidden) {
             ctx.gvConn.reset();
             EXPECT_THROW(InitGCNT(ctx), StopProgram);
             ASSERT_EQ(boxes.shown.size(), 1);
-            EXPECT_EQ(boxes.shown[0].text, "連線失敗!\r\n" + connection + ";Password=****;\r\n");
+            EXPECT_EQ(boxes.shown[0].text, "連線失敗!\r\n" + connection +
+                                               ";Password=****;\r\n資料庫登入失敗:使用者代號或密碼錯誤");
             ctx.gvConn.reset();
             admin->execute("DROP ROLE " + role);
         }
@@ -384,7 +388,7 @@ TEST_P(InitGcntSqlite, OpeningAnswersWithoutABox) {
     store(bad, "wrong-secret");
     r = openProgramConnection(ctx);
     EXPECT_FALSE(r.opened);
-    EXPECT_EQ(r.message, "連線失敗!\r\n" + bad + ";Password=****;\r\n");
+    EXPECT_EQ(r.message, "連線失敗!\r\n" + bad + ";Password=****;\r\n找不到資料庫檔案: /no/such/dir/x.db");
 
     store(cs, password);
     r = openProgramConnection(ctx);

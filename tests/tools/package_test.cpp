@@ -79,7 +79,7 @@ TEST(InstalledPackage, UnpackedProgramStartsToItsMainWindow) {
     EXPECT_EQ(program.exitCode, 0) << program.out.toStdString();
     QFile started(scratch.filePath("started"));
     ASSERT_TRUE(started.open(QIODevice::ReadOnly)) << program.out.toStdString();
-    EXPECT_EQ(QString::fromUtf8(started.readAll()), "fmSPCQ31\nfmSPCQ31\n");
+    EXPECT_EQ(QString::fromUtf8(started.readAll()), "fmSPCQ31\n供應商比價作業\n");
 }
 
 // The installed package shares its folders with the program's users only: the members of the system
