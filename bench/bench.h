@@ -49,6 +49,10 @@ struct BenchRegistrar {
     }
 };
 
+// A year of award log records (1,000,000), made once per database; what other clients changed is
+// sealed into the log first, so that a timed write does not do it.
+void benchFillLogYear(BenchEnv& env);
+
 // Peak resident memory of the process in kB (VmHWM), 0 when unknown.
 long benchPeakMemoryKb();
 // Starts a new peak measurement (the kernel resets VmHWM to the current size).

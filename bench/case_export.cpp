@@ -10,6 +10,7 @@
 #include "bench.h"
 #include "compare/comparison.h"
 #include "compare/exportbystock.h"
+#include "data/awardaudit.h"
 #include "data/connection.h"
 #include "data/conversions.h"
 #include "data/exportqueries.h"
@@ -175,6 +176,12 @@ double buyers(BenchEnv& env, int buyers) {
 namespace {
 double exportL(BenchEnv& env, const char* name) {
     const CriteriaValue c = criteriaOf(env.ctx, env);
+    // What the set-up changed is in the log before the clock starts.
+    {
+        DbTransaction tx(env.ctx.conn());
+        awardaudit::sealOutside(env.ctx, env.ctx.conn());
+        tx.commit();
+    }
     BenchTimer t;
     const ExportByStockResult r = ExportByStock(env.ctx).run(c);
     const double seconds = t.seconds();

@@ -11,6 +11,7 @@
 #include "compare/comparison.h"
 #include "compare/decisionsupport.h"
 #include "compare/gridsheet.h"
+#include "data/awardaudit.h"
 #include "data/conversions.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "platform/twips.h"
@@ -81,6 +82,7 @@ SPC_BENCH_CASE("grid-supplier-led") {
     return s;
 }
 
+// 自動決價 over the grid of the period.
 SPC_BENCH_CASE("auto-decision") {
     ShownGrid g(env);
     const CriteriaValue c = periodOf(env);
@@ -97,6 +99,36 @@ namespace {
 // 50,000 changed decisions with a department given: the flags in the database are first set so
 // that the automatic decision differs from them in exactly that many quotations. `logged`: with the
 // award log records of the changes, as the program always writes them.
+// The award log's triggers on SUPP_PO off while it lives, where the database keeps the log and
+// `off` is asked: PostgreSQL's replica role (the benchmark's login is the owner), SQLite's triggers
+// dropped and made again.
+struct TriggersOff {
+    TriggersOff(BenchEnv& env, bool off) : db(env.ctx.conn()) {
+        if (!off || !awardaudit::guarded(db)) return;
+        pg = db.isPostgres();
+        if (pg) {
+            db.execute(QStringLiteral("SET session_replication_role = replica"));
+            return;
+        }
+        for (Recordset rs =
+                 db.query(QStringLiteral("select name , sql from sqlite_master where type = 'trigger' "
+                                         "and upper ( tbl_name ) = 'SUPP_PO'"));
+             !rs.eof(); rs.moveNext())
+            triggers << rs.text(0) << rs.text(1);
+        for (qsizetype i = 0; i < triggers.size(); i += 2) db.execute("DROP TRIGGER " + triggers[i]);
+    }
+    ~TriggersOff() {
+        try {
+            if (pg) db.execute(QStringLiteral("RESET session_replication_role"));
+            for (qsizetype i = 1; i < triggers.size(); i += 2) db.execute(triggers[i]);
+        } catch (...) {
+        }
+    }
+    DbConnection& db;
+    bool pg = false;
+    QStringList triggers;
+};
+
 double saveCase(BenchEnv& env, bool logged) {
     constexpr int kWanted = 50000;
     CriteriaValue c = periodOf(env);
@@ -131,12 +163,16 @@ double saveCase(BenchEnv& env, bool logged) {
             db.execute("update SUPP_PO set BestBuy = 'Y' where RNo in (" + flip.mid(i, 500).join(",") + ")");
         tx.commit();
     }
+    // Against a year of log; the set-up's own changes are in it before the clock starts.
+    benchFillLogYear(env);
     ShownGrid g(env);
     g.build(c);
     g.cmp.autoSelect();
     const int n = changes(g.cmp);
     g.cmp.setLogAwards(logged);
     g.cmp.setUser(QStringLiteral("BENCH"));
+    // Where the database keeps the log, the flags alone are written with its triggers off.
+    const TriggersOff off(env, !logged);
     BenchTimer t;
     const Comparison::SaveResult sent = g.cmp.save(db);
     const double s = t.seconds();

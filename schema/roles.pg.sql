@@ -8,7 +8,9 @@
 -- spcq31_buyer   what a reader may, and decides and exports: inserts, updates and deletes quotation
 --                rows (SUPP_PO) and appends to the award log (SUPP_PO_LOG) and the import record
 --                (SUPP_PO_IMP), never updating or deleting either;
---                changes no item, supplier, department, parameter, user or right
+--                changes no item, supplier, department, parameter, user or right. Where the database
+--                keeps the award log (audit.pg.sql) he writes no record of it at all: the database
+--                does, and he may only hand over the program's words for them (spcq31_log_context)
 -- Each buyer signs in with a login of his own, a member of one of them:
 --   CREATE ROLE wang LOGIN PASSWORD '...' IN ROLE spcq31_buyer;
 DO $$
@@ -40,8 +42,16 @@ BEGIN
         GRANT SELECT, INSERT, UPDATE, DELETE ON supp_po TO spcq31_buyer;
         EXECUTE format('GRANT USAGE ON SEQUENCE %s TO spcq31_buyer', pg_get_serial_sequence('supp_po', 'rno'));
     END IF;
-    -- The award log is appended to with each decision and never changed: no update, no delete.
-    IF to_regclass('supp_po_log') IS NOT NULL THEN
+    -- The award log kept by the database: only its triggers write it. A buyer hands over the
+    -- program's words; the work tables of the triggers are nobody's to read.
+    IF to_regclass('supp_po_log_head') IS NOT NULL THEN
+        REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON supp_po_log FROM spcq31_buyer;
+        GRANT SELECT ON supp_po_log TO spcq31_reader;
+        GRANT EXECUTE ON FUNCTION spcq31_log_context(text, text, timestamp, timestamp, text[], text[], text[],
+                                                     text[], text[]) TO spcq31_buyer;
+        REVOKE ALL ON supp_po_log_pending, supp_po_log_context, supp_po_log_commit FROM spcq31_reader;
+    -- Else the award log is appended to with each decision and never changed: no update, no delete.
+    ELSIF to_regclass('supp_po_log') IS NOT NULL THEN
         GRANT SELECT, INSERT ON supp_po_log TO spcq31_buyer;
         GRANT SELECT ON supp_po_log TO spcq31_reader;
         EXECUTE format('GRANT USAGE ON SEQUENCE %s TO spcq31_buyer', pg_get_serial_sequence('supp_po_log', 'logno'));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "data/awardaudit.h"
 #include "data/codecase.h"
 #include "data/conversions.h"
 #include "data/quotationqueries.h"
@@ -131,8 +132,12 @@ std::vector<Sql> appendSql(const DataContext& ctx, const Scope& scope, const std
         "INSERT INTO SUPP_PO_LOG ( LogTime , UserID , PODateB , PODateE , DeptNo , STKNo , OldSuppNo , "
         "OldPrice , NewSuppNo , NewPrice , How , Reason , Note ) VALUES ";
     // What every record of the transaction shares.
-    const Sql common = ctx.dialect.dbNow + " , " + textOrNull(scope.userId, 20) + " , " +
-                       dateValue(ctx, scope.dateB) + " , " + dateValue(ctx, scope.dateE) + " , ";
+    // Without a user id of the program's, the login: the database's (PostgreSQL) or the system's.
+    const Sql user = !scope.userId.isEmpty() ? textOrNull(scope.userId, 20)
+                     : ctx.dialect.pg()      ? Sql(QStringLiteral("left ( session_user , 20 )"))
+                                             : textValue(awardaudit::osLogin().left(20));
+    const Sql common = ctx.dialect.dbNow + " , " + user + " , " + dateValue(ctx, scope.dateB) + " , " +
+                       dateValue(ctx, scope.dateE) + " , ";
     if (ctx.dialect.pg()) return appendPgSql(common, changes);
     QList<Sql> rows;
     const auto flush = [&] {
@@ -154,6 +159,10 @@ std::vector<Sql> appendSql(const DataContext& ctx, const Scope& scope, const std
 
 void append(const DataContext& ctx, DbConnection& db, const Scope& scope,
             const std::vector<Change>& changes) {
+    if (awardaudit::guarded(db)) {
+        awardaudit::hand(ctx, db, scope, changes);
+        return;
+    }
     for (const Sql& sql : appendSql(ctx, scope, changes)) db.execute(sql);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "data/awardaudit.h"
 #include "data/conversions.h"
 
 namespace locking {
@@ -88,6 +89,9 @@ void takeWriteLock(DataContext& ctx, DbConnection& db, const Waiting& waiting, i
             }
         },
         waiting, limitSeconds);
+    // What other clients changed since the program last wrote is recorded as theirs before this
+    // transaction's own writes (where the database keeps the award log).
+    awardaudit::sealOutside(ctx, db);
 }
 
 void readLocked(DataContext& ctx, DbConnection& db, const Sql& sql,

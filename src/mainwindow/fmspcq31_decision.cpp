@@ -10,6 +10,7 @@
 #include "compare/pricehistory.h"
 #include "compare/reportg.h"
 #include "compare/savings.h"
+#include "data/awardaudit.h"
 #include "data/awardlog.h"
 #include "mainwindow/comparisongridmodel.h"
 #include "mainwindow/fmspcq31.h"
@@ -245,12 +246,14 @@ void fmSPCQ31::cmdPriceHistory_Click() {
             h = loadPriceHistory(g_, r);
         }
         std::vector<awardlog::Entry> log;
+        bool guarded = false;
         {
             WaitCursor wait;
             log = awardlog::readItem(g_, g_.conn(), r.stkNo);
+            guarded = awardaudit::guarded(g_.conn());
         }
         frmPriceHistory dlg(g_, std::move(h), cmp.text(row, Comparison::ColName), this);
-        dlg.setAwardLog(std::move(log), cmp.criteria());
+        dlg.setAwardLog(std::move(log), cmp.criteria(), guarded);
         dlg.exec();
     } catch (...) {
         showDbFailure("cmdPriceHistory_Click");

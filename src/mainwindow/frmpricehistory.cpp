@@ -234,14 +234,28 @@ frmPriceHistory::frmPriceHistory(DataContext& ctx, PriceHistory history, const Q
     tabs = new QTabWidget(this);
     tabs->setObjectName("tabs");
     tabs->addTab(chartPage, QStringLiteral("價格走勢"));
-    tabs->addTab(fgLog, QStringLiteral("決標紀錄"));
+    // Whether the database itself keeps the log, said above the records.
+    lblLogGuard = new QLabel(this);
+    lblLogGuard->setObjectName("lblLogGuard");
+    lblLogGuard->setWordWrap(true);
+    auto* logPage = new QWidget(this);
+    auto* logLayout = new QVBoxLayout(logPage);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(lblLogGuard);
+    logLayout->addWidget(fgLog, 1);
+    tabs->addTab(logPage, QStringLiteral("決標紀錄"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(tabs, 1);
 }
 
-void frmPriceHistory::setAwardLog(std::vector<awardlog::Entry> entries, const CriteriaValue& c) {
+void frmPriceHistory::setAwardLog(std::vector<awardlog::Entry> entries, const CriteriaValue& c,
+                                  bool guarded) {
+    lblLogGuard->setText(
+        guarded ? QStringLiteral("決標紀錄由資料庫記錄: 每筆變更皆記下登入帳號與時間, 並以雜湊鏈串連")
+                : QStringLiteral("決標紀錄未受資料庫保護: 紀錄由程式自行寫入, 程式以外的變更不會留下紀錄"));
+    lblLogGuard->setStyleSheet(guarded ? QString() : QStringLiteral("color: #b00000;"));
     log_ = std::move(entries);
     criteria_ = c;
     fgLog->setRowCount(int(log_.size()));

@@ -52,14 +52,16 @@ class frmPriceHistory : public QDialog {
     const std::vector<QLineSeries*>& lines() const { return lines_; }
     QScatterSeries* decidedMarks() const { return decided_; }
 
-    // The item's award log records, and the criteria whose period and department the print covers.
-    void setAwardLog(std::vector<awardlog::Entry> entries, const CriteriaValue& c);
+    // The item's award log records, and the criteria whose period and department the print covers;
+    // `guarded` when the database keeps the log itself, else the tab says it does not.
+    void setAwardLog(std::vector<awardlog::Entry> entries, const CriteriaValue& c, bool guarded = true);
     const std::vector<awardlog::Entry>& awardLog() const { return log_; }
     void cmdPrintLog_Click();
 
     QLabel* lblTitle = nullptr;
     QTabWidget* tabs = nullptr;
     QTableWidget* fgLog = nullptr;
+    QLabel* lblLogGuard = nullptr;
     QPushButton* cmdPrintLog = nullptr;
     // Every quotation of the chart: period, supplier, price, PONum, remark, decided.
     QTableWidget* lstQuotes = nullptr;

@@ -40,6 +40,11 @@ void registerSqliteFunctions(sqlite3* h) {
                             nullptr);
     sqlite3_create_function(h, "now", 0, flags, nullptr, sqlNow, nullptr, nullptr);
     sqlite3_create_function(h, "getDate", 0, flags, nullptr, sqlNow, nullptr, nullptr);
+    // The award log's guard lets only the program's connections append records: a connection
+    // without this function (the sqlite3 shell) cannot write one at all.
+    sqlite3_create_function(
+        h, "spc_log_writer", 0, flags | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr);
 }
 
 QString sqliteDialect(const QString& sql) {

@@ -16,7 +16,8 @@
 namespace sysinfo {
 QString loginName() {
     if (const passwd* pw = getpwuid(geteuid())) return QString::fromLocal8Bit(pw->pw_name).left(255);
-    return qEnvironmentVariable("USER").left(255);
+    // Never the environment's USER, which anyone can set: the account's number stands in.
+    return "uid " + QString::number(geteuid());
 }
 
 QString computerName() {

@@ -15,6 +15,7 @@
 #include "data/awardreasons.h"
 #include "data/connection.h"
 #include "decisionfixture.h"
+#include "platform/sysinfo.h"
 #include "platform/widgets/msgbox.h"
 #include "report/report.h"
 #include "report/reportoutput.h"
@@ -95,6 +96,10 @@ class AwardLog : public testing::TestWithParam<Backend> {
         return c;
     }
     QStringList log() { return logLines(auditor->conn()); }
+    // The login a record names when the program has no user id: the database's, or the system's.
+    QString login() {
+        return (GetParam() == Backend::Pg ? t->scalar("select session_user") : sysinfo::loginName()).left(20);
+    }
     // The flags of the period as the second connection sees them: "dept item supp" per winner.
     QStringList winners() {
         QStringList w;
@@ -412,7 +417,8 @@ TEST_P(AwardLog, TheLogIsWrittenWithTheDecisionAndOnlyWithIt) {
     ASSERT_FALSE(cmp.build(criteria("D01"), true));
     cmp.chooseColumn(columnOf(cmp, "乙"), [](int) { return true; });
     EXPECT_EQ(cmp.save(t->conn()).logged, 1);
-    EXPECT_EQ(log(), QStringList{"D01 I01 A01:10>B01:12 hand "});
+    // Without a user id of the program's, the record names the login.
+    EXPECT_EQ(log(), QStringList{"D01 I01 A01:10>B01:12 hand " + login()});
 }
 
 // PostgreSQL ends the buyer's session after the flags were sent and before the commit: the other
@@ -501,7 +507,7 @@ TEST_P(AwardLog, AReasonIsDemandedWhereTheSiteRequiresIt) {
     EXPECT_EQ(winners(), (QStringList{"D01 I01 A01"}));
     required.setReason(i1, "交期", "");
     EXPECT_EQ(required.save(t->conn()).logged, 3);
-    EXPECT_EQ(log().mid(logged).first(), "D01 I01 A01:10>B01:12 hand  交期/");
+    EXPECT_EQ(log().mid(logged).first(), "D01 I01 A01:10>B01:12 hand " + login() + " 交期/");
 }
 
 TEST_P(AwardLog, TheReasonListIsTheSitesOrTheUsualFive) {

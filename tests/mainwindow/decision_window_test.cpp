@@ -462,11 +462,12 @@ TEST_P(DecisionWindow, ASaveAsksForTheReasonsOfAwardsAboveTheLowestPrice) {
 
     // The history window's second tab lists the item's records.
     QStringList record;
-    QString tab;
+    QString tab, guard;
     onModal([&](QDialog* d) {
         auto* h = qobject_cast<frmPriceHistory*>(d);
         ASSERT_TRUE(h);
         tab = h->tabs->tabText(1);
+        guard = h->lblLogGuard->text();
         ASSERT_EQ(h->fgLog->rowCount(), 1);
         for (int c = 2; c < h->fgLog->columnCount(); ++c) record << h->fgLog->item(0, c)->text();
         EXPECT_TRUE(h->cmdPrintLog->isEnabled());
@@ -475,6 +476,17 @@ TEST_P(DecisionWindow, ASaveAsksForTheReasonsOfAwardsAboveTheLowestPrice) {
     w->cmdPriceHistory->click();
     EXPECT_EQ(tab, "決標紀錄(1)");
     EXPECT_EQ(record, (QStringList{"D01", "I02", "", "", "B01", "5", "手動", "品質", "樣品驗收合格"}));
+    EXPECT_TRUE(guard.startsWith("決標紀錄未受資料庫保護")) << guard.toStdString();
+
+    // Once the site installs the log kept by the database, the tab says so.
+    createSuiteSchema(*g.gvConn, "audit");
+    onModal([&](QDialog* d) {
+        auto* h = qobject_cast<frmPriceHistory*>(d);
+        ASSERT_TRUE(h);
+        guard = h->lblLogGuard->text();
+    });
+    w->cmdPriceHistory->click();
+    EXPECT_TRUE(guard.startsWith("決標紀錄由資料庫記錄")) << guard.toStdString();
 }
 
 // The reasons window from the keyboard: type-ahead and number keys pick a reason, Tab goes round

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #include "data/connection.h"
+#include "data/schema.h"
 #include "decisionfixture.h"
+#include "platform/sysinfo.h"
 #include "startup/globals.h"
 #include "testenv.h"
 
@@ -40,7 +42,7 @@ class DecideTool : public testing::TestWithParam<Backend> {
         for (const QString& s : (kMaster + QString(";\n") + kQuotations).split(";\n")) g.conn().execute(s);
     }
     static QString tool() { return QCoreApplication::applicationDirPath() + "/../tools/spcq31-decide"; }
-    ToolRun run(QStringList args) const {
+    ToolRun run(QStringList args, const QString& user = {}) const {
         QProcess p;
         p.setProgram(tool());
         // The password reaches the tool the way a scheduled job gives it, not on its command line.
@@ -52,6 +54,7 @@ class DecideTool : public testing::TestWithParam<Backend> {
         p.setArguments(QStringList{"--cnt", cs, "--from", "2024/02/01", "--to", "2024/02/29"} + args);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("SPC_DB_PASSWORD", pw);
+        if (!user.isEmpty()) env.insert("USER", user);
         p.setProcessEnvironment(env);
         p.start();
         p.waitForFinished(120000);
@@ -197,6 +200,46 @@ TEST_P(DecideTool, AWinnerStoredInLowerCaseIsExportedAsTheGridShowsIt) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(winners(), (QStringList{"D01/I01:A01", "D01/I02:B01", "D02/I01:A01", "D02/I02:B01",
                                       "S1/I01:A01", "S1/I02:B01"}));
+}
+
+// With a connection string the log names the login (the database's, or the system's on SQLite),
+// never the environment's USER; --verify-log says whether the log agrees: not guarded before the
+// site installs the log kept by the database, whole after, and a record edited past the guard breaks
+// the chain.
+TEST_P(DecideTool, TheLogNamesTheLoginAndTheCheckTellsWhetherItAgrees) {
+    const bool pg = GetParam() == Backend::Pg;
+    const QString login = pg ? g.conn().query("select session_user").text(0) : sysinfo::loginName();
+    ASSERT_FALSE(login.isEmpty());
+    ToolRun r = run({"--dept", "S1", "--choose", "I01=B01"}, "U02");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(g.conn().query("select UserID from SUPP_PO_LOG").text(0), login.left(20));
+    r = run({"--verify-log"});
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_TRUE(r.out.contains("決標紀錄未受資料庫保護")) << r.out.toStdString();
+
+    createSuiteSchema(g.conn(), "audit");
+    r = run({"--dept", "S1", "--choose", "I01=A01"}, "U02");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    Recordset last = g.conn().query("select UserID , LoginName , How from SUPP_PO_LOG order by LogNo desc");
+    EXPECT_EQ(last.text(0), "");
+    EXPECT_EQ(last.text(1), login);
+    EXPECT_EQ(last.text(2), "tool");
+    r = run({"--verify-log"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("決標紀錄與報價單決標一致")) << r.out.toStdString();
+
+    const QString first = g.conn().query("select min(LogNo) from SUPP_PO_LOG").text(0);
+    if (pg) {
+        g.conn().execute("ALTER TABLE SUPP_PO_LOG DISABLE TRIGGER spcq31_log_guard");
+        g.conn().execute("UPDATE SUPP_PO_LOG SET Note = 'later' WHERE LogNo = " + first);
+        g.conn().execute("ALTER TABLE SUPP_PO_LOG ENABLE TRIGGER spcq31_log_guard");
+    } else {
+        g.conn().execute("DROP TRIGGER SUPP_PO_LOG_Guard_Update");
+        g.conn().execute("UPDATE SUPP_PO_LOG SET Note = 'later' WHERE LogNo = " + first);
+    }
+    r = run({"--verify-log"});
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("雜湊鏈斷於第 %1 筆紀錄").arg(first))) << r.out.toStdString();
 }
 }  // namespace
 

@@ -8,8 +8,10 @@
 #include "compare/comparison.h"
 #include "compare/criteria.h"
 #include "compare/exportbystock.h"
+#include "data/awardaudit.h"
 #include "data/awardreasons.h"
 #include "data/codecase.h"
+#include "data/conversions.h"
 #include "platform/errorlog.h"
 #include "platform/sysinfo.h"
 #include "startup/connectdb.h"
@@ -23,6 +25,42 @@ void say(const QString& text) {
 
 using namespace commandline::status;
 constexpr int kRefused = Refused, kFailed = Failed, kConflict = Conflict;
+// With --verify-log: the award log does not agree with itself or with the decisions.
+constexpr int kLogDisagrees = 5;
+
+QString winnerText(const awardlog::Winner& w) {
+    if (w.suppNo.isEmpty()) return QStringLiteral("(無)");
+    return w.price.isNull() ? w.suppNo : w.suppNo + " " + plainNumber(numericValue(w.price));
+}
+
+// --verify-log: the chain of the whole log, and the records of the criteria (every period without
+// --from) replayed against the decisions.
+int verifyLog(Globals& g, const CriteriaValue* c) {
+    const awardaudit::Verdict v = awardaudit::verify(g, g.conn(), c ? c->storedB() : QString(),
+                                                     c ? c->storedE() : QString(), c ? c->deptNo : QString());
+    if (!v.guarded)
+        std::printf(
+            "%s\n",
+            qPrintable(QStringLiteral(
+                "決標紀錄未受資料庫保護: 本資料庫未安裝 audit 結構, 紀錄由程式自行寫入, 無雜湊鏈可檢查")));
+    else if (v.brokenAt != 0)
+        std::printf("%s\n",
+                    qPrintable(QStringLiteral("雜湊鏈斷於第 %1 筆紀錄: 此筆或其前一筆紀錄已被更動 (共 %2 筆)")
+                                   .arg(v.brokenAt)
+                                   .arg(v.records)));
+    else
+        std::printf("%s\n", qPrintable(QStringLiteral("雜湊鏈完整: 共 %1 筆紀錄").arg(v.records)));
+    for (const awardaudit::Unexplained& u : v.unexplained) {
+        QString line =
+            QStringLiteral("紀錄無法說明: %1~%2 %3 %4 紀錄為 %5, 報價單為 %6")
+                .arg(u.dateB, u.dateE, u.deptNo, u.stkNo, winnerText(u.logged), winnerText(u.standing));
+        if (u.logNo != 0) line += QStringLiteral(" (第 %1 筆紀錄之前有未記錄的變更)").arg(u.logNo);
+        std::printf("%s\n", qPrintable(line));
+    }
+    if (v.guarded && v.brokenAt == 0 && v.unexplained.empty())
+        std::printf("%s\n", qPrintable(QStringLiteral("決標紀錄與報價單決標一致")));
+    return v.agrees() ? 0 : kLogDisagrees;
+}
 
 // The grid column of a supplier code, 0 when the grid has none.
 int columnOf(const DataContext& ctx, const Comparison& cmp, const QString& code) {
@@ -84,9 +122,11 @@ int main(int argc, char** argv) {
         "the program builds it (page 設定報價), then --auto, --choose and --clear decide it, the decisions "
         "are\n"
         "saved as 存檔 saves them, and --export-stock copies a warehouse's decisions to its departments.\n"
-        "Each item keeps one winner per department. Exit status: 0 done; 1 refused input (the program's own\n"
-        "message); 2 other failures; 3 another user changed the same decisions, or a wait for another\n"
-        "user's lock ended (nothing was written); 4 the program's rights check refuses the user (--root).");
+        "Each item keeps one winner per department. --verify-log checks the award log instead. Exit status:\n"
+        "0 done; 1 refused input (the program's own message); 2 other failures; 3 another user changed the\n"
+        "same decisions, or a wait for another user's lock ended (nothing was written); 4 the program's\n"
+        "rights check refuses the user (--root); 5 (with --verify-log) the award log does not agree with\n"
+        "itself or with the decisions, or the database does not keep it.");
     p.addHelpOption();
     const commandline::CriteriaOptions criteria;
     const QCommandLineOption autoOpt("auto",
@@ -105,14 +145,23 @@ int main(int argc, char** argv) {
         "展開倉庫別報價單: copy warehouse N's decisions of the period to its "
         "departments, after the decisions above are saved.",
         "N");
+    const QCommandLineOption verifyOpt(
+        "verify-log",
+        "Check the award log: recompute the hash chain of every record and replay the records of the "
+        "period (--from/--to, --dept; the whole log without them) against the decisions in SUPP_PO. Prints "
+        "the first broken link and every item and department the log does not explain.");
     criteria.addTo(p);
-    p.addOptions({autoOpt, choose, clear, reasonOpt, noteOpt, exportStock});
+    p.addOptions({autoOpt, choose, clear, reasonOpt, noteOpt, exportStock, verifyOpt});
     p.process(app);
 
     if (const int status = commandline::checkUsage(p, criteria, say)) return status;
     const bool deciding = p.isSet(autoOpt) || p.isSet(choose) || p.isSet(clear);
-    if (!deciding && !p.isSet(exportStock)) {
-        say("give --auto, --choose, --clear or --export-stock");
+    if (!deciding && !p.isSet(exportStock) && !p.isSet(verifyOpt)) {
+        say("give --auto, --choose, --clear, --export-stock or --verify-log");
+        return kFailed;
+    }
+    if (p.isSet(verifyOpt) && (deciding || p.isSet(exportStock))) {
+        say("--verify-log goes alone");
         return kFailed;
     }
 
@@ -121,15 +170,27 @@ int main(int argc, char** argv) {
     if (const int status = commandline::openDatabase(g, p, criteria, say)) return status;
     CriteriaValue c;
     if (const int status = commandline::checkedCriteria(g, p, criteria, c, say)) return status;
+    if (p.isSet(verifyOpt) && !p.isSet(criteria.from) && !p.isSet(criteria.to)) {
+        try {
+            return verifyLog(g, nullptr);
+        } catch (...) {
+            const AppError e = errorlog::fromException(std::current_exception());
+            WriteErrLog(QStringLiteral("spcq31-decide"));
+            say(e.description());
+            return kFailed;
+        }
+    }
     const CheckOutcome dates = CriteriaChecks(g).DataCheck(c.dateBText, c.dateEText);
     if (!dates.pass) {
         say(dates.message);
         return kRefused;
     }
 
-    // The award log names the user the rights check let in (--root), else the system login.
-    const QString userId = !g.gvUserID.isEmpty() ? g.gvUserID : qEnvironmentVariable("USER");
+    // The award log names the login (the database's, else the system's) and beside it the user the
+    // rights check let in (--root); with --cnt there is no such user.
+    const QString userId = g.gvUserID;
     try {
+        if (p.isSet(verifyOpt)) return verifyLog(g, &c);
         QString reason;
         if (p.isSet(reasonOpt)) {
             const std::vector<awardreasons::Reason> list = awardreasons::read(g);

@@ -101,13 +101,14 @@ void writeParamFile(const QString& file) {
 }
 
 // The business database fits when it was made for this size, has the tables of this version (the
-// award log) and holds next month's quotations.
+// award log kept by the database) and holds next month's quotations.
 bool businessFits(const InstallPaths& paths, const InstallOptions& o) {
     if (!QFileInfo(paths.businessDb()).isFile()) return false;
     try {
         DbConnection db;
         db.open(paths.businessCntStr());
         db.query("select count(*) from SUPP_PO_LOG");
+        db.query("select count(*) from SUPP_PO_LOG_ROWS");
         Recordset rs = db.query("select ParamValue from xxPARAM where ParamID = 'DemoSize'");
         if (rs.eof() || rs.text(0) != o.sizeName) return false;
         const QString b = nextMonthBegin(o.today).toString("yyyy/MM/dd") + " 00:00:00";
@@ -129,6 +130,8 @@ void writeBusiness(const InstallPaths& paths, const InstallOptions& o) {
     db.open(paths.businessCntStr());
     db.execute("insert into xxPARAM (ParamID, ParamValue) values ('DemoSize', " + textValue(o.sizeName) +
                ")");
+    // The award log kept by the database, as a site installs it once its data is there.
+    createSuiteSchema(db, "audit");
 }
 
 // A copy, not a link: the program finds DAT and LOG beside the folder of its resolved file.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "data/awardaudit.h"
 #include "data/conversions.h"
 #include "data/schema.h"
 #include "platform/db.h"
@@ -49,6 +50,8 @@ void loadPg(const InstallPaths& paths, const InstallOptions& o, const QString& c
     }
     if (!hasTables) createSuiteSchema(db, "business");
     const qint64 rows = copyBusinessData(paths.businessDb(), db);
+    // The award log kept by the database, as a site installs it once its data is there.
+    if (!awardaudit::guarded(db)) createSuiteSchema(db, "audit");
     std::printf("loaded   %s: %lld quotations in %.1f s\n", qPrintable(maskPassword(cnt)),
                 static_cast<long long>(rows), t.elapsed() / 1000.0);
 }
