@@ -3,6 +3,7 @@
 #include <QSqlField>
 
 #include "platform/dbnative.h"
+#include "platform/sqlitefunctions.h"
 
 namespace dbnative {
 // The types Qt's SQLite driver gives the fields, from their declared types.
